@@ -1,0 +1,41 @@
+# Host build of tavik: `make` builds build/tavik, the host library and the
+# tests; `make test` runs every test, once plainly and once under
+# AddressSanitizer + UndefinedBehaviorSanitizer; `make demo` runs the tool on
+# the bundled example tree.  `make kernel-test` builds tavik.ko and runs the
+# case table inside a real Linux 6.1 arm64 kernel under emulation.
+
+BUILD      ?= build
+BUILD_SAN  ?= build-san
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all deps test test-plain test-san demo format tidy kernel kernel-test clean
+
+all: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	@./scripts/install-deps.sh
+
+test: test-plain test-san
+
+test-plain: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-san: deps
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+demo: all
+	./scripts/demo.sh $(BUILD)/tavik
+
+format:
+	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
+
+tidy: all
+	git ls-files 'src/*.cpp' 'host/*.cpp' 'tools/*.cpp' | xargs clang-tidy -p $(BUILD) --quiet
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN)

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// The host device tree: a stand-in for the Linux 6.1 device-tree services
+// (of_find_compatible_node, the of_property_read_* family, of_node_get/put),
+// kstrtoint and the kernel log (_printk), for running tavik in a normal Linux
+// process.  A tree is loaded from a flattened device tree blob and unflattened
+// the way the kernel does it; while a tree is live, the kernel services declared
+// in src/dt/kernel_services.h read it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct device_node;
+
+namespace tavik::host {
+
+// A blob that cannot be loaded: unreadable file, bad header, failed validation.
+class load_error : public std::runtime_error {
+public:
+	using std::runtime_error::runtime_error;
+};
+
+// A device tree unflattened from a blob.  Nodes and property values stay valid,
+// and node pointers stay stable, for the life of the object.
+class device_tree {
+public:
+	// Validates the whole blob first; throws load_error for a bad one.
+	static device_tree from_blob(std::vector<std::uint8_t> blob);
+	// Reads a .dtb file; throws load_error naming the file and the reason.
+	static device_tree from_file(const std::filesystem::path &dtb);
+
+	device_tree(device_tree &&) noexcept;
+	device_tree &operator=(device_tree &&) noexcept;
+	~device_tree();
+
+	// The root node ("/").
+	device_node *root() const;
+	// A node by its full path ("/", "/soc/pmic@10"); nullptr when none.
+	device_node *find_node(std::string_view path) const;
+	// Every node, in the order of the kernel's whole-tree walk (pre-order,
+	// root first, children in blob order).
+	std::vector<device_node *> nodes() const;
+
+	struct impl;
+
+private:
+	explicit device_tree(std::unique_ptr<impl> impl);
+	std::unique_ptr<impl> impl_;
+};
+
+// Makes @tree the tree that the kernel services read, for the scope's life;
+// the previous live tree (or none) comes back afterwards.  With no live tree
+// every lookup finds nothing.
+class live_tree {
+public:
+	explicit live_tree(const device_tree &tree);
+	~live_tree();
+	live_tree(const live_tree &) = delete;
+	live_tree &operator=(const live_tree &) = delete;
+
+private:
+	const device_tree *previous_;
+};
+
+// The node's full path as the kernel's %pOF prints it: names joined by "/",
+// the root printing as "".
+std::string node_path(const device_node *np);
+// The reference count of a node: 1 after loading, raised by of_node_get and
+// by a successful of_find_compatible_node, lowered by of_node_put.
+int node_refcount(const device_node *np);
+
+// One record of the kernel log.
+struct log_record {
+	int level;	  // 0..7, from the leading KERN_<LEVEL> prefix
+	std::string text; // level prefixes stripped, one trailing '\n' removed
+};
+
+// The records written since the last take_log()/clear_log(), oldest first.
+std::vector<log_record> log_records();
+// The same, and the log is emptied.
+std::vector<log_record> take_log();
+void clear_log();
+// A record as "dmesg -r" shows it, without the timestamp: "<3>text".
+std::string dmesg_line(const log_record &record);
+
+// The level mask of tavik's log tag.  Only the host changes it; the module
+// itself never writes its tag.
+void set_log_mask(std::uint32_t mask);
+std::uint32_t log_mask();
+
+} // namespace tavik::host
