@@ -1,0 +1,104 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/*
+ * A log message is a format text together with the types of its arguments.
+ * The text is checked when the program is compiled: it must carry the
+ * KERN_ERR prefix, the "[E/tavik] " or "[D/tavik] " mark of its class, a
+ * closing newline, and exactly one conversion per argument type, in order
+ * (%s for a text, %d for an int, %u for an unsigned int).  emit() accepts
+ * exactly those argument types, so a wrong or missing argument does not
+ * compile either.
+ */
+#ifndef TAVIK_LOG_MESSAGE_H
+#define TAVIK_LOG_MESSAGE_H
+
+#include "dt/kernel_services.h"
+#include "env.h"
+#include "log/log_tag.h"
+
+namespace tavik::log {
+
+// The classes of message, as the bits of the log tag that switch them.
+enum class severity : uint32_t {
+	error = LOG_TAG_ERR,
+	debug = LOG_TAG_DEBUG,
+};
+
+// Called only when a message text is malformed.  It is never defined and not
+// constexpr, so a malformed text stops the build wherever the message is
+// declared constexpr.
+void malformed_message_text();
+
+template <typename T>
+inline constexpr char conversion_of = 0;
+template <>
+inline constexpr char conversion_of<const char *> = 's';
+template <>
+inline constexpr char conversion_of<int> = 'd';
+template <>
+inline constexpr char conversion_of<unsigned int> = 'u';
+
+template <severity S, typename... Args>
+class message {
+public:
+	template <size_t N>
+	constexpr explicit message(const char (&text)[N]) : text_(text)
+	{
+		check(text, N - 1);
+	}
+
+	constexpr const char *text() const { return text_; }
+
+private:
+	static constexpr bool starts_with(const char *text, size_t len, const char *head)
+	{
+		size_t i = 0;
+		for (; head[i]; i++)
+			if (i >= len || text[i] != head[i])
+				return false;
+		return true;
+	}
+
+	static constexpr void check(const char *text, size_t len)
+	{
+		const char *mark = S == severity::error ? "\0013[E/tavik] " : "\0013[D/tavik] ";
+		if (!starts_with(text, len, mark) || len == 0 || text[len - 1] != '\n')
+			malformed_message_text();
+
+		constexpr char wanted[] = { conversion_of<Args>..., 0 };
+		size_t next = 0;
+		for (size_t i = 0; i < len; i++) {
+			if (text[i] != '%')
+				continue;
+			if (i + 1 >= len || !wanted[next] || text[i + 1] != wanted[next])
+				malformed_message_text();
+			next++;
+			i++;
+		}
+		if (wanted[next])
+			malformed_message_text();
+	}
+
+	const char *text_;
+};
+
+// The mask is read afresh for every message, with a relaxed atomic load: a
+// test or a debugger may change it from another thread at any time.
+inline uint32_t current_level()
+{
+	return __atomic_load_n(&tavik_log_tag.level, __ATOMIC_RELAXED);
+}
+
+// Writes @m as one kernel log record if its class is switched on.
+template <severity S, typename... Args, typename... Passed>
+inline void emit(message<S, Args...> m, Passed... args)
+{
+	static_assert(sizeof...(Args) == sizeof...(Passed) && (is_same<Args, Passed> && ...),
+		      "log message arguments must have the message's own types");
+	if (!(current_level() & static_cast<uint32_t>(S)))
+		return;
+	_printk(m.text(), args...);
+}
+
+} // namespace tavik::log
+
+#endif /* TAVIK_LOG_MESSAGE_H */

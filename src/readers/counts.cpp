@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Counted reads: how many 32-bit cells or strings a table property holds,
+// accepted only when the count fits the caller's shape.
+#include "log/catalogue.h"
+#include "readers/shape.h"
+
+using tavik::einval;
+using tavik::readers::fits_shape;
+namespace log = tavik::log;
+
+namespace {
+
+int accept_count(const char *tag, const char *prop, int count, uint32_t row, uint32_t col)
+{
+	if (fits_shape(count, row, col))
+		return count;
+	log::emit(log::length_read_fail, tag, prop);
+	return -einval;
+}
+
+} // namespace
+
+int tavik_read_u32_count(const char *tag, const device_node *np, const char *prop, uint32_t row,
+			 uint32_t col)
+{
+	if (!tag || !np || !prop) {
+		log::emit(log::null_arg);
+		return -einval;
+	}
+	return accept_count(tag, prop, of_property_count_elems_of_size(np, prop, 4), row, col);
+}
+
+int tavik_read_count_strings(const char *tag, const device_node *np, const char *prop,
+			     uint32_t row, uint32_t col)
+{
+	if (!tag || !np || !prop) {
+		log::emit(log::null_arg);
+		return -einval;
+	}
+	return accept_count(tag, prop, of_property_read_string_helper(np, prop, nullptr, 0, 0),
+			    row, col);
+}
