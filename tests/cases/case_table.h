@@ -1,0 +1,86 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/*
+ * The shared case table: every row names one reader call on the fixture tree
+ * (tests/fixtures/cases.dtsi), the log mask it runs under, and what the call
+ * must return, leave in the caller's buffer and write to the log.
+ *
+ * Plain C data, so that the host tests and the in-kernel test module read the
+ * same rows: the host checks each row's expectations, and the in-kernel run
+ * compares the kernel's transcript of every row with the host's.
+ */
+#ifndef TAVIK_TESTS_CASE_TABLE_H
+#define TAVIK_TESTS_CASE_TABLE_H
+
+#include "tavik.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Buffer elements a row can inspect, and log lines it can expect. */
+#define TAVIK_CASE_SLOTS 8
+#define TAVIK_CASE_LOG_LINES 3
+
+/*
+ * Before each call the buffer is filled with this byte pattern, so that an
+ * element the call did not write reads 0xa5, 0xa5a5 or 0xa5a5a5a5.
+ */
+#define TAVIK_CASE_FILL 0xa5
+#define U8_UNTOUCHED 0xa5u
+#define U16_UNTOUCHED 0xa5a5u
+#define U32_UNTOUCHED 0xa5a5a5a5u
+
+/* The log mask tavik starts with. */
+#define TAVIK_CASE_INITIAL_LEVEL 0x07u
+
+enum tavik_case_reader {
+	CASE_U8,
+	CASE_U32,
+	CASE_U8_ARRAY,
+	CASE_U16_ARRAY,
+	CASE_U32_ARRAY,
+	CASE_STRING,
+	CASE_STRING_INDEX,
+	CASE_U32_COUNT,
+	CASE_COUNT_STRINGS,
+	CASE_STR2INT,
+	CASE_STRING_ARRAY,
+};
+
+struct tavik_case {
+	const char *name;
+	enum tavik_case_reader reader;
+	int by_compatible;   /* call the _compatible twin */
+	const char *where;   /* node path, or compatible text; NULL passes null */
+	const char *tag;     /* NULL passes null */
+	const char *prop;    /* NULL passes null */
+	int set_level;       /* run under @level instead of the initial mask */
+	uint32_t level;
+	int null_data;       /* pass null for data / out */
+	uint32_t slots;      /* buffer elements to inspect (0: one) */
+	uint32_t value;      /* default_value, len or index (as the reader takes it) */
+	uint32_t row, col;
+
+	int result;			      /* expected result */
+	uint32_t data[TAVIK_CASE_SLOTS];      /* expected buffer, every inspected slot */
+	const char *out;		      /* expected string; NULL: slot left untouched */
+	const char *log[TAVIK_CASE_LOG_LINES]; /* expected records at level 3, in order */
+};
+
+extern const struct tavik_case tavik_cases[];
+extern const unsigned int tavik_case_count;
+
+/* The reader's name as a driver calls it: "tavik_read_u32_compatible". */
+const char *tavik_case_function(const struct tavik_case *c);
+/* True for readers that take a buffer of numbers, false for strings and counts. */
+int tavik_case_has_buffer(const struct tavik_case *c);
+int tavik_case_has_out(const struct tavik_case *c);
+/* Bytes per buffer element (1, 2 or 4); 0 for string and count readers. */
+unsigned int tavik_case_width(const struct tavik_case *c);
+unsigned int tavik_case_slots(const struct tavik_case *c);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVIK_TESTS_CASE_TABLE_H */

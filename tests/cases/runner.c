@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * Runs rows of the case table through the 22 readers.  Needs nothing but
+ * tavik and the environment's callbacks, so it builds in the kernel too.
+ */
+#include "runner.h"
+
+#ifdef __KERNEL__
+#include <linux/stddef.h>
+#else
+#include <stddef.h>
+#endif
+
+union case_buffer {
+	uint8_t u8[TAVIK_CASE_SLOTS];
+	uint16_t u16[TAVIK_CASE_SLOTS];
+	uint32_t u32[TAVIK_CASE_SLOTS];
+	int32_t s32[TAVIK_CASE_SLOTS];
+};
+
+/* Where a string slot starts, so that a slot the call left alone shows. */
+static const char untouched[] = "<untouched>";
+
+static int call_by_node(const struct tavik_case *c, const struct device_node *np,
+			union case_buffer *b, const char **out)
+{
+	const char *tag = c->tag, *prop = c->prop;
+	const int nul = c->null_data;
+
+	switch (c->reader) {
+	case CASE_U8:
+		return tavik_read_u8(tag, np, prop, nul ? NULL : b->u8, (uint8_t)c->value);
+	case CASE_U32:
+		return tavik_read_u32(tag, np, prop, nul ? NULL : b->u32, c->value);
+	case CASE_U8_ARRAY:
+		return tavik_read_u8_array(tag, np, prop, nul ? NULL : b->u8, (uint16_t)c->value);
+	case CASE_U16_ARRAY:
+		return tavik_read_u16_array(tag, np, prop, nul ? NULL : b->u16, (uint16_t)c->value);
+	case CASE_U32_ARRAY:
+		return tavik_read_u32_array(tag, np, prop, nul ? NULL : b->u32, c->value);
+	case CASE_STRING:
+		return tavik_read_string(tag, np, prop, nul ? NULL : out);
+	case CASE_STRING_INDEX:
+		return tavik_read_string_index(tag, np, prop, (int32_t)c->value, nul ? NULL : out);
+	case CASE_U32_COUNT:
+		return tavik_read_u32_count(tag, np, prop, c->row, c->col);
+	case CASE_COUNT_STRINGS:
+		return tavik_read_count_strings(tag, np, prop, c->row, c->col);
+	case CASE_STR2INT:
+		return tavik_read_str2int(tag, np, prop, nul ? NULL : b->s32, (int32_t)c->value);
+	case CASE_STRING_ARRAY:
+		return tavik_read_string_array(tag, np, prop, nul ? NULL : b->s32, c->row, c->col);
+	}
+	return 1;
+}
+
+static int call_by_compatible(const struct tavik_case *c, union case_buffer *b, const char **out)
+{
+	const char *tag = c->tag, *co = c->where, *prop = c->prop;
+	const int nul = c->null_data;
+
+	switch (c->reader) {
+	case CASE_U8:
+		return tavik_read_u8_compatible(tag, co, prop, nul ? NULL : b->u8,
+						(uint8_t)c->value);
+	case CASE_U32:
+		return tavik_read_u32_compatible(tag, co, prop, nul ? NULL : b->u32, c->value);
+	case CASE_U8_ARRAY:
+		return tavik_read_u8_array_compatible(tag, co, prop, nul ? NULL : b->u8,
+						      (uint16_t)c->value);
+	case CASE_U16_ARRAY:
+		return tavik_read_u16_array_compatible(tag, co, prop, nul ? NULL : b->u16,
+						       (uint16_t)c->value);
+	case CASE_U32_ARRAY:
+		return tavik_read_u32_array_compatible(tag, co, prop, nul ? NULL : b->u32,
+						       c->value);
+	case CASE_STRING:
+		return tavik_read_string_compatible(tag, co, prop, nul ? NULL : out);
+	case CASE_STRING_INDEX:
+		return tavik_read_string_index_compatible(tag, co, prop, (int32_t)c->value,
+							  nul ? NULL : out);
+	case CASE_U32_COUNT:
+		return tavik_read_u32_count_compatible(tag, co, prop, c->row, c->col);
+	case CASE_COUNT_STRINGS:
+		return tavik_read_count_strings_compatible(tag, co, prop, c->row, c->col);
+	case CASE_STR2INT:
+		return tavik_read_str2int_compatible(tag, co, prop, nul ? NULL : b->s32,
+						     (int32_t)c->value);
+	case CASE_STRING_ARRAY:
+		return tavik_read_string_array_compatible(tag, co, prop, nul ? NULL : b->s32,
+							  c->row, c->col);
+	}
+	return 1;
+}
+
+static uint32_t element(const struct tavik_case *c, const union case_buffer *b, unsigned int i)
+{
+	switch (tavik_case_width(c)) {
+	case 1:
+		return b->u8[i];
+	case 2:
+		return b->u16[i];
+	default:
+		return b->u32[i];
+	}
+}
+
+void tavik_run_case(const struct tavik_case *c, const struct tavik_case_env *env,
+		    struct tavik_case_outcome *outcome)
+{
+	union case_buffer buffer;
+	const struct device_node *np = NULL;
+	const char *out = untouched;
+	unsigned int i;
+
+	for (i = 0; i < sizeof(buffer); i++)
+		((unsigned char *)&buffer)[i] = TAVIK_CASE_FILL;
+
+	outcome->node_missing = 0;
+	if (!c->by_compatible && c->where) {
+		np = env->find_node(c->where);
+		outcome->node_missing = !np;
+	}
+
+	env->set_level(c->set_level ? c->level : TAVIK_CASE_INITIAL_LEVEL);
+	outcome->result = c->by_compatible ? call_by_compatible(c, &buffer, &out)
+					   : call_by_node(c, np, &buffer, &out);
+	env->set_level(TAVIK_CASE_INITIAL_LEVEL);
+
+	if (np)
+		env->put_node(np);
+
+	for (i = 0; i < TAVIK_CASE_SLOTS; i++)
+		outcome->data[i] = i < tavik_case_slots(c) ? element(c, &buffer, i) : 0;
+	outcome->out_written = out != untouched;
+	outcome->out = out;
+}
+
+static char hex_digit(unsigned int v)
+{
+	return (char)(v < 10 ? '0' + v : 'a' + v - 10);
+}
+
+/* "data 11 22 a5": every inspected element, as hex of the element's width. */
+static void print_data(const struct tavik_case *c, const struct tavik_case_outcome *o,
+		       const struct tavik_case_env *env)
+{
+	char line[5 + TAVIK_CASE_SLOTS * 9 + 1] = "data";
+	unsigned int width = tavik_case_width(c), n = 4, i, d;
+
+	for (i = 0; i < tavik_case_slots(c); i++) {
+		line[n++] = ' ';
+		for (d = width * 2; d-- > 0;)
+			line[n++] = hex_digit((o->data[i] >> (4 * d)) & 0xf);
+	}
+	line[n] = 0;
+	env->print("%s", line);
+}
+
+void tavik_print_case(unsigned int index, const struct tavik_case_env *env)
+{
+	const struct tavik_case *c = &tavik_cases[index];
+	struct tavik_case_outcome o;
+
+	env->print("case %u %s", index, c->name);
+	tavik_run_case(c, env, &o);
+	if (o.node_missing)
+		env->print("node %s missing from the tree", c->where);
+	env->print("result %d", o.result);
+	if (tavik_case_has_buffer(c))
+		print_data(c, &o, env);
+	if (tavik_case_has_out(c)) {
+		if (o.out_written)
+			env->print("out \"%s\"", o.out);
+		else
+			env->print("out untouched");
+	}
+}
