@@ -18,6 +18,11 @@
 
 struct device_node;
 
+// Takes one more reference on @node (NULL allowed) and returns it.  The
+// kernel declares it in <linux/of.h>; the module itself never calls it, so
+// src/dt/kernel_services.h does not declare it.
+extern "C" struct device_node *of_node_get(struct device_node *node);
+
 namespace tavik::host {
 
 // A blob that cannot be loaded: unreadable file, bad header, failed validation.

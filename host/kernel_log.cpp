@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// The kernel log: _printk() as Linux 6.1 stores a message, and the record
+// store the host API reads.
+//
+// A message is formatted with the C library, one conversion at a time, so
+// that the kernel's own rules can be applied where they differ from glibc's:
+// a NULL %s argument prints "(null)" (width and precision still apply), a
+// negative precision counts as 0, and a conversion the kernel does not know
+// (%n, floating point, ...) ends the text there, as vsnprintf() in the kernel
+// stops at one.  Then, as vprintk_store() does: the output is cut to 991
+// bytes, the level is read from the leading KERN_SOH pairs of its first 7
+// bytes (first '0'..'7' wins, none: level 4), all leading pairs are stripped,
+// and exactly one trailing '\n' is removed, which closes the record.  A
+// KERN_CONT message is appended to the previous record when that is still
+// open and came from the same thread; otherwise it makes a record of its own.
+//
+// Differences from the kernel: %p and its extensions (%pOF, %pV, ...) print
+// what glibc prints for %p; an ERR_PTR or small bogus %s pointer is not
+// caught (the kernel prints "(efault)"); records carry no sequence number,
+// timestamp or caller id.
+#include "dt/kernel_services.h"
+#include "host/device_tree.h"
+#include "log/log_tag.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tavik::host {
+namespace {
+
+constexpr char soh = '\001';
+constexpr int default_level = 4;
+// LOG_LINE_MAX (1024 - 32) minus the terminating NUL.
+constexpr std::size_t line_max = 991;
+// printk reads the level from the first 7 bytes of the output.
+constexpr std::size_t prefix_max = 7;
+
+struct log_store {
+	std::mutex lock;
+	std::vector<log_record> records;
+	bool last_open = false; // the last record had no trailing '\n'
+	std::thread::id last_writer;
+};
+
+log_store &store()
+{
+	static log_store s;
+	return s;
+}
+
+bool is_level_pair(const char *p, std::size_t left)
+{
+	return left >= 2 && p[0] == soh && ((p[1] >= '0' && p[1] <= '7') || p[1] == 'c');
+}
+
+// One conversion: its text with '*' arguments replaced by numbers, and the
+// argument type its conversion and length modifier call for.
+struct conversion {
+	std::string spec = "%";
+	int precision = -1;
+	char length = 0; // 'H' hh, 'h', 'l', 'L' ll, 'z', 't'
+	char type = 0;
+};
+
+// Parses the conversion at @fmt (just after '%'), taking '*' values from
+// @args; returns the first byte after it, or nullptr for one the kernel
+// rejects.
+const char *parse_conversion(const char *fmt, conversion &c, va_list &args)
+{
+	while (*fmt && std::strchr("-+ #0", *fmt))
+		c.spec += *fmt++;
+	if (*fmt == '*') {
+		c.spec += std::to_string(va_arg(args, int));
+		fmt++;
+	} else {
+		while (*fmt >= '0' && *fmt <= '9')
+			c.spec += *fmt++;
+	}
+	if (*fmt == '.') {
+		fmt++;
+		if (*fmt == '*') {
+			c.precision = va_arg(args, int);
+			fmt++;
+		} else {
+			c.precision = 0;
+			while (*fmt >= '0' && *fmt <= '9')
+				c.precision = c.precision * 10 + (*fmt++ - '0');
+		}
+		if (c.precision < 0)
+			c.precision = 0;
+		c.spec += "." + std::to_string(c.precision);
+	}
+	if (fmt[0] == 'h' && fmt[1] == 'h') {
+		c.length = 'H';
+		fmt += 2;
+	} else if (fmt[0] == 'l' && fmt[1] == 'l') {
+		c.length = 'L';
+		fmt += 2;
+	} else if (*fmt == 'h' || *fmt == 'l' || *fmt == 'z' || *fmt == 't') {
+		c.length = *fmt++;
+	} else if (*fmt == 'L' || *fmt == 'Z') {
+		c.length = *fmt == 'L' ? 'L' : 'z';
+		fmt++;
+	}
+	static constexpr const char *lengths[] = { "", "hh", "h", "l", "ll", "z", "t" };
+	static constexpr char codes[] = { 0, 'H', 'h', 'l', 'L', 'z', 't' };
+	for (std::size_t i = 0; i < sizeof(codes); i++)
+		if (codes[i] == c.length)
+			c.spec += lengths[i];
+	c.type = *fmt;
+	if (!c.type || !std::strchr("diouxXcsp", c.type))
+		return nullptr;
+	c.spec += c.type;
+	return fmt + 1;
+}
+
+template <typename T>
+void append(std::string &out, const std::string &spec, T value)
+{
+	int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+	if (n <= 0)
+		return;
+	std::size_t at = out.size();
+	out.resize(at + static_cast<std::size_t>(n) + 1);
+	std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, spec.c_str(), value);
+	out.resize(at + static_cast<std::size_t>(n));
+}
+
+void append_signed(std::string &out, const conversion &c, va_list &args)
+{
+	switch (c.length) {
+	case 'l':
+		append(out, c.spec, va_arg(args, long));
+		break;
+	case 'L':
+		append(out, c.spec, va_arg(args, long long));
+		break;
+	case 'z':
+		append(out, c.spec, va_arg(args, ssize_t));
+		break;
+	case 't':
+		append(out, c.spec, va_arg(args, ptrdiff_t));
+		break;
+	default: // hh and h arguments arrive promoted to int
+		append(out, c.spec, va_arg(args, int));
+		break;
+	}
+}
+
+void append_unsigned(std::string &out, const conversion &c, va_list &args)
+{
+	switch (c.length) {
+	case 'l':
+		append(out, c.spec, va_arg(args, unsigned long));
+		break;
+	case 'L':
+		append(out, c.spec, va_arg(args, unsigned long long));
+		break;
+	case 'z':
+		append(out, c.spec, va_arg(args, size_t));
+		break;
+	case 't':
+		append(out, c.spec, va_arg(args, ptrdiff_t));
+		break;
+	default:
+		append(out, c.spec, va_arg(args, unsigned int));
+		break;
+	}
+}
+
+std::string format(const char *fmt, va_list &args)
+{
+	std::string out;
+	while (*fmt) {
+		const char *pct = std::strchr(fmt, '%');
+		if (!pct) {
+			out += fmt;
+			break;
+		}
+		out.append(fmt, pct);
+		if (pct[1] == '%') {
+			out += '%';
+			fmt = pct + 2;
+			continue;
+		}
+		conversion c;
+		fmt = parse_conversion(pct + 1, c, args);
+		if (!fmt)
+			break;
+		switch (c.type) {
+		case 'd':
+		case 'i':
+			append_signed(out, c, args);
+			break;
+		case 'o':
+		case 'u':
+		case 'x':
+		case 'X':
+			append_unsigned(out, c, args);
+			break;
+		case 'c':
+			append(out, c.spec, va_arg(args, int));
+			break;
+		case 's': {
+			const char *s = va_arg(args, const char *);
+			append(out, c.spec, s ? s : "(null)");
+			break;
+		}
+		case 'p':
+			append(out, c.spec, va_arg(args, void *));
+			break;
+		}
+	}
+	return out;
+}
+
+// Stores one formatted message; returns the length of the text stored.
+int store_message(std::string text)
+{
+	if (text.size() > line_max)
+		text.resize(line_max);
+
+	int level = -1;
+	bool cont = false;
+	std::size_t skip = 0;
+	while (is_level_pair(text.data() + skip, text.size() - skip)) {
+		// Only pairs wholly inside the first 7 bytes set the level or
+		// the continuation flag; every leading pair is stripped.
+		char c = text[skip + 1];
+		if (skip + 1 < prefix_max) {
+			if (c == 'c')
+				cont = true;
+			else if (level < 0)
+				level = c - '0';
+		}
+		skip += 2;
+	}
+	text.erase(0, skip);
+	bool closed = !text.empty() && text.back() == '\n';
+	if (closed)
+		text.pop_back();
+	const int stored = static_cast<int>(text.size());
+
+	log_store &s = store();
+	std::lock_guard guard(s.lock);
+	const std::thread::id me = std::this_thread::get_id();
+	if (cont && s.last_open && s.last_writer == me && !s.records.empty() &&
+	    s.records.back().text.size() + text.size() <= line_max) {
+		s.records.back().text += text;
+	} else {
+		s.records.push_back({ level < 0 ? default_level : level, std::move(text) });
+	}
+	s.last_open = !closed;
+	s.last_writer = me;
+	return stored;
+}
+
+} // namespace
+
+std::vector<log_record> log_records()
+{
+	log_store &s = store();
+	std::lock_guard guard(s.lock);
+	return s.records;
+}
+
+std::vector<log_record> take_log()
+{
+	log_store &s = store();
+	std::lock_guard guard(s.lock);
+	s.last_open = false;
+	return std::exchange(s.records, {});
+}
+
+void clear_log()
+{
+	take_log();
+}
+
+std::string dmesg_line(const log_record &record)
+{
+	return "<" + std::to_string(record.level) + ">" + record.text;
+}
+
+void set_log_mask(std::uint32_t mask)
+{
+	__atomic_store_n(&tavik_log_tag.level, mask, __ATOMIC_RELAXED);
+}
+
+std::uint32_t log_mask()
+{
+	return __atomic_load_n(&tavik_log_tag.level, __ATOMIC_RELAXED);
+}
+
+} // namespace tavik::host
+
+extern "C" int _printk(const char *fmt, ...)
+{
+	va_list args;
+	va_start(args, fmt);
+	std::string text = tavik::host::format(fmt, args);
+	va_end(args);
+	return tavik::host::store_message(std::move(text));
+}

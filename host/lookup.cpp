@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Node lookup by compatible string and node references, as Linux 6.1 does
+// them on a tree unflattened from a blob (CONFIG_OF_DYNAMIC=y, generic, not
+// SPARC, matching rules).
+//
+// Differences from the kernel: the reference count is a plain counter that
+// starts at 1 and is never acted on; the kernel would log "Bad
+// of_node_put()" when an unbalanced put reaches 0, and its parents also hold
+// one reference for each child's sysfs entry.  The walk holds no lock: the
+// tree never changes after loading.
+#include "dt/kernel_services.h"
+#include "host/node.h"
+
+#include <cstring>
+
+namespace tavik::host {
+namespace {
+
+// The kernel's tolower() follows its Latin-1 ctype table: besides A-Z, the
+// capitals 0xC0-0xDE (except 0xD7, the multiplication sign) fold to +0x20.
+// glibc's "C" locale folds ASCII only, so strcasecmp() cannot be used.
+unsigned char fold(unsigned char c)
+{
+	if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+		return c + 0x20;
+	return c;
+}
+
+bool equal_ignoring_case(const char *a, const char *b)
+{
+	for (;; a++, b++) {
+		unsigned char ca = fold(static_cast<unsigned char>(*a));
+		unsigned char cb = fold(static_cast<unsigned char>(*b));
+		if (ca != cb)
+			return false;
+		if (!ca)
+			return true;
+	}
+}
+
+// Whether some string of the node's "compatible" list equals @compat.  As in
+// the kernel, the first string is read at the value pointer without a bounds
+// check: a blob always holds a zero byte within four bytes after any value
+// (zero padding, or the first byte of the next big-endian tag, which
+// fdt_check_full() has seen), so an empty or unterminated last string ends
+// there.
+bool has_compatible(const device_node *np, const char *compat)
+{
+	const property *prop = find_property(np, "compatible");
+	if (!prop)
+		return false;
+	const char *s = static_cast<const char *>(prop->value);
+	const char *end = s + prop->length;
+	do {
+		if (equal_ignoring_case(s, compat))
+			return true;
+		s += std::strlen(s) + 1;
+	} while (s < end);
+	return false;
+}
+
+bool has_type(const device_node *np, const char *type)
+{
+	const property *prop = find_property(np, "device_type");
+	return prop && std::strcmp(static_cast<const char *>(prop->value), type) == 0;
+}
+
+// A node matches when each non-empty criterion holds and at least one is
+// given; with neither, nothing matches.
+bool matches(const device_node *np, const char *type, const char *compat)
+{
+	bool want_compat = compat && compat[0];
+	bool want_type = type && type[0];
+	if (want_compat && !has_compatible(np, compat))
+		return false;
+	if (want_type && !has_type(np, type))
+		return false;
+	return want_compat || want_type;
+}
+
+// The node after @np in a pre-order walk of the whole tree.
+device_node *next_node(const device_node *np)
+{
+	if (np->child)
+		return np->child;
+	for (; np; np = np->parent)
+		if (np->sibling)
+			return np->sibling;
+	return nullptr;
+}
+
+} // namespace
+} // namespace tavik::host
+
+extern "C" {
+
+struct device_node *of_node_get(struct device_node *node)
+{
+	if (node)
+		node->refcount.fetch_add(1, std::memory_order_relaxed);
+	return node;
+}
+
+void of_node_put(struct device_node *node)
+{
+	if (node)
+		node->refcount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void tavik_node_put(struct device_node *node)
+{
+	of_node_put(node);
+}
+
+struct device_node *of_find_compatible_node(struct device_node *from, const char *type,
+					    const char *compat)
+{
+	using namespace tavik::host;
+	device_node *np = nullptr;
+	if (live_root()) {
+		np = from ? next_node(from) : live_root();
+		while (np && !matches(np, type, compat))
+			np = next_node(np);
+	}
+	of_node_get(np);
+	of_node_put(from);
+	return np;
+}
+
+} // extern "C"

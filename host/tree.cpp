@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Loading a flattened device tree blob and unflattening it the way Linux 6.1
+// does: nodes and properties in blob order, values pointing into the retained
+// blob, a "name" property appended to every node that has none, full_name set
+// to the node's own unit name.
+//
+// Differences from the kernel: the whole blob is validated with
+// fdt_check_full() before anything is read (the kernel checks the header
+// only), and a bad blob is reported by load_error rather than a log line.
+// Nodes at depth 63 or more are skipped as the kernel skips them, but without
+// its one-time warning.
+#include "host/node.h"
+
+#include <libfdt.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace tavik::host {
+
+namespace {
+
+// The kernel unflattens at most FDT_MAX_DEPTH (64) levels and skips every
+// node at depth 63 or more (the root is depth 0), children included.
+constexpr int max_depth = 63;
+
+std::atomic<const device_tree *> live { nullptr };
+
+std::string describe(int err)
+{
+	const char *what;
+	switch (-err) {
+	case FDT_ERR_BADMAGIC:
+		what = "not a device tree blob";
+		break;
+	case FDT_ERR_TRUNCATED:
+		what = "truncated device tree blob";
+		break;
+	case FDT_ERR_BADVERSION:
+		what = "unsupported device tree blob version";
+		break;
+	case FDT_ERR_BADSTRUCTURE:
+	case FDT_ERR_BADLAYOUT:
+	case FDT_ERR_BADOFFSET:
+	case FDT_ERR_BADSTATE:
+		what = "corrupted device tree blob";
+		break;
+	default:
+		what = "invalid device tree blob";
+		break;
+	}
+	return std::string(what) + " (" + fdt_strerror(err) + ")";
+}
+
+// The node name without its "@unit" part.
+std::string base_name(const char *full_name)
+{
+	const char *at = std::strchr(full_name, '@');
+	return at ? std::string(full_name, at) : std::string(full_name);
+}
+
+void add_properties(const void *blob, int offset, device_node &np)
+{
+	bool has_name = false;
+	int prop;
+	fdt_for_each_property_offset(prop, blob, offset)
+	{
+		const char *name = nullptr;
+		int len = 0;
+		const void *value = fdt_getprop_by_offset(blob, prop, &name, &len);
+		if (!value || !name)
+			throw load_error(describe(len < 0 ? len : -FDT_ERR_INTERNAL));
+		has_name = has_name || std::strcmp(name, "name") == 0;
+		np.properties.push_back({ name, len, value });
+	}
+	if (!has_name) {
+		np.name_value = base_name(np.full_name);
+		// The string lives in the node, and nodes never move.
+		np.properties.push_back({ "name", static_cast<int>(np.name_value.size() + 1),
+					  np.name_value.c_str() });
+	}
+}
+
+void unflatten(device_tree::impl &tree)
+{
+	const void *blob = tree.blob.data();
+	// The last node seen at each depth: the parent of the next deeper one,
+	// and the previous sibling of the next one at the same depth.
+	device_node *last[max_depth] = {};
+	int depth = 0;
+	for (int offset = 0; offset >= 0; offset = fdt_next_node(blob, offset, &depth)) {
+		if (depth < 0)
+			break;
+		if (depth >= max_depth)
+			continue;
+		int len = 0;
+		const char *full_name = fdt_get_name(blob, offset, &len);
+		if (!full_name)
+			throw load_error(describe(len));
+
+		device_node &np = tree.nodes.emplace_back();
+		np.full_name = depth == 0 ? "" : full_name;
+		// fdt_next_node() walks in pre-order and ends when the root
+		// closes, so the root is the only node at depth 0 and every
+		// other node's parent is the last node one level up.
+		if (depth > 0) {
+			np.parent = last[depth - 1];
+			device_node *prev = last[depth];
+			if (prev && prev->parent == np.parent)
+				prev->sibling = &np;
+			else
+				np.parent->child = &np;
+		}
+		last[depth] = &np;
+		add_properties(blob, offset, np);
+	}
+}
+
+struct file_closer {
+	void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+} // namespace
+
+device_node *live_root()
+{
+	const device_tree *tree = live.load(std::memory_order_acquire);
+	return tree ? tree->root() : nullptr;
+}
+
+const property *find_property(const device_node *np, const char *name)
+{
+	if (!np || !name)
+		return nullptr;
+	for (const property &p : np->properties)
+		if (std::strcmp(p.name, name) == 0)
+			return &p;
+	return nullptr;
+}
+
+device_tree::device_tree(std::unique_ptr<impl> impl) : impl_(std::move(impl)) {}
+device_tree::device_tree(device_tree &&) noexcept = default;
+device_tree &device_tree::operator=(device_tree &&) noexcept = default;
+device_tree::~device_tree() = default;
+
+device_tree device_tree::from_blob(std::vector<std::uint8_t> blob)
+{
+	int err = fdt_check_full(blob.data(), blob.size());
+	if (err)
+		throw load_error(describe(err));
+	auto tree = std::make_unique<impl>();
+	tree->blob = std::move(blob);
+	unflatten(*tree);
+	return device_tree(std::move(tree));
+}
+
+device_tree device_tree::from_file(const std::filesystem::path &dtb)
+{
+	const std::string file = dtb.string();
+	std::unique_ptr<std::FILE, file_closer> f(std::fopen(file.c_str(), "rb"));
+	if (!f)
+		throw load_error(file + ": cannot open (" + std::strerror(errno) + ")");
+	std::vector<std::uint8_t> blob;
+	std::uint8_t chunk[4096];
+	std::size_t n;
+	while ((n = std::fread(chunk, 1, sizeof(chunk), f.get())) > 0)
+		blob.insert(blob.end(), chunk, chunk + n);
+	if (std::ferror(f.get()))
+		throw load_error(file + ": cannot read (" + std::strerror(errno) + ")");
+	if (blob.empty())
+		throw load_error(file + ": empty file, not a device tree blob");
+	try {
+		return from_blob(std::move(blob));
+	} catch (const load_error &e) {
+		throw load_error(file + ": " + e.what());
+	}
+}
+
+device_node *device_tree::root() const
+{
+	return impl_ && !impl_->nodes.empty() ? &impl_->nodes.front() : nullptr;
+}
+
+device_node *device_tree::find_node(std::string_view path) const
+{
+	device_node *np = root();
+	if (!np || path.empty() || path.front() != '/')
+		return nullptr;
+	path.remove_prefix(1);
+	while (!path.empty()) {
+		std::size_t slash = path.find('/');
+		std::string_view part = path.substr(0, slash);
+		if (part.empty())
+			return nullptr;
+		device_node *child = np->child;
+		while (child && part != child->full_name)
+			child = child->sibling;
+		if (!child)
+			return nullptr;
+		np = child;
+		path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+		if (slash != std::string_view::npos && path.empty())
+			return nullptr; // a trailing "/"
+	}
+	return np;
+}
+
+std::vector<device_node *> device_tree::nodes() const
+{
+	std::vector<device_node *> all;
+	if (impl_)
+		for (device_node &np : impl_->nodes)
+			all.push_back(&np);
+	return all;
+}
+
+live_tree::live_tree(const device_tree &tree)
+    : previous_(live.exchange(&tree, std::memory_order_acq_rel))
+{}
+
+live_tree::~live_tree()
+{
+	live.store(previous_, std::memory_order_release);
+}
+
+std::string node_path(const device_node *np)
+{
+	if (!np)
+		return "(null)";
+	std::string path;
+	for (; np && np->parent; np = np->parent)
+		path.insert(0, std::string("/") + np->full_name);
+	return path;
+}
+
+int node_refcount(const device_node *np)
+{
+	return np ? np->refcount.load(std::memory_order_relaxed) : 0;
+}
+
+} // namespace tavik::host
