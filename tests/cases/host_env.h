@@ -7,7 +7,7 @@
 
 #include "runner.h"
 
-#include "device_tree.h"
+#include "host/device_tree.h"
 
 #include <filesystem>
 #include <string>
