@@ -50,20 +50,20 @@ enum tavik_case_reader {
 struct tavik_case {
 	const char *name;
 	enum tavik_case_reader reader;
-	int by_compatible;   /* call the _compatible twin */
-	const char *where;   /* node path, or compatible text; NULL passes null */
-	const char *tag;     /* NULL passes null */
-	const char *prop;    /* NULL passes null */
-	int set_level;       /* run under @level instead of the initial mask */
+	int by_compatible; /* call the _compatible twin */
+	const char *where; /* node path, or compatible text; NULL passes null */
+	const char *tag;   /* NULL passes null */
+	const char *prop;  /* NULL passes null */
+	int set_level;	   /* run under @level instead of the initial mask */
 	uint32_t level;
-	int null_data;       /* pass null for data / out */
-	uint32_t slots;      /* buffer elements to inspect (0: one) */
-	uint32_t value;      /* default_value, len or index (as the reader takes it) */
+	int null_data;	/* pass null for data / out */
+	uint32_t slots; /* buffer elements to inspect (0: one) */
+	uint32_t value; /* default_value, len or index (as the reader takes it) */
 	uint32_t row, col;
 
-	int result;			      /* expected result */
-	uint32_t data[TAVIK_CASE_SLOTS];      /* expected buffer, every inspected slot */
-	const char *out;		      /* expected string; NULL: slot left untouched */
+	int result;			       /* expected result */
+	uint32_t data[TAVIK_CASE_SLOTS];       /* expected buffer, every inspected slot */
+	const char *out;		       /* expected string; NULL: slot left untouched */
 	const char *log[TAVIK_CASE_LOG_LINES]; /* expected records at level 3, in order */
 };
 

@@ -44,18 +44,21 @@ TEST_P(case_table, row)
 
 	ASSERT_FALSE(o.node_missing) << c.where;
 	EXPECT_EQ(o.result, c.result);
-	for (unsigned int i = 0; i < tavik_case_slots(&c); i++)
+	for (unsigned int i = 0; i < tavik_case_slots(&c); i++) {
 		EXPECT_EQ(o.data[i], c.data[i]) << "element " << i;
+	}
 	if (tavik_case_has_out(&c)) {
 		ASSERT_EQ(o.out_written != 0, c.out != nullptr);
-		if (c.out)
+		if (c.out) {
 			EXPECT_STREQ(o.out, c.out);
+		}
 	}
 
 	std::vector<std::string> expected;
-	for (const char *line : c.log)
+	for (const char *line : c.log) {
 		if (line)
 			expected.emplace_back(line);
+	}
 	std::vector<std::string> logged;
 	for (const auto &record : records) {
 		EXPECT_EQ(record.level, 3) << record.text;

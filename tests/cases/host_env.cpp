@@ -48,7 +48,7 @@ const tavik_case_env host_env = { find_node, put_node, set_level, print };
 } // namespace
 
 host_fixture::host_fixture(const std::filesystem::path &dtb)
-	: tree_(host::device_tree::from_file(dtb)), live_(tree_)
+    : tree_(host::device_tree::from_file(dtb)), live_(tree_)
 {
 	fixture_tree = &tree_;
 }
