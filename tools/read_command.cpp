@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/read_command.h"
+
+#include "host/device_tree.h"
+#include "tools/errors.h"
+#include "tools/output.h"
+#include "tools/readers_table.h"
+#include "tools/tree_source.h"
+
+#include <array>
+#include <iostream>
+#include <sstream>
+
+namespace tavik::tool {
+
+namespace {
+
+// A numeric option: where the command line keeps it, which C type the reader
+// gives it, where the checked value goes, and whether a reader that uses it
+// may leave it out (the value is then 0).
+struct numeric_option {
+	std::string_view flag;
+	std::optional<std::string> read_request::*text;
+	num_type reader_options::*type;
+	std::int64_t call_args::*value;
+	bool required;
+};
+
+constexpr std::array<numeric_option, 6> numeric_options = { {
+	{ "--default", &read_request::default_value, &reader_options::default_value,
+	  &call_args::default_value, false },
+	{ "--len", &read_request::len, &reader_options::len, &call_args::len, true },
+	{ "--index", &read_request::index, &reader_options::index, &call_args::index, false },
+	{ "--row", &read_request::row, &reader_options::row, &call_args::row, true },
+	{ "--col", &read_request::col, &reader_options::col, &call_args::col, true },
+	{ "--init", &read_request::init, &reader_options::init, &call_args::init, false },
+} };
+
+std::string function_name(const reader_entry &entry)
+{
+	return "tavik_read_" + std::string(entry.name);
+}
+
+const reader_entry &find_entry(const read_request &request)
+{
+	const reader_entry *entry = find_reader(request.reader);
+	if (!entry)
+		throw usage_error("unknown reader '" + request.reader +
+				  "' (tavik read --help lists them)");
+	return *entry;
+}
+
+void check_target(const reader_entry &entry, const read_request &request)
+{
+	const std::string fn = function_name(entry);
+	if (entry.by_compatible && !request.compatible)
+		throw usage_error(fn + " needs --compatible");
+	if (entry.by_compatible && request.node)
+		throw usage_error(fn + " finds its node by --compatible; --node is not used");
+	if (!entry.by_compatible && !request.node)
+		throw usage_error(fn + " needs --node");
+	if (!entry.by_compatible && request.compatible)
+		throw usage_error(fn + " reads the node given by --node; --compatible is not used");
+}
+
+call_args checked_args(const reader_entry &entry, const read_request &request)
+{
+	call_args args { .tag = request.tag, .prop = request.prop };
+	for (const auto &option : numeric_options) {
+		const num_type type = entry.options.*option.type;
+		const auto &text = request.*option.text;
+		if (type == num_type::none && text)
+			throw usage_error(std::string(option.flag) + " is not used by " +
+					  function_name(entry));
+		if (type != num_type::none && !text && option.required)
+			throw usage_error(function_name(entry) + " needs " +
+					  std::string(option.flag));
+		if (type != num_type::none && text)
+			args.*option.value = parse_number(option.flag, *text, type);
+	}
+	const std::uint32_t elements = buffer_elements(entry, args);
+	if (elements > max_buffer_elements)
+		throw usage_error("a buffer of " + std::to_string(elements) +
+				  " elements is above the limit of " +
+				  std::to_string(max_buffer_elements));
+	return args;
+}
+
+call_target find_target(const reader_entry &entry, const read_request &request,
+			const host::device_tree &tree)
+{
+	call_target target;
+	if (entry.by_compatible) {
+		target.compatible = *request.compatible;
+		return target;
+	}
+	target.np = tree.find_node(*request.node);
+	if (!target.np)
+		throw tree_error(request.tree + ": no node at path " + *request.node);
+	target.node_path = host::node_path(target.np);
+	if (target.node_path.empty())
+		target.node_path = "/";
+	return target;
+}
+
+std::string reader_help_line(const reader_entry &entry)
+{
+	std::string options;
+	for (const auto &option : numeric_options) {
+		const num_type type = entry.options.*option.type;
+		if (type == num_type::none)
+			continue;
+		const bool optional = !option.required;
+		options += std::string(options.empty() ? "" : " ") + (optional ? "[" : "") +
+			   std::string(option.flag) + " " + std::string(c_type_name(type)) +
+			   (optional ? "]" : "");
+	}
+	std::string name = std::string(entry.name) + "[_compatible]";
+	name.resize(std::max<std::size_t>(name.size() + 1, 28), ' ');
+	return "  " + name + (options.empty() ? "(no further options)" : options) + "\n" +
+	       std::string(30, ' ') + std::string(entry.summary) + "\n";
+}
+
+std::string read_help_footer()
+{
+	std::ostringstream help;
+	help << "READER is a name after tavik_read_. A by-node reader reads the node at --node "
+		"PATH;\nits _compatible twin (same options) finds the first node whose "
+		"\"compatible\" list\nholds --compatible TEXT. Every reader takes --prop.\n\n"
+		"Readers, with the options they use and the C type each becomes:\n";
+	for (const auto &entry : readers())
+		if (!entry.by_compatible)
+			help << reader_help_line(entry);
+	help << "\nNumbers are decimal or 0x hex; a minus sign only where the type is int32_t.\n"
+		"--default, --index and --init are 0 when left out. The caller's buffer holds "
+		"one\nvalue for u8, u32 and str2int, --len values for the arrays and --row x "
+		"--col\n(32-bit arithmetic, wrapping) for string_array, at most "
+	     << max_buffer_elements
+	     << " values; every value\nstarts as --init, a string slot starts as NULL.\n\n"
+		"--json prints one object: \"call\" (the function), \"result\", \"data\" (the "
+		"buffer,\nfor the readers that fill one) or \"out\" (string readers; null when the "
+		"slot was\nnot written), and \"log\": [{\"level\": 3, \"text\": \"...\"}] with "
+		"every record the\ncall wrote. The count readers have neither \"data\" nor "
+		"\"out\".\n\n"
+		"Exit status: 0 when the result is not negative, 1 when the reader failed "
+		"(-22),\n2 for a usage error or a tree that cannot be loaded.\n\n"
+		"Examples:\n"
+		"  tavik read examples/board.dts u32 --node /soc/pmic@34 \\\n"
+		"      --prop vbat-max-microvolt --default 4200000\n"
+		"  tavik read board.dtb string_index_compatible --compatible acme,fg \\\n"
+		"      --prop cell-names --index 1 --json\n";
+	return help.str();
+}
+
+// An option kept as text, with @type_name shown in the help.
+CLI::Option *add_text_option(CLI::App *command, const std::string &flag,
+			     std::optional<std::string> &slot, const std::string &type_name,
+			     const std::string &description)
+{
+	return command
+		->add_option_function<std::string>(
+			flag, [&slot](const std::string &text) { slot = text; }, description)
+		->type_name(type_name);
+}
+
+} // namespace
+
+CLI::App *add_read_command(CLI::App &app, read_request &request)
+{
+	CLI::App *read =
+		app.add_subcommand("read", "Run one reader on a device tree as a driver would; "
+					   "show the result, buffer and log");
+	read->add_option("TREE", request.tree, "a .dtb, or a .dts compiled with dtc")
+		->type_name("")
+		->required();
+	read->add_option("READER", request.reader, "reader name after tavik_read_ (see below)")
+		->type_name("")
+		->required();
+	auto *node = add_text_option(read, "--node", request.node, "PATH",
+				     "the node a by-node reader reads, e.g. /soc/pmic@34");
+	auto *compatible = add_text_option(read, "--compatible", request.compatible, "TEXT",
+					   "what a _compatible reader looks up");
+	node->excludes(compatible);
+	read->add_option("--prop", request.prop, "the property name")
+		->type_name("NAME")
+		->required();
+	read->add_option("--tag", request.tag, "the caller's tag, used in log lines")
+		->type_name("TEXT")
+		->capture_default_str();
+	add_text_option(read, "--default", request.default_value, "N", "fallback value");
+	add_text_option(read, "--len", request.len, "N", "number of array elements");
+	add_text_option(read, "--index", request.index, "N", "position in a string list");
+	add_text_option(read, "--row", request.row, "N", "largest number of rows");
+	add_text_option(read, "--col", request.col, "N", "values in each row");
+	add_text_option(read, "--init", request.init, "N",
+			"value of every buffer element before the call");
+	read->add_option("--log-level", request.log_level,
+			 "tavik's log mask during the call (0x01 errors, 0x08 debug)")
+		->type_name("MASK")
+		->capture_default_str();
+	read->add_flag("--json", request.json, "print one JSON object instead of text");
+	read->footer(read_help_footer());
+	return read;
+}
+
+int run_read(const read_request &request)
+{
+	const reader_entry &entry = find_entry(request);
+	check_target(entry, request);
+	const call_args args = checked_args(entry, request);
+	const auto mask = parse_number("--log-level", request.log_level, num_type::u32);
+
+	const host::device_tree tree = load_tree(request.tree);
+	const call_target target = find_target(entry, request, tree);
+
+	const host::live_tree live(tree);
+	host::set_log_mask(static_cast<std::uint32_t>(mask));
+	host::clear_log();
+	const call_outcome outcome = run_reader(entry, args, target);
+	const auto log = host::take_log();
+
+	if (request.json)
+		print_json(std::cout, outcome, log);
+	else
+		print_text(std::cout, outcome, log);
+	return outcome.result < 0 ? 1 : 0;
+}
+
+} // namespace tavik::tool

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik read TREE READER ...`: runs one reader against a device tree as a
+// driver would and shows what the driver sees.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+namespace tavik::tool {
+
+// The command line of `tavik read`, as typed: numbers stay text until the
+// reader, and with it each argument's C type, is known.
+struct read_request {
+	std::string tree;
+	std::string reader;
+	std::optional<std::string> node;
+	std::optional<std::string> compatible;
+	std::string prop;
+	std::string tag = "cli";
+	std::optional<std::string> default_value;
+	std::optional<std::string> len;
+	std::optional<std::string> index;
+	std::optional<std::string> row;
+	std::optional<std::string> col;
+	std::optional<std::string> init;
+	std::string log_level = "0x07";
+	bool json = false;
+};
+
+// Adds the `read` subcommand to @app, filling @request when it is parsed.
+CLI::App *add_read_command(CLI::App &app, read_request &request);
+
+// Runs the parsed command and returns its exit status: 0 when the reader's
+// result is not negative, 1 when it is.  Throws usage_error or tree_error.
+int run_read(const read_request &request);
+
+} // namespace tavik::tool
