@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "run_tool.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+std::string slurp(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The environment of this process, with TMPDIR replaced when @tmpdir is set.
+std::vector<std::string> environment(const std::string &tmpdir)
+{
+	std::vector<std::string> env;
+	for (char **e = environ; *e; ++e)
+		if (tmpdir.empty() || std::string_view(*e).substr(0, 7) != "TMPDIR=")
+			env.emplace_back(*e);
+	if (!tmpdir.empty())
+		env.push_back("TMPDIR=" + tmpdir);
+	return env;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &texts)
+{
+	std::vector<char *> ptrs;
+	for (auto &t : texts)
+		ptrs.push_back(t.data());
+	ptrs.push_back(nullptr);
+	return ptrs;
+}
+
+} // namespace
+
+tool_run run_tool(const std::vector<std::string> &args, const std::string &tmpdir)
+{
+	// Output goes to files, so that a large output on one stream cannot
+	// block the process while the other is being read.
+	char dir_template[] = "/tmp/tavik-tool-test-XXXXXX";
+	if (!mkdtemp(dir_template))
+		throw std::runtime_error("mkdtemp failed");
+	const std::filesystem::path dir = dir_template;
+	const std::string out_path = dir / "out", err_path = dir / "err";
+
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+	std::vector<std::string> argv = { TAVIK_TOOL };
+	argv.insert(argv.end(), args.begin(), args.end());
+	auto env = environment(tmpdir);
+	auto argv_ptrs = pointers(argv);
+	auto env_ptrs = pointers(env);
+	pid_t pid = 0;
+	const int err =
+		posix_spawn(&pid, TAVIK_TOOL, &actions, nullptr, argv_ptrs.data(), env_ptrs.data());
+	posix_spawn_file_actions_destroy(&actions);
+	if (err != 0)
+		throw std::runtime_error("cannot run " TAVIK_TOOL);
+
+	int wstatus = 0;
+	waitpid(pid, &wstatus, 0);
+	tool_run run;
+	run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+	run.out = slurp(out_path);
+	run.err = slurp(err_path);
+	std::filesystem::remove_all(dir);
+	return run;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	for (std::string line; std::getline(in, line);)
+		lines.push_back(line);
+	return lines;
+}
