@@ -68,7 +68,7 @@ std::optional<std::uint64_t> parse_magnitude(std::string_view digits)
 std::int64_t parse_number(std::string_view option, std::string_view text, num_type type)
 {
 	const num_range range = range_of(type);
-	const std::string where = std::string(option) + " " + std::string(text) + ": ";
+	const std::string where = std::string(option) + " \"" + std::string(text) + "\": ";
 	std::string_view digits = text;
 	const bool negative = !digits.empty() && digits[0] == '-';
 	if (negative) {
