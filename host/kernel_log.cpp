@@ -29,7 +29,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -144,9 +143,7 @@ void append_signed(std::string &out, const conversion &c, va_list &args)
 	case 'L':
 		append(out, c.spec, va_arg(args, long long));
 		break;
-	case 'z':
-		append(out, c.spec, va_arg(args, ssize_t));
-		break;
+	case 'z': // ssize_t, which is ptrdiff_t on Linux
 	case 't':
 		append(out, c.spec, va_arg(args, ptrdiff_t));
 		break;

@@ -49,7 +49,7 @@ int parse_unsigned(const char *s, unsigned int base, std::uint64_t *res)
 	std::uint64_t value = 0;
 	bool overflow = false;
 	const char *start = s;
-	for (int d; (d = digit_value(*s)) >= 0 && static_cast<unsigned int>(d) < base; s++) {
+	for (int d = 0; (d = digit_value(*s)) >= 0 && static_cast<unsigned int>(d) < base; s++) {
 		// Keep counting digits after an overflow: it is reported first,
 		// even when junk follows.
 		overflow |= __builtin_mul_overflow(value, base, &value);
@@ -72,7 +72,7 @@ int parse_unsigned(const char *s, unsigned int base, std::uint64_t *res)
 extern "C" int kstrtoint(const char *s, unsigned int base, int *res)
 {
 	std::uint64_t magnitude = 0;
-	long long value;
+	long long value = 0;
 	if (s[0] == '-') {
 		int rc = parse_unsigned(s + 1, base, &magnitude);
 		if (rc)

@@ -7,7 +7,8 @@
 //
 // Differences from the kernel: the whole blob is validated with
 // fdt_check_full() before anything is read (the kernel checks the header
-// only), and a bad blob is reported by load_error rather than a log line.
+// only), blobs older than version 16 are refused (the kernel reads them), and
+// a bad blob is reported by load_error rather than a log line.
 // Nodes at depth 63 or more are skipped as the kernel skips them, but without
 // its one-time warning.
 #include "host/node.h"
@@ -33,7 +34,7 @@ std::atomic<const device_tree *> live { nullptr };
 
 std::string describe(int err)
 {
-	const char *what;
+	const char *what = nullptr;
 	switch (-err) {
 	case FDT_ERR_BADMAGIC:
 		what = "not a device tree blob";
@@ -67,7 +68,7 @@ std::string base_name(const char *full_name)
 void add_properties(const void *blob, int offset, device_node &np)
 {
 	bool has_name = false;
-	int prop;
+	int prop = 0;
 	fdt_for_each_property_offset(prop, blob, offset)
 	{
 		const char *name = nullptr;
@@ -150,6 +151,15 @@ device_tree::~device_tree() = default;
 
 device_tree device_tree::from_blob(std::vector<std::uint8_t> blob)
 {
+	// libfdt 1.6.1's fdt_check_full() can crash on blobs older than
+	// version 16 (node names stored as full paths), so they are refused
+	// before it runs.  dtc has written version 17 since 2007.
+	if (blob.size() >= FDT_V1_SIZE && fdt_magic(blob.data()) == FDT_MAGIC &&
+	    fdt_version(blob.data()) < 16)
+		throw load_error("unsupported device tree blob version " +
+				 std::to_string(fdt_version(blob.data())) +
+				 ", 16 or later needed (" + fdt_strerror(-FDT_ERR_BADVERSION) +
+				 ")");
 	int err = fdt_check_full(blob.data(), blob.size());
 	if (err)
 		throw load_error(describe(err));
@@ -167,7 +177,7 @@ device_tree device_tree::from_file(const std::filesystem::path &dtb)
 		throw load_error(file + ": cannot open (" + std::strerror(errno) + ")");
 	std::vector<std::uint8_t> blob;
 	std::uint8_t chunk[4096];
-	std::size_t n;
+	std::size_t n = 0;
 	while ((n = std::fread(chunk, 1, sizeof(chunk), f.get())) > 0)
 		blob.insert(blob.end(), chunk, chunk + n);
 	if (std::ferror(f.get()))

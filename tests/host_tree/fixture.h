@@ -49,7 +49,7 @@ private:
 // dtc would refuse (duplicate property names, a "name" property, any depth).
 class blob_builder {
 public:
-	blob_builder() : buf_(64 * 1024)
+	blob_builder() : buf_(std::size_t { 64 } * 1024)
 	{
 		check(fdt_create(buf_.data(), static_cast<int>(buf_.size())));
 		check(fdt_finish_reservemap(buf_.data()));

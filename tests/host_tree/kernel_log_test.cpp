@@ -129,6 +129,7 @@ TEST_F(HostTreeLog, StoreIsSharedSafelyAndReadable)
 	constexpr int threads = 8;
 	constexpr int each = 200;
 	std::vector<std::thread> pool;
+	pool.reserve(threads);
 	for (int t = 0; t < threads; t++)
 		pool.emplace_back([t] {
 			for (int i = 0; i < each; i++)
@@ -137,7 +138,7 @@ TEST_F(HostTreeLog, StoreIsSharedSafelyAndReadable)
 	for (std::thread &t : pool)
 		t.join();
 	std::vector<log_record> log = log_records();
-	EXPECT_EQ(log.size(), std::size_t { threads * each });
+	EXPECT_EQ(log.size(), std::size_t { threads } * each);
 	std::vector<int> next(threads, 0);
 	for (const log_record &r : log) {
 		int t = -1, i = -1;

@@ -18,7 +18,7 @@ std::pair<int, std::vector<T>> read_cells(const device_node *np, const char *pro
 					  size_t sz_max)
 {
 	std::vector<T> buf(20, static_cast<T>(0xa5a5a5a5));
-	int rc;
+	int rc = 0;
 	if constexpr (sizeof(T) == 1)
 		rc = of_property_read_variable_u8_array(np, prop, buf.data(), sz_min, sz_max);
 	else if constexpr (sizeof(T) == 2)

@@ -182,6 +182,9 @@ TEST(HostTreeLoad, BadBlobsAreRefused)
 	std::vector<std::uint8_t> magic = good;
 	magic[0] ^= 0xff;
 	std::vector<std::uint8_t> header_only(good.begin(), good.begin() + 20);
+	// Version 5: node names would be full paths.
+	std::vector<std::uint8_t> old = good;
+	old[23] = 5;
 	// Replace the root's FDT_BEGIN_NODE tag with an unknown tag.
 	std::vector<std::uint8_t> structure = good;
 	const std::uint32_t off = fdt_off_dt_struct(good.data());
@@ -196,6 +199,9 @@ TEST(HostTreeLoad, BadBlobsAreRefused)
 		{ "header cut", header_only, "truncated device tree blob (FDT_ERR_TRUNCATED)" },
 		{ "half", truncated, "truncated device tree blob (FDT_ERR_TRUNCATED)" },
 		{ "bad magic", magic, "not a device tree blob (FDT_ERR_BADMAGIC)" },
+		{ "version 5", old,
+		  "unsupported device tree blob version 5, 16 or later needed "
+		  "(FDT_ERR_BADVERSION)" },
 		{ "bad struct tag", structure,
 		  "corrupted device tree blob (FDT_ERR_BADSTRUCTURE)" },
 	};
