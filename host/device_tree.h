@@ -74,7 +74,7 @@ private:
 };
 
 // The node's full path as the kernel's %pOF prints it: names joined by "/",
-// the root printing as "".
+// the root printing as "" and nullptr as "(null)".
 std::string node_path(const device_node *np);
 // The reference count of a node: 1 after loading, raised by of_node_get and
 // by a successful of_find_compatible_node, lowered by of_node_put.

@@ -5,26 +5,26 @@
 //
 // A message is formatted with the C library, one conversion at a time, so
 // that the kernel's own rules can be applied where they differ from glibc's:
-// a NULL %s argument prints "(null)" (width and precision still apply), a
-// negative precision counts as 0, and a conversion the kernel does not know
-// (%n, floating point, ...) ends the text there, as vsnprintf() in the kernel
-// stops at one.  Then, as vprintk_store() does: the output is cut to 991
-// bytes, the level is read from the leading KERN_SOH pairs of its first 7
-// bytes (first '0'..'7' wins, none: level 4), all leading pairs are stripped,
-// and exactly one trailing '\n' is removed, which closes the record.  A
-// KERN_CONT message is appended to the previous record when that is still
-// open and came from the same thread; otherwise it makes a record of its own.
+// a NULL %s argument prints "(null)" and a pointer into the first page or an
+// ERR_PTR() value "(efault)" (width and precision still apply), a negative
+// precision counts as 0, and a conversion the kernel does not know (%n,
+// floating point, %j, ...) ends the text there, as vsnprintf() in the kernel
+// stops at one (without the kernel's one-time warning).  Then, as vprintk_store() does: the output
+// is cut to 991 bytes, the level is read from the leading KERN_SOH pairs of its first 7 bytes
+// (first '0'..'7' wins, none: level 4), all leading pairs are stripped, and exactly one trailing
+// '\n' is removed, which closes the record.  A KERN_CONT message is appended to the previous record
+// when that is still open and came from the same thread; otherwise it makes a record of its own.
 //
 // Differences from the kernel: %p and its extensions (%pOF, %pV, ...) print
-// what glibc prints for %p; an ERR_PTR or small bogus %s pointer is not
-// caught (the kernel prints "(efault)"); records carry no sequence number,
-// timestamp or caller id.
+// what glibc prints for %p (the kernel prints a hashed value); records carry
+// no sequence number, timestamp or caller id.
 #include "dt/kernel_services.h"
 #include "host/device_tree.h"
 #include "log/log_tag.h"
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -174,6 +174,20 @@ void append_unsigned(std::string &out, const conversion &c, va_list &args)
 	}
 }
 
+// The kernel prints "(null)" for a NULL string and "(efault)" for a pointer
+// into the first page or an ERR_PTR() value, instead of reading it.
+const char *checked_string(const char *s)
+{
+	constexpr std::uintptr_t page_size = 4096;
+	constexpr std::uintptr_t max_errno = 4095;
+	const auto at = reinterpret_cast<std::uintptr_t>(s);
+	if (!s)
+		return "(null)";
+	if (at < page_size || at >= -max_errno)
+		return "(efault)";
+	return s;
+}
+
 std::string format(const char *fmt, va_list &args)
 {
 	std::string out;
@@ -207,11 +221,9 @@ std::string format(const char *fmt, va_list &args)
 		case 'c':
 			append(out, c.spec, va_arg(args, int));
 			break;
-		case 's': {
-			const char *s = va_arg(args, const char *);
-			append(out, c.spec, s ? s : "(null)");
+		case 's':
+			append(out, c.spec, checked_string(va_arg(args, const char *)));
 			break;
-		}
 		case 'p':
 			append(out, c.spec, va_arg(args, void *));
 			break;

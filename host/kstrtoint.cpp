@@ -7,7 +7,8 @@
 // range-checked for int.  *res is written only on success.
 //
 // Other bases up to 16 follow the same digit rule: digits are 0-9 and a-f
-// (either case), each accepted only when its value is below the base.
+// (either case), each accepted only when its value is below the base.  No
+// difference from the kernel is known for bases up to 16.
 #include "dt/kernel_services.h"
 #include "host/errno.h"
 

@@ -70,6 +70,8 @@ TEST_F(HostTreeLog, FormatsLikeTheKernel)
 		{ one("%8s|", null), "  (null)|" },
 		{ one("%-8s|", null), "(null)  |" },
 		{ one("%.*s|", 2, null), "(n|" },
+		{ one("%s|", reinterpret_cast<const char *>(16)), "(efault)|" },
+		{ one("%.4s|", reinterpret_cast<const char *>(-22L)), "(efa|" }, // ERR_PTR(-EINVAL)
 		{ one("%.*s|", -1, "abc"), "|" }, // a negative precision counts as 0
 		{ one("%d %i %u %x %X %o", -1, 2, 3u, 0xabu, 0xabu, 8u), "-1 2 3 ab AB 10" },
 		{ one("%ld %lld %zu %hhu %hd", -5L, 1LL << 40, size_t { 7 }, 0x1ff, 0x12345),
