@@ -58,10 +58,10 @@ std::string describe(int err)
 	return std::string(what) + " (" + fdt_strerror(err) + ")";
 }
 
-// The node name without its "@unit" part.
+// The node name without its "@unit" part; the unit starts at the last '@'.
 std::string base_name(const char *full_name)
 {
-	const char *at = std::strchr(full_name, '@');
+	const char *at = std::strrchr(full_name, '@');
 	return at ? std::string(full_name, at) : std::string(full_name);
 }
 

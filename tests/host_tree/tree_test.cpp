@@ -131,7 +131,8 @@ TEST(HostTreeLoad, HandBuiltBlobKeepsDuplicatesAndItsOwnName)
 {
 	blob_builder b;
 	b.begin("").prop("dup", { 0, 0, 0, 1 }).prop("dup", { 0, 0, 0, 2 }).prop("name", "given");
-	b.begin("child@1").prop("x", { 1 }).end().end();
+	b.begin("child@1").prop("x", { 1 }).end();
+	b.begin("odd@name@2").end().end();
 	device_tree tree = device_tree::from_blob(b.finish());
 	live_tree live(tree);
 
@@ -144,6 +145,7 @@ TEST(HostTreeLoad, HandBuiltBlobKeepsDuplicatesAndItsOwnName)
 	EXPECT_EQ(v, 1u) << "the first of two duplicates wins";
 	EXPECT_STREQ(string_value(root, "name"), "given");
 	EXPECT_STREQ(string_value(tree.find_node("/child@1"), "name"), "child");
+	EXPECT_STREQ(string_value(tree.find_node("/odd@name@2"), "name"), "odd@name");
 }
 
 TEST(HostTreeLoad, NodesAtDepth63AndBelowAreSkipped)
