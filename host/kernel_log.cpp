@@ -8,16 +8,21 @@
 // a NULL %s argument prints "(null)" and a pointer into the first page or an
 // ERR_PTR() value "(efault)" (width and precision still apply), a negative
 // precision counts as 0, and a conversion the kernel does not know (%n,
-// floating point, %j, ...) ends the text there, as vsnprintf() in the kernel
-// stops at one (without the kernel's one-time warning).  Then, as vprintk_store() does: the output
-// is cut to 991 bytes, the level is read from the leading KERN_SOH pairs of its first 7 bytes
-// (first '0'..'7' wins, none: level 4), all leading pairs are stripped, and exactly one trailing
-// '\n' is removed, which closes the record.  A KERN_CONT message is appended to the previous record
-// when that is still open and came from the same thread; otherwise it makes a record of its own.
+// floating point, %j, ...) ends the text there, as the kernel's vsnprintf()
+// stops at one (without its one-time warning).
+//
+// Then, as vprintk_store() does: the output is cut to 991 bytes, the level
+// is read from the leading KERN_SOH pairs of its first 7 bytes (the first
+// '0'..'7' wins; none: level 4), all leading pairs are stripped, and exactly
+// one trailing '\n' is removed, which closes the record.  A KERN_CONT message
+// is appended to the previous record when that is still open and came from
+// the same thread; otherwise it makes a record of its own.
 //
 // Differences from the kernel: %p and its extensions (%pOF, %pV, ...) print
 // what glibc prints for %p (the kernel prints a hashed value); records carry
-// no sequence number, timestamp or caller id.
+// no sequence number, timestamp or caller id; a continuation is appended only
+// while the record stays within 991 bytes, a simpler bound than the ring
+// buffer's.
 #include "dt/kernel_services.h"
 #include "host/device_tree.h"
 #include "log/log_tag.h"
