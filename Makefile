@@ -37,5 +37,14 @@ format:
 tidy: all
 	git ls-files 'src/*.cpp' 'host/*.cpp' 'tools/*.cpp' | xargs clang-tidy -p $(BUILD) --quiet
 
+# tavik.ko for Debian's arm64 Linux 6.1 (downloaded into build/kernel), with
+# its footprint checked.
+kernel:
+	./scripts/kernel/build.sh $(BUILD)/kernel
+
+# The case table inside that kernel under QEMU, compared with the host.
+kernel-test: all
+	./tests/kernel/run.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

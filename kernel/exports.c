@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * What only C can tell the kernel about tavik: the 22 exports, the module's
+ * metadata, and node release through whichever of_node_put() this kernel has.
+ *
+ * <linux/of.h> and the readers' own declarations of the kernel services are
+ * both included here, so a declaration in dt/kernel_services.h that drifts
+ * from the kernel's is a compile error rather than a wrong call.
+ */
+#include <linux/export.h>
+#include <linux/kstrtox.h>
+#include <linux/module.h>
+#include <linux/of.h>
+#include <linux/printk.h>
+
+#include "dt/kernel_services.h"
+#include "tavik.h"
+
+/*
+ * of_node_put() is an exported function only with CONFIG_OF_DYNAMIC; without
+ * it <linux/of.h> makes it an inline no-op.  Calling it from C covers both.
+ */
+void tavik_node_put(struct device_node *node)
+{
+	of_node_put(node);
+}
+
+EXPORT_SYMBOL(tavik_read_u8);
+EXPORT_SYMBOL(tavik_read_u32);
+EXPORT_SYMBOL(tavik_read_u8_array);
+EXPORT_SYMBOL(tavik_read_u16_array);
+EXPORT_SYMBOL(tavik_read_u32_array);
+EXPORT_SYMBOL(tavik_read_string);
+EXPORT_SYMBOL(tavik_read_string_index);
+EXPORT_SYMBOL(tavik_read_u32_count);
+EXPORT_SYMBOL(tavik_read_count_strings);
+EXPORT_SYMBOL(tavik_read_str2int);
+EXPORT_SYMBOL(tavik_read_string_array);
+
+EXPORT_SYMBOL(tavik_read_u8_compatible);
+EXPORT_SYMBOL(tavik_read_u32_compatible);
+EXPORT_SYMBOL(tavik_read_u8_array_compatible);
+EXPORT_SYMBOL(tavik_read_u16_array_compatible);
+EXPORT_SYMBOL(tavik_read_u32_array_compatible);
+EXPORT_SYMBOL(tavik_read_string_compatible);
+EXPORT_SYMBOL(tavik_read_string_index_compatible);
+EXPORT_SYMBOL(tavik_read_u32_count_compatible);
+EXPORT_SYMBOL(tavik_read_count_strings_compatible);
+EXPORT_SYMBOL(tavik_read_str2int_compatible);
+EXPORT_SYMBOL(tavik_read_string_array_compatible);
+
+MODULE_LICENSE("GPL v2");
+MODULE_DESCRIPTION("Uniform device-tree property readers for power drivers");

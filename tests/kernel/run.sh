@@ -1,0 +1,76 @@
+#!/bin/sh
+# The in-kernel conformance run: builds tavik.ko and tavik_test.ko for
+# Debian's arm64 Linux 6.1, boots that kernel under QEMU with the case
+# fixtures added to the board's device tree, runs the case table inside the
+# kernel, and compares the kernel's transcript with the host's, once on a
+# plain Cortex-A57 and once on a CPU with pointer authentication.  Also
+# compiles the module's C++ with clang and the Android kernel flags.
+#
+# usage: tests/kernel/run.sh [HOST_BUILD]   (the host build folder, default build;
+#        it must hold tavik_transcript and fixtures/cases.dtb)
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+host_build=$(cd "${1:-$root/build}" && pwd)
+work=$host_build/kernel
+step() { echo "== $*"; }
+
+step "tavik.ko"
+headers=$("$root/scripts/kernel/build.sh" "$work" | tail -n 1)
+
+step "tavik_test.ko"
+timeout 300 make -s -C "$headers" M="$root/tests/kernel" ARCH=arm64 \
+	CROSS_COMPILE=aarch64-linux-gnu- KBUILD_EXTRA_SYMBOLS="$root/kernel/Module.symvers" modules
+
+step "clang with the Android kernel flags"
+"$root/scripts/kernel/clang.sh" "$work/clang"
+
+step "host transcript"
+timeout 60 "$host_build/tavik_transcript" "$host_build/fixtures/cases.dtb" >"$work/host.txt"
+
+step "initramfs"
+rm -rf "$work/initramfs"
+mkdir -p "$work/initramfs/bin" "$work/initramfs/dev"
+cp "$work/busybox.bin" "$work/initramfs/bin/busybox"
+cp "$root/tests/kernel/init.sh" "$work/initramfs/init"
+cp "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" "$work/initramfs/"
+# Where tavik_log_tag sits: its section's name and its offset there.
+index=$(aarch64-linux-gnu-readelf -sW "$root/kernel/tavik.ko" |
+	awk '$8 == "tavik_log_tag" && $4 == "OBJECT" { print $1 ":" $2 ":" $7 }')
+section=$(aarch64-linux-gnu-readelf -SW "$root/kernel/tavik.ko" |
+	sed -n "s/^ *\[ *${index##*:}\] \([^ ]*\) .*/\1/p")
+offset=$(echo "$index" | cut -d: -f3)
+[ -n "$section" ] || { echo "run: tavik_log_tag not found in tavik.ko" >&2; exit 1; }
+echo "$section 0x$offset" >"$work/initramfs/log_tag"
+# Without a /dev/console node the kernel starts /init with no console; the
+# init script reopens it from devtmpfs, so the node only spares a warning.
+mknod -m 600 "$work/initramfs/dev/console" c 5 1 2>/dev/null || true
+(cd "$work/initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.cpio.gz"
+
+transcripts=""
+for cpu in cortex-a57 max,pauth-impdef=on; do
+	out=$work/run-$(echo "$cpu" | sed 's/,.*//; s/^max$/max-pauth/')
+	step "boot ($cpu)"
+	rm -rf "$out"
+	"$root/scripts/kernel/boot.sh" "$work/Image" "$work/initramfs.cpio.gz" \
+		"$root/tests/fixtures/cases.dtsi" "$cpu" "$out" 120
+	tr -d '\r' <"$out/console.log" >"$out/console.txt"
+	if grep -q '^@@tavik-fail' "$out/console.txt"; then
+		grep '^@@tavik-fail' "$out/console.txt" >&2
+		exit 1
+	fi
+	grep -q '^@@tavik-transcript-end' "$out/console.txt" || {
+		echo "run: no complete transcript on the console ($cpu); see $out/console.txt" >&2
+		exit 1
+	}
+	# The log between the markers, timestamps dropped, kept to the test's own
+	# lines and the error-level lines of tavik and of the kernel's OF code.
+	sed -n '/^@@tavik-transcript-begin/,/^@@tavik-transcript-end/p' "$out/console.txt" |
+		sed -e '1d' -e '$d' |
+		sed -E 's/^(<[0-9]+>)\[ *[0-9]+\.[0-9]+\] /\1/' |
+		grep -E '^<6>tavik-test: |^<3>\[[ED]/tavik\] |^<3>OF: ' >"$out/transcript.txt" || true
+	transcripts="$transcripts $out/transcript.txt"
+done
+
+step "compare"
+"$root/tests/kernel/compare.sh" "$work/host.txt" $transcripts

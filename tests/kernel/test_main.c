@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * Runs every row of the shared case table against tavik.ko and prints each
+ * row's transcript as "tavik-test: ..." lines at KERN_INFO, interleaved with
+ * whatever the readers log.  The run over, the transcript is compared with
+ * the one the host device tree gives for the same rows.
+ *
+ * Some rows run under another log mask.  tavik_log_tag is deliberately not
+ * exported, so its address comes in as two parameters: the load address of
+ * its section (from /sys/module/tavik/sections/) and its offset there (from
+ * tavik.ko's symbol table).  Without them the module refuses to load.
+ */
+#include <linux/kernel.h>
+#include <linux/module.h>
+#include <linux/moduleparam.h>
+#include <linux/of.h>
+#include <linux/printk.h>
+
+#include "runner.h"
+
+static unsigned long log_tag_section;
+module_param(log_tag_section, ulong, 0);
+MODULE_PARM_DESC(log_tag_section, "load address of the tavik.ko section holding tavik_log_tag");
+
+static unsigned long log_tag_offset;
+module_param(log_tag_offset, ulong, 0);
+MODULE_PARM_DESC(log_tag_offset, "offset of tavik_log_tag in that section");
+
+static struct log_tag *log_tag;
+
+static const struct device_node *find_node(const char *path)
+{
+	return of_find_node_by_path(path);
+}
+
+static void put_node(const struct device_node *np)
+{
+	of_node_put((struct device_node *)np);
+}
+
+static void set_level(uint32_t level)
+{
+	WRITE_ONCE(log_tag->level, level);
+}
+
+static __printf(1, 2) void print(const char *fmt, ...)
+{
+	struct va_format vaf;
+	va_list args;
+
+	va_start(args, fmt);
+	vaf.fmt = fmt;
+	vaf.va = &args;
+	printk(KERN_INFO "tavik-test: %pV\n", &vaf);
+	va_end(args);
+}
+
+static const struct tavik_case_env kernel_env = {
+	.find_node = find_node,
+	.put_node = put_node,
+	.set_level = set_level,
+	.print = print,
+};
+
+static int __init tavik_test_init(void)
+{
+	unsigned int i;
+
+	if (!log_tag_section) {
+		pr_err("tavik-test: log_tag_section and log_tag_offset are required\n");
+		return -EINVAL;
+	}
+	log_tag = (struct log_tag *)(log_tag_section + log_tag_offset);
+	for (i = 0; i < tavik_case_count; i++)
+		tavik_print_case(i, &kernel_env);
+	return 0;
+}
+
+static void __exit tavik_test_exit(void) {}
+
+module_init(tavik_test_init);
+module_exit(tavik_test_exit);
+
+MODULE_LICENSE("GPL v2");
+MODULE_DESCRIPTION("Runs the tavik case table inside the kernel");
