@@ -4,18 +4,29 @@
 # every kernel transcript; each difference is printed, and the last line is
 # "N passed, M failed" over all cases.  Exit status 0 only if none failed.
 #
-# usage: tests/kernel/compare.sh HOST.txt KERNEL.txt...
+# usage: tests/kernel/compare.sh [-x FAILED.txt] HOST.txt KERNEL.txt...
+#   FAILED.txt lists (one index a line) rows whose host run does not meet the
+#   table's expectations; they fail whatever the kernel printed.
 #   Each transcript holds "<N>text" lines; a case starts at its
 #   "<6>tavik-test: case <index> <name>" line.  A kernel transcript is named
 #   after its folder in the report (run-cortex-a57/transcript.txt: cortex-a57).
 set -eu
 
-[ $# -ge 2 ] || { echo "usage: $0 HOST.txt KERNEL.txt..." >&2; exit 2; }
+expect_failed=/dev/null
+if [ "${1:-}" = "-x" ]; then
+	expect_failed=$2
+	shift 2
+fi
+[ $# -ge 2 ] || { echo "usage: $0 [-x FAILED.txt] HOST.txt KERNEL.txt..." >&2; exit 2; }
 
 awk '
 function label(path,    n, parts) {
 	n = split(path, parts, "/")
 	return n > 1 ? parts[n - 1] : path
+}
+FILENAME == expect_failed {
+	missed[$1] = 1
+	next
 }
 FNR == 1 {
 	file++
@@ -47,6 +58,10 @@ END {
 	for (k = 1; k <= cases; k++) {
 		c = order[k]
 		ok = 1
+		if (c in missed) {
+			printf "FAIL %s\n  host: does not meet the table (see case_table_test)\n", title[c]
+			ok = 0
+		}
 		for (f = 2; f <= files; f++) {
 			hn = count[1, c] + 0
 			kn = count[f, c] + 0
@@ -83,4 +98,4 @@ END {
 	}
 	printf "%d passed, %d failed\n", passed, failed
 	exit failed > 0 || passed == 0
-}' "$@"
+}' expect_failed="$expect_failed" "$expect_failed" "$@"

@@ -4,10 +4,12 @@
 # fixtures added to the board's device tree, runs the case table inside the
 # kernel, and compares the kernel's transcript with the host's, once on a
 # plain Cortex-A57 and once on a CPU with pointer authentication.  Also
-# compiles the module's C++ with clang and the Android kernel flags.
+# compiles the module's C++ with clang and the Android kernel flags, and
+# checks the host's run of every row against the table's expectations.
 #
 # usage: tests/kernel/run.sh [HOST_BUILD]   (the host build folder, default build;
-#        it must hold tavik_transcript and fixtures/cases.dtb)
+#        it must hold tavik_transcript, tests/cases/case_table_test and
+#        fixtures/cases.dtb)
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,6 +29,19 @@ step "clang with the Android kernel flags"
 
 step "host transcript"
 timeout 60 "$host_build/tavik_transcript" "$host_build/fixtures/cases.dtb" >"$work/host.txt"
+# The transcripts prove that the kernel does what the host does; the host's
+# own check of every row against the table's expectations (result, buffer,
+# string slot, log records) proves that this is what the table asks for.
+# Rows that miss it count as failed below.
+status=0
+timeout 60 "$host_build/tests/cases/case_table_test" --gtest_filter='rows/*' --gtest_brief=1 \
+	>"$work/expectations.log" 2>&1 || status=$?
+grep -q '^\[==========\]' "$work/expectations.log" ||
+	{ cat "$work/expectations.log" >&2; echo "run: case_table_test did not run" >&2; exit 1; }
+sed -n 's|^\[  FAILED  \] rows/case_table\.row/\([0-9]*\)_.*|\1|p' "$work/expectations.log" |
+	sort -un >"$work/expectations-failed.txt"
+[ "$status" -eq 0 ] || [ -s "$work/expectations-failed.txt" ] ||
+	{ cat "$work/expectations.log" >&2; exit 1; }
 
 step "initramfs"
 rm -rf "$work/initramfs"
@@ -73,4 +88,4 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 done
 
 step "compare"
-"$root/tests/kernel/compare.sh" "$work/host.txt" $transcripts
+"$root/tests/kernel/compare.sh" -x "$work/expectations-failed.txt" "$work/host.txt" $transcripts
