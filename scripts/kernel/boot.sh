@@ -19,7 +19,8 @@ mkdir -p "$out"
 board="-cpu $cpu -m 512 -smp 1 -nographic -nic none"
 
 # The board's own tree for this CPU, with the extra nodes inside its root.
-timeout 60 qemu-system-aarch64 -M virt,dumpdtb="$out/virt.dtb" $board >/dev/null
+timeout 60 qemu-system-aarch64 -M virt,dumpdtb="$out/virt.dtb" $board >"$out/dumpdtb.log" 2>&1 ||
+	{ cat "$out/dumpdtb.log" >&2; exit 1; }
 dtc -q -I dtb -O dts -o "$out/virt.dts" "$out/virt.dtb"
 last=$(grep -n '^};' "$out/virt.dts" | tail -n 1 | cut -d: -f1)
 [ -n "$last" ] || { echo "boot: no root node in the board's tree" >&2; exit 1; }

@@ -4,12 +4,28 @@
 # last line.
 #
 # usage: scripts/kernel/build.sh [DIR]   (download folder, default build/kernel)
+# With TAVIK_TEST_MODULE=1 it also builds tests/kernel/tavik_test.ko.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 headers=$("$root/scripts/kernel/fetch.sh" "$@" | tail -n 1)
 
-timeout 300 make -s -C "$headers" M="$root/kernel" ARCH=arm64 CROSS_COMPILE=aarch64-linux-gnu- \
-	modules >&2
+# tavik_make DIR [ARGS]: a module build against the headers; Kbuild's note
+# that it skips BTF for want of a vmlinux is expected with headers only.
+tavik_make() {
+	dir=$1
+	shift
+	status=0
+	timeout 300 make -s -C "$headers" M="$dir" ARCH=arm64 CROSS_COMPILE=aarch64-linux-gnu- \
+		"$@" modules >"$dir/.build.log" 2>&1 || status=$?
+	grep -v '^Skipping BTF generation' "$dir/.build.log" >&2 || true
+	rm -f "$dir/.build.log"
+	[ "$status" -eq 0 ] || { echo "build: make in $dir failed ($status)" >&2; exit 1; }
+}
+
+tavik_make "$root/kernel"
+if [ "${TAVIK_TEST_MODULE:-0}" = 1 ]; then
+	tavik_make "$root/tests/kernel" KBUILD_EXTRA_SYMBOLS="$root/kernel/Module.symvers"
+fi
 "$root/scripts/kernel/footprint.sh" "$root/kernel/tavik.ko" >&2
 echo "$headers"

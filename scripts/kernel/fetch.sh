@@ -26,10 +26,10 @@ sudo=""
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
 	log "adding the arm64 architecture to apt"
 	$sudo dpkg --add-architecture arm64
-	$sudo apt-get update -qq >&2
+	timeout 600 $sudo apt-get update -qq >&2
 fi
 if ! apt-cache show linux-image-arm64:arm64 >/dev/null 2>&1; then
-	$sudo apt-get update -qq >&2
+	timeout 600 $sudo apt-get update -qq >&2
 fi
 
 # The ABI number moves with Debian's kernel updates: ask the meta-package.
@@ -46,7 +46,7 @@ for p in linux-kbuild-6.1 "linux-headers-$abi-common"; do
 	have=$(dpkg-query -W -f='${Version}' "$p")
 	if [ "$have" != "$version" ]; then
 		log "$p is $have, the arm64 kernel is $version: upgrading it"
-		DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+		DEBIAN_FRONTEND=noninteractive timeout 600 $sudo apt-get install -y -qq --no-install-recommends \
 			"$p=$version" >&2
 	fi
 done
@@ -59,7 +59,7 @@ if [ ! -e "$stamp" ]; then
 	# apt-get download writes into the current folder and needs it writable
 	# by the _apt user when run as root; a subshell keeps the cwd change local.
 	(cd "$dir/debs" && chmod 777 . &&
-		apt-get download -qq "$image:arm64" "linux-headers-$abi-arm64:arm64" \
+		timeout 600 apt-get download -qq "$image:arm64" "linux-headers-$abi-arm64:arm64" \
 			busybox-static:arm64 >&2)
 	for part in image headers busybox; do
 		mkdir -p "$dir/$part"

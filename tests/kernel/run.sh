@@ -17,15 +17,11 @@ host_build=$(cd "${1:-$root/build}" && pwd)
 work=$host_build/kernel
 step() { echo "== $*"; }
 
-step "tavik.ko"
-headers=$("$root/scripts/kernel/build.sh" "$work" | tail -n 1)
-
-step "tavik_test.ko"
-timeout 300 make -s -C "$headers" M="$root/tests/kernel" ARCH=arm64 \
-	CROSS_COMPILE=aarch64-linux-gnu- KBUILD_EXTRA_SYMBOLS="$root/kernel/Module.symvers" modules
+step "tavik.ko and tavik_test.ko"
+TAVIK_TEST_MODULE=1 timeout 1800 "$root/scripts/kernel/build.sh" "$work" >/dev/null
 
 step "clang with the Android kernel flags"
-"$root/scripts/kernel/clang.sh" "$work/clang"
+timeout 900 "$root/scripts/kernel/clang.sh" "$work/clang"
 
 step "host transcript"
 timeout 60 "$host_build/tavik_transcript" "$host_build/fixtures/cases.dtb" >"$work/host.txt"
