@@ -13,9 +13,7 @@ namespace {
 
 constexpr int exit_usage = 2;
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
 	CLI::App app { "Run tavik's device-tree readers on the host.", "tavik" };
 	app.require_subcommand(1);
@@ -33,6 +31,18 @@ int main(int argc, char **argv)
 		return tavik::tool::run_read(request);
 	} catch (const tavik::tool::tool_error &e) {
 		std::cerr << "tavik read: " << e.what() << '\n';
+		return exit_usage;
+	}
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	try {
+		return run(argc, argv);
+	} catch (const std::exception &e) {
+		std::cerr << "tavik: " << e.what() << '\n';
 		return exit_usage;
 	}
 }

@@ -17,8 +17,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace tavik::tool {
 
 namespace {
@@ -98,6 +96,7 @@ process_result run_process(std::vector<std::string> argv)
 	posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDERR_FILENO);
 
 	std::vector<char *> args;
+	args.reserve(argv.size() + 1);
 	for (auto &arg : argv)
 		args.push_back(arg.data());
 	args.push_back(nullptr);

@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 std::string slurp(const std::filesystem::path &path)
@@ -37,6 +35,7 @@ std::vector<std::string> environment(const std::string &tmpdir)
 std::vector<char *> pointers(std::vector<std::string> &texts)
 {
 	std::vector<char *> ptrs;
+	ptrs.reserve(texts.size() + 1);
 	for (auto &t : texts)
 		ptrs.push_back(t.data());
 	ptrs.push_back(nullptr);
