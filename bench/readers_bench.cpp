@@ -26,7 +26,7 @@ fixture &tree()
 void u32_by_node(benchmark::State &state)
 {
 	uint32_t value = 0;
-	for (auto _ : state)
+	for (auto _ : state) // NOLINT(clang-analyzer-deadcode.DeadStores)
 		benchmark::DoNotOptimize(
 			tavik_read_u32("bench", tree().numbers, "six-cells", &value, 0));
 }
@@ -35,7 +35,7 @@ BENCHMARK(u32_by_node);
 void u32_array_by_node(benchmark::State &state)
 {
 	uint32_t cells[6];
-	for (auto _ : state)
+	for (auto _ : state) // NOLINT(clang-analyzer-deadcode.DeadStores)
 		benchmark::DoNotOptimize(
 			tavik_read_u32_array("bench", tree().numbers, "six-cells", cells, 6));
 }
@@ -44,7 +44,7 @@ BENCHMARK(u32_array_by_node);
 void u32_by_compatible(benchmark::State &state)
 {
 	uint32_t value = 0;
-	for (auto _ : state)
+	for (auto _ : state) // NOLINT(clang-analyzer-deadcode.DeadStores)
 		benchmark::DoNotOptimize(tavik_read_u32_compatible("bench", "tavik-test,prefixed",
 								   "value", &value, 0));
 }
@@ -53,7 +53,7 @@ BENCHMARK(u32_by_compatible);
 void string_array_by_node(benchmark::State &state)
 {
 	int32_t values[6];
-	for (auto _ : state)
+	for (auto _ : state) // NOLINT(clang-analyzer-deadcode.DeadStores)
 		benchmark::DoNotOptimize(
 			tavik_read_string_array("bench", tree().text, "table-six", values, 3, 2));
 }
@@ -63,7 +63,7 @@ BENCHMARK(string_array_by_node);
 void u32_fallback_silent(benchmark::State &state)
 {
 	uint32_t value = 0;
-	for (auto _ : state)
+	for (auto _ : state) // NOLINT(clang-analyzer-deadcode.DeadStores)
 		benchmark::DoNotOptimize(
 			tavik_read_u32("bench", tree().numbers, "missing", &value, 1));
 }

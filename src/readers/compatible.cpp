@@ -15,9 +15,8 @@ namespace {
 class found_node {
 public:
 	explicit found_node(const char *compatible)
-		: np_(of_find_compatible_node(nullptr, nullptr, compatible))
-	{
-	}
+	    : np_(of_find_compatible_node(nullptr, nullptr, compatible))
+	{}
 	~found_node()
 	{
 		if (np_)
@@ -98,8 +97,8 @@ int tavik_read_u32_count_compatible(const char *tag, const char *compatible, con
 	return on_compatible(tavik_read_u32_count, tag, compatible, prop, row, col);
 }
 
-int tavik_read_count_strings_compatible(const char *tag, const char *compatible,
-					const char *prop, uint32_t row, uint32_t col)
+int tavik_read_count_strings_compatible(const char *tag, const char *compatible, const char *prop,
+					uint32_t row, uint32_t col)
 {
 	return on_compatible(tavik_read_count_strings, tag, compatible, prop, row, col);
 }

@@ -31,13 +31,13 @@ int tavik_read_u32_count(const char *tag, const device_node *np, const char *pro
 	return accept_count(tag, prop, of_property_count_elems_of_size(np, prop, 4), row, col);
 }
 
-int tavik_read_count_strings(const char *tag, const device_node *np, const char *prop,
-			     uint32_t row, uint32_t col)
+int tavik_read_count_strings(const char *tag, const device_node *np, const char *prop, uint32_t row,
+			     uint32_t col)
 {
 	if (!tag || !np || !prop) {
 		log::emit(log::null_arg);
 		return -einval;
 	}
-	return accept_count(tag, prop, of_property_read_string_helper(np, prop, nullptr, 0, 0),
-			    row, col);
+	return accept_count(tag, prop, of_property_read_string_helper(np, prop, nullptr, 0, 0), row,
+			    col);
 }

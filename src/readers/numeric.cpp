@@ -65,14 +65,14 @@ int tavik_read_u8_array(const char *tag, const device_node *np, const char *prop
 	return read_array(tag, np, prop, data, len);
 }
 
-int tavik_read_u16_array(const char *tag, const device_node *np, const char *prop,
-			 uint16_t *data, uint16_t len)
+int tavik_read_u16_array(const char *tag, const device_node *np, const char *prop, uint16_t *data,
+			 uint16_t len)
 {
 	return read_array(tag, np, prop, data, len);
 }
 
-int tavik_read_u32_array(const char *tag, const device_node *np, const char *prop,
-			 uint32_t *data, uint32_t len)
+int tavik_read_u32_array(const char *tag, const device_node *np, const char *prop, uint32_t *data,
+			 uint32_t len)
 {
 	return read_array(tag, np, prop, data, len);
 }

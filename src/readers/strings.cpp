@@ -21,8 +21,8 @@ int tavik_read_string(const char *tag, const device_node *np, const char *prop, 
 	return -einval;
 }
 
-int tavik_read_string_index(const char *tag, const device_node *np, const char *prop,
-			    int32_t index, const char **out)
+int tavik_read_string_index(const char *tag, const device_node *np, const char *prop, int32_t index,
+			    const char **out)
 {
 	if (!tag || !np || !prop || !out) {
 		log::emit(log::null_out_arg);

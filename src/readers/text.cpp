@@ -31,8 +31,8 @@ int tavik_read_str2int(const char *tag, const device_node *np, const char *prop,
 	return -einval;
 }
 
-int tavik_read_string_array(const char *tag, const device_node *np, const char *prop,
-			    int32_t *data, uint32_t row, uint32_t col)
+int tavik_read_string_array(const char *tag, const device_node *np, const char *prop, int32_t *data,
+			    uint32_t row, uint32_t col)
 {
 	if (!tag || !np || !prop) {
 		log::emit(log::null_arg);
