@@ -13,9 +13,8 @@
 
 #include "tavik.h"
 
-#if defined(__KERNEL__) && !defined(__cplusplus)
-#include <linux/types.h>
-#else
+/* size_t: kernel C has it from <linux/types.h>, through tavik.h. */
+#if !defined(__KERNEL__) || defined(__cplusplus)
 #include <stddef.h>
 #endif
 
