@@ -47,7 +47,8 @@ void read_everything(device_node *np)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
 	try {
-		device_tree tree = device_tree::from_blob(std::vector<std::uint8_t>(data, data + size));
+		device_tree tree =
+			device_tree::from_blob(std::vector<std::uint8_t>(data, data + size));
 		live_tree live(tree);
 		for (device_node *np : tree.nodes())
 			read_everything(np);

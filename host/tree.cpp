@@ -122,6 +122,45 @@ void unflatten(device_tree::impl &tree)
 	}
 }
 
+// Whether every tag of the structure block moves the walk forward.  A
+// property length such as 0xfffffff4 wraps the next tag's offset back onto
+// the property itself.
+int check_tags_advance(const void *blob)
+{
+	int offset = 0;
+	int next = 0;
+	while (fdt_next_tag(blob, offset, &next) != FDT_END) {
+		if (next <= offset)
+			return -FDT_ERR_BADSTRUCTURE;
+		offset = next;
+	}
+	return 0;
+}
+
+// Checks the whole blob with fdt_check_full(), guarding it against inputs
+// that libfdt 1.6.1 does not survive: blobs older than version 16 (node names
+// stored as full paths) can crash it, and a wrapping property length makes it
+// loop forever.  dtc has written version 17 since 2007.
+void validate(const std::vector<std::uint8_t> &blob)
+{
+	const void *fdt = blob.data();
+	int err = 0;
+	if (blob.size() < FDT_V1_SIZE || blob.size() < fdt_header_size(fdt))
+		err = -FDT_ERR_TRUNCATED;
+	else if (fdt_magic(fdt) == FDT_MAGIC && fdt_version(fdt) < 16)
+		throw load_error("unsupported device tree blob version " +
+				 std::to_string(fdt_version(fdt)) + ", 16 or later needed (" +
+				 fdt_strerror(-FDT_ERR_BADVERSION) + ")");
+	else if ((err = fdt_check_header(fdt)) == 0 && blob.size() < fdt_totalsize(fdt))
+		err = -FDT_ERR_TRUNCATED;
+	if (!err)
+		err = check_tags_advance(fdt);
+	if (!err)
+		err = fdt_check_full(fdt, blob.size());
+	if (err)
+		throw load_error(describe(err));
+}
+
 struct file_closer {
 	void operator()(std::FILE *f) const { std::fclose(f); }
 };
@@ -151,18 +190,7 @@ device_tree::~device_tree() = default;
 
 device_tree device_tree::from_blob(std::vector<std::uint8_t> blob)
 {
-	// libfdt 1.6.1's fdt_check_full() can crash on blobs older than
-	// version 16 (node names stored as full paths), so they are refused
-	// before it runs.  dtc has written version 17 since 2007.
-	if (blob.size() >= FDT_V1_SIZE && fdt_magic(blob.data()) == FDT_MAGIC &&
-	    fdt_version(blob.data()) < 16)
-		throw load_error("unsupported device tree blob version " +
-				 std::to_string(fdt_version(blob.data())) +
-				 ", 16 or later needed (" + fdt_strerror(-FDT_ERR_BADVERSION) +
-				 ")");
-	int err = fdt_check_full(blob.data(), blob.size());
-	if (err)
-		throw load_error(describe(err));
+	validate(blob);
 	auto tree = std::make_unique<impl>();
 	tree->blob = std::move(blob);
 	unflatten(*tree);

@@ -191,6 +191,11 @@ TEST(HostTreeLoad, BadBlobsAreRefused)
 	std::vector<std::uint8_t> structure = good;
 	const std::uint32_t off = fdt_off_dt_struct(good.data());
 	structure[off + 3] = 0x0f;
+	// A property length that brings the next tag back onto the property.
+	std::vector<std::uint8_t> wrap = good;
+	const std::uint8_t minus12[] = { 0xff, 0xff, 0xff, 0xf4 };
+	ASSERT_EQ(fdt32_to_cpu(*reinterpret_cast<const fdt32_t *>(&good[off + 8])), FDT_PROP);
+	std::copy(std::begin(minus12), std::end(minus12), wrap.begin() + off + 12);
 
 	struct row {
 		const char *what;
@@ -206,6 +211,7 @@ TEST(HostTreeLoad, BadBlobsAreRefused)
 		  "(FDT_ERR_BADVERSION)" },
 		{ "bad struct tag", structure,
 		  "corrupted device tree blob (FDT_ERR_BADSTRUCTURE)" },
+		{ "wrapping length", wrap, "corrupted device tree blob (FDT_ERR_BADSTRUCTURE)" },
 	};
 	for (const row &r : rows)
 		EXPECT_EQ(load_failure(r.blob), r.message) << r.what;
