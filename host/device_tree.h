@@ -80,6 +80,11 @@ std::string node_path(const device_node *np);
 // by a successful of_find_compatible_node, lowered by of_node_put.
 int node_refcount(const device_node *np);
 
+// How many calls have been made to the device-tree services and kstrtoint
+// (node references and the kernel log not counted).  Tests compare it before
+// and after a call to see that a refused call asked the tree nothing.
+unsigned long service_calls();
+
 // One record of the kernel log.
 struct log_record {
 	int level;	  // 0..7, from the leading KERN_<LEVEL> prefix

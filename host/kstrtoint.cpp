@@ -11,6 +11,7 @@
 // difference from the kernel is known for bases up to 16.
 #include "dt/kernel_services.h"
 #include "host/errno.h"
+#include "host/node.h"
 
 #include <climits>
 #include <cstdint>
@@ -72,6 +73,7 @@ int parse_unsigned(const char *s, unsigned int base, std::uint64_t *res)
 
 extern "C" int kstrtoint(const char *s, unsigned int base, int *res)
 {
+	tavik::host::count_service_call();
 	std::uint64_t magnitude = 0;
 	long long value = 0;
 	if (s[0] == '-') {

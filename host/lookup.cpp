@@ -12,9 +12,25 @@
 #include "dt/kernel_services.h"
 #include "host/node.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace tavik::host {
+
+namespace {
+std::atomic<unsigned long> calls { 0 };
+} // namespace
+
+void count_service_call()
+{
+	calls.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long service_calls()
+{
+	return calls.load(std::memory_order_relaxed);
+}
+
 namespace {
 
 // The kernel's tolower() follows its Latin-1 ctype table: besides A-Z, the
@@ -117,6 +133,7 @@ struct device_node *of_find_compatible_node(struct device_node *from, const char
 					    const char *compat)
 {
 	using namespace tavik::host;
+	count_service_call();
 	device_node *np = nullptr;
 	if (live_root()) {
 		np = from ? next_node(from) : live_root();

@@ -47,6 +47,9 @@ struct device_tree::impl {
 	std::deque<device_node> nodes;
 };
 
+// Counts one call of a device-tree service or of kstrtoint.
+void count_service_call();
+
 // The root of the live tree, or nullptr when no tree is live.
 device_node *live_root();
 

@@ -21,8 +21,10 @@
 namespace tavik::host {
 namespace {
 
+// Every property service starts here, once per call.
 const property *lookup(const device_node *np, const char *name)
 {
+	count_service_call();
 	return live_root() ? find_property(np, name) : nullptr;
 }
 
