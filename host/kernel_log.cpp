@@ -69,7 +69,7 @@ bool is_level_pair(const char *p, std::size_t left)
 // One conversion: its text with '*' arguments replaced by numbers, and the
 // argument type its conversion and length modifier call for.
 struct conversion {
-	std::string spec = "%";
+	std::string text = "%";
 	int precision = -1;
 	char length = 0; // 'H' hh, 'h', 'l', 'L' ll, 'z', 't'
 	char type = 0;
@@ -81,13 +81,13 @@ struct conversion {
 const char *parse_conversion(const char *fmt, conversion &c, va_list &args)
 {
 	while (*fmt && std::strchr("-+ #0", *fmt))
-		c.spec += *fmt++;
+		c.text += *fmt++;
 	if (*fmt == '*') {
-		c.spec += std::to_string(va_arg(args, int));
+		c.text += std::to_string(va_arg(args, int));
 		fmt++;
 	} else {
 		while (*fmt >= '0' && *fmt <= '9')
-			c.spec += *fmt++;
+			c.text += *fmt++;
 	}
 	if (*fmt == '.') {
 		fmt++;
@@ -101,7 +101,7 @@ const char *parse_conversion(const char *fmt, conversion &c, va_list &args)
 		}
 		if (c.precision < 0)
 			c.precision = 0;
-		c.spec += "." + std::to_string(c.precision);
+		c.text += "." + std::to_string(c.precision);
 	}
 	if (fmt[0] == 'h' && fmt[1] == 'h') {
 		c.length = 'H';
@@ -119,23 +119,23 @@ const char *parse_conversion(const char *fmt, conversion &c, va_list &args)
 	static constexpr char codes[] = { 0, 'H', 'h', 'l', 'L', 'z', 't' };
 	for (std::size_t i = 0; i < sizeof(codes); i++)
 		if (codes[i] == c.length)
-			c.spec += lengths[i];
+			c.text += lengths[i];
 	c.type = *fmt;
 	if (!c.type || !std::strchr("diouxXcsp", c.type))
 		return nullptr;
-	c.spec += c.type;
+	c.text += c.type;
 	return fmt + 1;
 }
 
 template <typename T>
-void append(std::string &out, const std::string &spec, T value)
+void append(std::string &out, const std::string &text, T value)
 {
-	int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+	int n = std::snprintf(nullptr, 0, text.c_str(), value);
 	if (n <= 0)
 		return;
 	std::size_t at = out.size();
 	out.resize(at + static_cast<std::size_t>(n) + 1);
-	std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, spec.c_str(), value);
+	std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, text.c_str(), value);
 	out.resize(at + static_cast<std::size_t>(n));
 }
 
@@ -143,17 +143,17 @@ void append_signed(std::string &out, const conversion &c, va_list &args)
 {
 	switch (c.length) {
 	case 'l':
-		append(out, c.spec, va_arg(args, long));
+		append(out, c.text, va_arg(args, long));
 		break;
 	case 'L':
-		append(out, c.spec, va_arg(args, long long));
+		append(out, c.text, va_arg(args, long long));
 		break;
 	case 'z': // ssize_t, which is ptrdiff_t on Linux
 	case 't':
-		append(out, c.spec, va_arg(args, ptrdiff_t));
+		append(out, c.text, va_arg(args, ptrdiff_t));
 		break;
 	default: // hh and h arguments arrive promoted to int
-		append(out, c.spec, va_arg(args, int));
+		append(out, c.text, va_arg(args, int));
 		break;
 	}
 }
@@ -162,19 +162,19 @@ void append_unsigned(std::string &out, const conversion &c, va_list &args)
 {
 	switch (c.length) {
 	case 'l':
-		append(out, c.spec, va_arg(args, unsigned long));
+		append(out, c.text, va_arg(args, unsigned long));
 		break;
 	case 'L':
-		append(out, c.spec, va_arg(args, unsigned long long));
+		append(out, c.text, va_arg(args, unsigned long long));
 		break;
 	case 'z':
-		append(out, c.spec, va_arg(args, size_t));
+		append(out, c.text, va_arg(args, size_t));
 		break;
 	case 't':
-		append(out, c.spec, va_arg(args, ptrdiff_t));
+		append(out, c.text, va_arg(args, ptrdiff_t));
 		break;
 	default:
-		append(out, c.spec, va_arg(args, unsigned int));
+		append(out, c.text, va_arg(args, unsigned int));
 		break;
 	}
 }
@@ -224,13 +224,13 @@ std::string format(const char *fmt, va_list &args)
 			append_unsigned(out, c, args);
 			break;
 		case 'c':
-			append(out, c.spec, va_arg(args, int));
+			append(out, c.text, va_arg(args, int));
 			break;
 		case 's':
-			append(out, c.spec, checked_string(va_arg(args, const char *)));
+			append(out, c.text, checked_string(va_arg(args, const char *)));
 			break;
 		case 'p':
-			append(out, c.spec, va_arg(args, void *));
+			append(out, c.text, va_arg(args, void *));
 			break;
 		}
 	}
