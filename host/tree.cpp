@@ -144,14 +144,13 @@ int check_tags_advance(const void *blob)
 void validate(const std::vector<std::uint8_t> &blob)
 {
 	const void *fdt = blob.data();
-	int err = 0;
-	if (blob.size() < FDT_V1_SIZE || blob.size() < fdt_header_size(fdt))
-		err = -FDT_ERR_TRUNCATED;
-	else if (fdt_magic(fdt) == FDT_MAGIC && fdt_version(fdt) < 16)
+	const bool short_header = blob.size() < FDT_V1_SIZE || blob.size() < fdt_header_size(fdt);
+	if (!short_header && fdt_magic(fdt) == FDT_MAGIC && fdt_version(fdt) < 16)
 		throw load_error("unsupported device tree blob version " +
 				 std::to_string(fdt_version(fdt)) + ", 16 or later needed (" +
 				 fdt_strerror(-FDT_ERR_BADVERSION) + ")");
-	else if ((err = fdt_check_header(fdt)) == 0 && blob.size() < fdt_totalsize(fdt))
+	int err = short_header ? -FDT_ERR_TRUNCATED : fdt_check_header(fdt);
+	if (!err && blob.size() < fdt_totalsize(fdt))
 		err = -FDT_ERR_TRUNCATED;
 	if (!err)
 		err = check_tags_advance(fdt);
