@@ -3,7 +3,7 @@
 # they are missing.  Safe to run again; asks for sudo only when not root.
 set -eu
 
-packages="cmake make g++ pkg-config libfdt-dev device-tree-compiler libgtest-dev libgmock-dev
+packages="cmake make g++ libfdt-dev device-tree-compiler libgtest-dev libgmock-dev
 libbenchmark-dev libcli11-dev nlohmann-json3-dev clang clang-format clang-tidy"
 [ $# -gt 0 ] && packages="$*"
 
