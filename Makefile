@@ -1,15 +1,17 @@
 # Host build of tavik: `make` builds build/tavik, the host library and the
 # tests; `make test` runs every test, once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer; `make demo` runs the tool on
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
+# under ThreadSanitizer; `make demo` runs the tool on
 # the bundled example tree.  `make kernel-test` builds tavik.ko and runs the
 # case table inside a real Linux 6.1 arm64 kernel under emulation.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
+BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san demo format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -18,7 +20,7 @@ all: deps
 deps:
 	@./scripts/install-deps.sh
 
-test: test-plain test-san
+test: test-plain test-san test-tsan
 
 test-plain: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -27,6 +29,12 @@ test-san: deps
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# Readers on many threads while the log mask changes, under ThreadSanitizer.
+test-tsan: deps
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_TSAN=ON $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
+	ctest --test-dir $(BUILD_TSAN) --output-on-failure --no-tests=error -R '^concurrency[.]'
 
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik
@@ -47,4 +55,4 @@ kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
