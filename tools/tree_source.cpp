@@ -3,6 +3,8 @@
 
 #include "tools/errors.h"
 
+#include <CLI/CLI.hpp>
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -162,8 +164,18 @@ host::device_tree compile_source(const std::filesystem::path &source)
 
 } // namespace
 
-host::device_tree load_tree(const std::filesystem::path &file)
+void add_tree_options(CLI::App &command, tree_options &options)
 {
+	command.add_option("-I", options.include_dirs,
+			   "a folder #include searches after the .dts's own (repeatable)");
+	command.add_option("--overlay", options.overlays,
+			   "an overlay (.dtbo, or .dts with /plugin/) applied in order (repeatable)");
+}
+
+host::device_tree load_tree(const std::filesystem::path &file, const tree_options &options)
+{
+	if (!options.include_dirs.empty() || !options.overlays.empty())
+		throw tree_error(file.string() + ": -I and --overlay are not supported yet");
 	if (file.extension() == ".dts")
 		return compile_source(file);
 	try {
