@@ -47,8 +47,9 @@ struct device_tree::impl {
 	std::deque<device_node> nodes;
 };
 
-// Counts one call of a device-tree service or of kstrtoint.
-void count_service_call();
+// Counts one call of a device-tree service or of kstrtoint; true when this
+// is the call fail_service_call() chose, which must then fail.
+bool count_service_call();
 
 // The root of the live tree, or nullptr when no tree is live.
 device_node *live_root();
