@@ -288,7 +288,7 @@ const bad_tree_case bad_tree_cases[] = {
 	// dtc's own message is part of the line.
 	{ "dts_syntax_error", "broken.dts", "/dts-v1/;\n/ {\n\tx = <1;\n};\n",
 	  "dtc failed (exit status 1): Error: " },
-	{ "missing_dts", "none.dts", nullptr, "Couldn't open" },
+	{ "missing_dts", "none.dts", nullptr, "cannot open" },
 };
 // clang-format on
 
