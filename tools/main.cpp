@@ -28,15 +28,20 @@ std::string command_in_use(const CLI::App &app)
 int usage_failure(const CLI::App &app, const CLI::ParseError &e)
 {
 	const std::string command = command_in_use(app);
-	std::cerr << command << ": " << e.what() << " (see " << command << " --help)\n";
+	const auto extra = app.remaining();
+	if (app.get_subcommands().empty() && !extra.empty())
+		std::cerr << command << ": unknown command or option '" << extra.front()
+			  << "' (see tavik --help)\n";
+	else
+		std::cerr << command << ": " << e.what() << " (see " << command << " --help)\n";
 	return exit_usage;
 }
 
 // Everything written to stdout must have reached it: a full disk or a closed
-// pipe is a failure, not a silent success.
+// pipe is a failure, not a silent success.  The failed write is the last call
+// that set errno.
 int checked_stdout(int status)
 {
-	errno = 0;
 	std::cout.flush();
 	if (std::cout)
 		return status;
