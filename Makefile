@@ -11,7 +11,7 @@ BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test kernel-intree clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -53,6 +53,11 @@ kernel:
 # The case table inside that kernel under QEMU, compared with the host.
 kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
+
+# tavik built inside a Linux 6.1 source tree as the README's in-tree section
+# says, with modpost checking it against vmlinux.
+kernel-intree:
+	JOBS=$(JOBS) ./scripts/kernel/intree.sh >/dev/null
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
