@@ -2,8 +2,9 @@
 # tests; `make test` runs every test, once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
 # under ThreadSanitizer; `make demo` runs the tool on
-# the bundled example tree.  `make kernel-test` builds tavik.ko and runs the
-# case table inside a real Linux 6.1 arm64 kernel under emulation.
+# the bundled example tree.  `make kernel-test` builds tavik.ko, runs the
+# case table inside a real Linux 6.1 arm64 kernel under emulation and runs
+# the kernel's kernel-doc and checkpatch checks.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
@@ -11,7 +12,7 @@ BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test kernel-intree clean
+.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test kernel-intree kernel-checks clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -53,6 +54,11 @@ kernel:
 # The case table inside that kernel under QEMU, compared with the host.
 kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
+	./scripts/kernel/checks.sh
+
+# kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
+kernel-checks:
+	./scripts/kernel/checks.sh
 
 # tavik built inside a Linux 6.1 source tree as the README's in-tree section
 # says, with modpost checking it against vmlinux.
