@@ -48,8 +48,9 @@ if [ ! -e "$tree/.linked" ]; then
 	touch "$tree.tmp/.linked"
 	mv "$tree.tmp" "$tree"
 fi
-for old in "$work"/out-*; do
-	[ "$old" = "$out" ] || rm -rf "$old"
+# Builds for another fragment or source version are of no further use.
+for old in "$work"/out-* "$cache"/intree-*; do
+	[ "$old" = "$out" ] || [ "$old" = "$work" ] || rm -rf "$old"
 done
 
 # replace FILE: FILE.new takes FILE's place unless it holds the same text
