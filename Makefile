@@ -3,8 +3,9 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
 # under ThreadSanitizer; `make fuzz` runs each libFuzzer target for
 # FUZZ_TIME seconds (clang); `make demo` runs the tool on
-# the bundled example tree.  `make kernel-test` builds tavik.ko and runs the
-# case table inside a real Linux 6.1 arm64 kernel under emulation.
+# the bundled example tree.  `make kernel-test` builds tavik.ko, runs the
+# case table inside a real Linux 6.1 arm64 kernel under emulation and runs
+# the kernel's kernel-doc and checkpatch checks.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
@@ -14,7 +15,8 @@ FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan fuzz demo format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan fuzz demo format tidy kernel kernel-test \
+	kernel-intree kernel-checks clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -62,6 +64,16 @@ kernel:
 # The case table inside that kernel under QEMU, compared with the host.
 kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
+	./scripts/kernel/checks.sh
+
+# kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
+kernel-checks:
+	./scripts/kernel/checks.sh
+
+# tavik built inside a Linux 6.1 source tree as the README's in-tree section
+# says, with modpost checking it against vmlinux.
+kernel-intree:
+	JOBS=$(JOBS) ./scripts/kernel/intree.sh >/dev/null
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
