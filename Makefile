@@ -3,7 +3,8 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
 # under ThreadSanitizer; `make demo` runs the tool on
 # the bundled example tree.  `make kernel-test` builds tavik.ko and runs the
-# case table inside a real Linux 6.1 arm64 kernel under emulation.
+# case table inside a real Linux 6.1 arm64 kernel under emulation.  `make
+# bench` prints every cost figure of the module beside its goal.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
@@ -11,7 +12,7 @@ BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test bench clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -53,6 +54,11 @@ kernel:
 # The case table inside that kernel under QEMU, compared with the host.
 kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
+
+# What tavik costs: arm64 instruction counts beside a plain-C reference, the
+# module's footprint and the host figures, as one table of goals.
+bench: all
+	./scripts/bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
