@@ -1,11 +1,11 @@
 # Host build of tavik: `make` builds build/tavik, the host library and the
 # tests; `make test` runs every test, once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
-# under ThreadSanitizer; `make fuzz` runs each libFuzzer target for
-# FUZZ_TIME seconds (clang); `make demo` runs the tool on
-# the bundled example tree.  `make kernel-test` builds tavik.ko, runs the
-# case table inside a real Linux 6.1 arm64 kernel under emulation and runs
-# the kernel's kernel-doc and checkpatch checks.
+# Host build of tavik: `make` builds build/tavik, the host library and the
+# tests; `make test` runs every test, once plainly and once under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
+# under ThreadSanitizer; `make demo` runs the tool on the bundled example.
+# Each other target says what it does where it is defined.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
@@ -15,8 +15,8 @@ FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan fuzz demo format tidy kernel kernel-test \
-	kernel-intree kernel-checks clean
+.PHONY: all deps test test-plain test-san test-tsan demo format tidy clean
+.PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -74,6 +74,11 @@ kernel-checks:
 # says, with modpost checking it against vmlinux.
 kernel-intree:
 	JOBS=$(JOBS) ./scripts/kernel/intree.sh >/dev/null
+
+# What tavik costs: arm64 instruction counts beside a plain-C reference, the
+# module's footprint and the host figures, as one table of goals.
+bench: all
+	./scripts/bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
