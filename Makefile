@@ -11,7 +11,8 @@ BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test \
+	kernel-debug kernel-test-debug clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -53,6 +54,17 @@ kernel:
 # The case table inside that kernel under QEMU, compared with the host.
 kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
+
+# Our own debug kernels (KASAN with gcc; shadow call stack and kCFI with
+# clang; both with real node references and KUnit), cached in the user's
+# cache folder.
+kernel-debug:
+	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh gcc
+	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh clang
+
+# The case table as a KUnit suite inside both debug kernels.
+kernel-test-debug:
+	JOBS=$(JOBS) ./tests/kunit/run.sh $(BUILD)/kernel-debug
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
