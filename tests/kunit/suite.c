@@ -126,14 +126,14 @@ static const void *next_row(const void *prev, char *desc, enum tavik_case_reader
 }
 
 /* One case per reader: read_u8 runs every row of CASE_U8, and so on. */
-#define READER_CASE(name, reader)                                      \
-	static const void *name##_rows(const void *prev, char *desc)   \
-	{                                                              \
-		return next_row(prev, desc, reader);                   \
-	}                                                              \
-	static void name(struct kunit *test)                           \
-	{                                                              \
-		run_row(test);                                         \
+#define READER_CASE(name, reader)                                                                  \
+	static const void *name##_rows(const void *prev, char *desc)                               \
+	{                                                                                          \
+		return next_row(prev, desc, reader);                                               \
+	}                                                                                          \
+	static void name(struct kunit *test)                                                       \
+	{                                                                                          \
+		run_row(test);                                                                     \
 	}
 
 READER_CASE(read_u8, CASE_U8)
