@@ -17,6 +17,7 @@ CMAKE_ARGS ?=
 
 .PHONY: all deps test test-plain test-san test-tsan demo format tidy clean
 .PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
+.PHONY: kernel-debug kernel-test-debug
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -79,6 +80,17 @@ kernel-intree:
 # module's footprint and the host figures, as one table of goals.
 bench: all
 	./scripts/bench/run.sh $(BUILD)
+
+# Our own debug kernels (KASAN with gcc; shadow call stack and kCFI with
+# clang; both with real node references and KUnit), cached in the user's
+# cache folder.
+kernel-debug:
+	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh gcc
+	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh clang
+
+# The case table as a KUnit suite inside both debug kernels.
+kernel-test-debug:
+	JOBS=$(JOBS) ./tests/kunit/run.sh $(BUILD)/kernel-debug
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
