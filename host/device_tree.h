@@ -46,11 +46,17 @@ public:
 
 	// The root node ("/").
 	device_node *root() const;
-	// A node by its full path ("/", "/soc/pmic@10"); nullptr when none.
+	// A node as the kernel's of_find_node_opts_by_path() finds it: a full
+	// path ("/", "/soc/pmic@10"), an alias of /aliases ("serial0"), or an
+	// alias followed by a path below it ("serial0/child"); a ":options"
+	// suffix is ignored.  nullptr when none.
 	device_node *find_node(std::string_view path) const;
 	// Every node, in the order of the kernel's whole-tree walk (pre-order,
 	// root first, children in blob order).
 	std::vector<device_node *> nodes() const;
+	// What the kernel would have warned about while unflattening (a node
+	// too deep), one line each; empty for a clean tree.
+	std::vector<std::string> warnings() const;
 
 	struct impl;
 

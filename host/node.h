@@ -45,6 +45,9 @@ struct device_tree::impl {
 	std::vector<std::uint8_t> blob;
 	// A deque keeps every node at its address while the tree grows.
 	std::deque<device_node> nodes;
+	// Nodes dropped for their depth, and the path of the first of them.
+	unsigned long too_deep = 0;
+	std::string first_too_deep;
 };
 
 // Counts one call of a device-tree service or of kstrtoint; true when this

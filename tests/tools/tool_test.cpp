@@ -28,22 +28,6 @@ tool_run read_dtb(const args_t &args)
 	return read_tree(TOOLS_DTB, args);
 }
 
-// A private directory, removed by scope.
-struct scratch_dir {
-	std::filesystem::path path;
-	scratch_dir()
-	{
-		char name[] = "/tmp/tavik-tool-scratch-XXXXXX";
-		path = mkdtemp(name);
-	}
-	~scratch_dir() { std::filesystem::remove_all(path); }
-	std::string file(const std::string &name, const std::string &content) const
-	{
-		std::ofstream(path / name, std::ios::binary) << content;
-		return (path / name).string();
-	}
-};
-
 struct json_case {
 	const char *name;
 	args_t args;
@@ -282,7 +266,7 @@ const bad_tree_case bad_tree_cases[] = {
 	// dtc's own message is part of the line.
 	{ "dts_syntax_error", "broken.dts", "/dts-v1/;\n/ {\n\tx = <1;\n};\n",
 	  "dtc failed (exit status 1): Error: " },
-	{ "missing_dts", "none.dts", nullptr, "Couldn't open" },
+	{ "missing_dts", "none.dts", nullptr, "cannot open" },
 };
 // clang-format on
 
