@@ -47,7 +47,7 @@ static uint32_t pick(struct tavik_gen_rng *rng, const uint32_t *values, unsigned
 	return values[tavik_gen_below(rng, count)];
 }
 
-#define PICK(rng, values) pick(rng, values, sizeof(values) / sizeof(values[0]))
+#define PICK(rng, values) pick(rng, values, sizeof(values) / sizeof(uint32_t))
 
 void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 {
@@ -89,8 +89,10 @@ void tavik_gen_compatible(unsigned int i, char *buf, unsigned int size)
 	snprintf(buf, size, "tavik-gen,c%u", i);
 }
 
-/* A text the lookup may or may not match: one of the pool in lower, upper
- * or mixed case, a prefix of one, or one no node carries. */
+/*
+ * A text the lookup may or may not match: one of the pool in lower, upper
+ * or mixed case, a prefix of one, or one no node carries.
+ */
 static void pick_compatible(struct tavik_gen_rng *rng, char *buf, unsigned int size)
 {
 	unsigned int i = tavik_gen_below(rng, TAVIK_GEN_COMPATIBLES + 2), j;
@@ -147,8 +149,10 @@ static uint32_t pick_mask(struct tavik_gen_rng *rng)
 	return PICK(rng, masks);
 }
 
-/* A property name: mostly one of the node's own, sometimes one past them,
- * the "name" every node gets, "compatible", or one no node has. */
+/*
+ * A property name: mostly one of the node's own, sometimes one past them,
+ * the "name" every node gets, "compatible", or one no node has.
+ */
 static void pick_prop(struct tavik_gen_rng *rng, unsigned int props, char *buf, unsigned int size)
 {
 	unsigned int r = tavik_gen_below(rng, 100);

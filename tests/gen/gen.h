@@ -29,8 +29,10 @@ extern "C" {
 /* The longest property value written. */
 #define TAVIK_GEN_VALUE_MAX 64
 
-/* A stream of pseudo-random numbers (splitmix64): the same seed and stream
- * give the same numbers everywhere. */
+/*
+ * A stream of pseudo-random numbers (splitmix64): the same seed and stream
+ * give the same numbers everywhere.
+ */
 struct tavik_gen_rng {
 	uint64_t state;
 };
