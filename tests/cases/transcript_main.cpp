@@ -9,23 +9,23 @@
 #include "gen.h"
 #include "host_env.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 namespace {
 
-std::optional<unsigned long long> number(const char *text)
+// A number given in decimal, hex or octal; false for anything else.
+bool parse_number(const char *text, unsigned long long max, unsigned long long *value)
 {
 	char *end = nullptr;
-	const unsigned long long value = std::strtoull(text, &end, 0);
-	if (!*text || *end || *text == '-')
-		return std::nullopt;
-	return value;
+	errno = 0;
+	*value = std::strtoull(text, &end, 0);
+	return *text && *text != '-' && !*end && errno == 0 && *value <= max;
 }
 
 void print(const std::vector<std::string> &lines)
@@ -38,9 +38,9 @@ void print(const std::vector<std::string> &lines)
 
 int main(int argc, char **argv)
 {
-	const auto seed = argc == 4 ? number(argv[2]) : std::nullopt;
-	const auto calls = argc == 4 ? number(argv[3]) : std::nullopt;
-	if ((argc != 2 && argc != 4) || (argc == 4 && (!seed || !calls || *calls > UINT_MAX))) {
+	unsigned long long seed = 0, calls = 0;
+	if ((argc != 2 && argc != 4) || (argc == 4 && (!parse_number(argv[2], ULLONG_MAX, &seed) ||
+						       !parse_number(argv[3], UINT_MAX, &calls)))) {
 		std::fprintf(stderr, "usage: %s TREE.dtb [SEED CALLS]\n", argv[0]);
 		return 2;
 	}
@@ -48,13 +48,12 @@ int main(int argc, char **argv)
 		const tavik::cases::host_fixture fixture(argv[1]);
 		for (unsigned int i = 0; i < tavik_case_count; i++)
 			print(fixture.transcript(i));
-		if (!seed)
+		if (argc != 4)
 			return 0;
 		auto tree = std::make_unique<tavik_gen_tree>();
-		tavik_gen_make_tree(tree.get(), *seed);
+		tavik_gen_make_tree(tree.get(), seed);
 		tavik_gen_call call;
-		const auto count = static_cast<unsigned int>(calls.value_or(0));
-		for (unsigned int i = 0; i < count; i++) {
+		for (unsigned int i = 0; i < calls; i++) {
 			tavik_gen_make_call(tree.get(), i, &call);
 			print(fixture.transcript("g", i, call.row));
 		}
