@@ -11,7 +11,7 @@ BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan demo boards format tidy kernel kernel-test clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -38,6 +38,11 @@ test-tsan: deps
 
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik
+
+# Every arm64 board tree of Linux 6.1 (downloaded once into the cache),
+# loaded as the kernel build compiles it: "N loaded, M failed".
+boards: all
+	JOBS=$(JOBS) ./scripts/boards.sh $(BUILD)/tavik
 
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
