@@ -1,17 +1,20 @@
 # Host build of tavik: `make` builds build/tavik, the host library and the
 # tests; `make test` runs every test, once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
-# under ThreadSanitizer; `make demo` runs the tool on
+# under ThreadSanitizer; `make fuzz` runs each libFuzzer target for
+# FUZZ_TIME seconds (clang); `make demo` runs the tool on
 # the bundled example tree.  `make kernel-test` builds tavik.ko and runs the
 # case table inside a real Linux 6.1 arm64 kernel under emulation.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_TSAN ?= build-tsan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo boards format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan fuzz demo boards format tidy kernel kernel-test clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -35,6 +38,12 @@ test-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_TSAN=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
 	ctest --test-dir $(BUILD_TSAN) --output-on-failure --no-tests=error -R '^concurrency[.]'
+
+# Every libFuzzer target for FUZZ_TIME seconds, built with clang.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
+	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
 
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik
@@ -60,4 +69,4 @@ kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

@@ -90,6 +90,10 @@ int node_refcount(const device_node *np);
 // (node references and the kernel log not counted).  Tests compare it before
 // and after a call to see that a refused call asked the tree nothing.
 unsigned long service_calls();
+// Makes the @n-th counted call from now on (1: the next one) fail once, as
+// for a missing property or node; kstrtoint then returns -EINVAL.  0
+// cancels a failure not yet reached.
+void fail_service_call(unsigned long n);
 
 // One record of the kernel log.
 struct log_record {

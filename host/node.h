@@ -50,8 +50,9 @@ struct device_tree::impl {
 	std::string first_too_deep;
 };
 
-// Counts one call of a device-tree service or of kstrtoint.
-void count_service_call();
+// Counts one call of a device-tree service or of kstrtoint; true when this
+// is the call fail_service_call() chose, which must then fail.
+bool count_service_call();
 
 // The root of the live tree, or nullptr when no tree is live.
 device_node *live_root();

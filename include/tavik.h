@@ -139,7 +139,10 @@ int tavik_read_u16_array(const char *tag, const struct device_node *np, const ch
  * @data: room for @len cells, stored in CPU byte order
  * @len:  number of cells to read; a longer property is no error
  *
- * Return: as tavik_read_u8_array().
+ * Return: as tavik_read_u8_array().  A @len above 0x3fffffff, whose byte
+ * count would not fit 32 bits, is refused the same way (error line "<tag>:
+ * prop <prop> read fail, array len <len>", @len printed as an int) without
+ * the device tree being asked.
  */
 int tavik_read_u32_array(const char *tag, const struct device_node *np, const char *prop,
 			 uint32_t *data, uint32_t len);
