@@ -22,8 +22,7 @@ std::string limit_text()
 }
 
 // Appends up to @want bytes from @fd to @bytes; false at the end of input.
-bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want,
-	       const std::string &name)
+bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want, const std::string &name)
 {
 	const std::size_t old = bytes.size();
 	bytes.resize(old + want);
@@ -38,8 +37,7 @@ bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want,
 }
 
 // Reads from @fd until @bytes holds @size bytes or the input ends.
-void read_up_to(int fd, std::vector<std::uint8_t> &bytes, std::size_t size,
-		const std::string &name)
+void read_up_to(int fd, std::vector<std::uint8_t> &bytes, std::size_t size, const std::string &name)
 {
 	while (bytes.size() < size)
 		if (!read_some(fd, bytes, std::min<std::size_t>(size - bytes.size(), 1 << 16),
