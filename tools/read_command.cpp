@@ -205,8 +205,9 @@ CLI::App *add_read_command(CLI::App &app, read_request &request)
 	read->add_option("READER", request.reader, "reader name after tavik_read_ (see below)")
 		->type_name("")
 		->required();
-	auto *node = add_text_option(read, "--node", request.node, "PATH",
-				     "the node a by-node reader reads, e.g. /soc/pmic@34");
+	auto *node = add_text_option(
+		read, "--node", request.node, "PATH",
+		"the node a by-node reader reads: a path (/soc/pmic@34) or an alias (serial0)");
 	auto *compatible = add_text_option(read, "--compatible", request.compatible, "TEXT",
 					   "what a _compatible reader looks up");
 	node->excludes(compatible);
