@@ -180,11 +180,14 @@ TEST(Source, InputIsBounded)
 	const std::string huge_header =
 		dir.file("huge.dtb", std::string("\xd0\x0d\xfe\xed\xff\xff\xff\xff", 8) +
 					     std::string(32, '\0'));
+	const std::string huge_text = dir.file("huge.dts", std::string((16 << 20) + 1, ' '));
 	struct {
 		std::string tree;
 		std::string message;
 	} const cases[] = {
-		{ "/dev/zero", "/dev/zero: more than 16 MiB, the limit for a tree's source" },
+		{ "/dev/zero", "/dev/zero: neither a device tree blob (no magic at its start) nor "
+			       "source text (a NUL byte at offset 0)" },
+		{ huge_text, "huge.dts: more than 16 MiB, the limit for a tree's source" },
 		{ huge_header,
 		  "huge.dtb: the blob's header gives a size of 4294967295 bytes, above "
 		  "the limit of 16 MiB" },
