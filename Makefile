@@ -15,7 +15,7 @@ FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy clean
+.PHONY: all deps test test-plain test-san test-tsan demo boards format tidy clean
 .PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
 .PHONY: kernel-debug kernel-test-debug
 
@@ -50,6 +50,11 @@ fuzz: deps
 
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik
+
+# Every arm64 board tree of Linux 6.1 (downloaded once into the cache),
+# loaded as the kernel build compiles it: "N loaded, M failed".
+boards: all
+	JOBS=$(JOBS) ./scripts/boards.sh $(BUILD)/tavik
 
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i

@@ -90,8 +90,7 @@ void add_properties(const void *blob, int offset, device_node &np)
 
 // Counts a node dropped for its depth; the first one is named.  The deepest
 // node kept, @parent, is the first dropped node's parent.
-void note_too_deep(device_tree::impl &tree, const device_node *parent, const void *blob,
-		   int offset)
+void note_too_deep(device_tree::impl &tree, const device_node *parent, const void *blob, int offset)
 {
 	if (tree.too_deep++ == 0) {
 		const char *name = fdt_get_name(blob, offset, nullptr);
@@ -242,8 +241,10 @@ std::vector<std::string> device_tree::warnings() const
 	if (!impl_ || impl_->too_deep == 0)
 		return {};
 	return { std::to_string(impl_->too_deep) + " node(s) deeper than the kernel unflattens (" +
-		 std::to_string(max_depth - 1) + " levels below the root) dropped, as the kernel "
-		 "drops them with a warning; the first is " + impl_->first_too_deep };
+		 std::to_string(max_depth - 1) +
+		 " levels below the root) dropped, as the kernel "
+		 "drops them with a warning; the first is " +
+		 impl_->first_too_deep };
 }
 
 std::vector<device_node *> device_tree::nodes() const

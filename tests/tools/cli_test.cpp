@@ -27,7 +27,8 @@ TEST(CommandLine, ParserErrorsAreOneLineNamingTheSubcommand)
 		{ { "read", TOOLS_DTB, "u32", "--prop", "x", "--node" },
 		  "tavik read: --node: 1 required PATH missing (see tavik read --help)" },
 		{ { "--bogus" }, "tavik: unknown command or option '--bogus' (see tavik --help)" },
-		{ { "raed", TOOLS_DTB }, "tavik: unknown command or option 'raed' (see tavik --help)" },
+		{ { "raed", TOOLS_DTB },
+		  "tavik: unknown command or option 'raed' (see tavik --help)" },
 		{ {}, "tavik: A subcommand is required (see tavik --help)" },
 	};
 	for (const auto &c : cases) {
@@ -59,6 +60,8 @@ TEST(CommandLine, FailedWriteToStandardOutput)
 		{ { "read", TOOLS_DTB, "u32", "--node", "/node", "--prop", "cells", "--json" },
 		  "tavik read: cannot write to standard output (No space left on device)" },
 		{ { "read", "--help" },
+		  "tavik read: cannot write to standard output (No space left on device)" },
+		{ { "--version" },
 		  "tavik: cannot write to standard output (No space left on device)" },
 	};
 	for (const auto &c : cases) {
