@@ -13,6 +13,14 @@
 
 #include "tavik.h"
 
+#ifdef __KERNEL__
+#include <linux/kernel.h>
+#endif
+#ifndef ARRAY_SIZE
+/* The kernel's, less its check that @a is an array. */
+#define ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

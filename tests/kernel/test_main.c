@@ -65,7 +65,7 @@ static __printf(1, 2) void print(const char *fmt, ...)
 	va_start(args, fmt);
 	vaf.fmt = fmt;
 	vaf.va = &args;
-	printk(KERN_INFO "tavik-test: %pV\n", &vaf);
+	pr_info("tavik-test: %pV\n", &vaf);
 	va_end(args);
 }
 
