@@ -1,9 +1,6 @@
 # Host build of tavik: `make` builds build/tavik, the host library and the
 # tests; `make test` runs every test, once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
-# Host build of tavik: `make` builds build/tavik, the host library and the
-# tests; `make test` runs every test, once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
 # under ThreadSanitizer; `make demo` runs the tool on the bundled example.
 # Each other target says what it does where it is defined.
 
