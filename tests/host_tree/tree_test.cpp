@@ -54,9 +54,9 @@ TEST(HostTreeLoad, NodesInPreOrderWithPathsAndOwnUnitNames)
 
 	const device_tree &tree = fixture_tree();
 	EXPECT_EQ(tree.root(), tree.nodes().front());
-	EXPECT_STREQ(tree.root()->full_name, "");
-	EXPECT_STREQ(tree.find_node("/soc/pmic@10")->full_name, "pmic@10");
-	EXPECT_EQ(tree.find_node("/soc/pmic@10")->parent, tree.find_node("/soc"));
+	EXPECT_STREQ(tree.root()->full_name(), "");
+	EXPECT_STREQ(tree.find_node("/soc/pmic@10")->full_name(), "pmic@10");
+	EXPECT_EQ(tree.find_node("/soc/pmic@10")->parent(), tree.find_node("/soc"));
 }
 
 TEST(HostTreeLoad, FindNodeMatchesWholeNames)
@@ -74,20 +74,20 @@ TEST(HostTreeLoad, ValuesPointIntoTheBlobAndEmptyValuesAreNotNull)
 	const device_node *cells = fixture_tree().find_node("/cells");
 	const property *empty = find_property(cells, "empty");
 	ASSERT_NE(empty, nullptr);
-	EXPECT_EQ(empty->length, 0);
-	EXPECT_NE(empty->value, nullptr);
+	EXPECT_EQ(empty->length(), 0);
+	EXPECT_NE(empty->value(), nullptr);
 
 	// The value sits in the blob: the 8-byte property's bytes are there, in
 	// big-endian order, right behind its name.
 	const property *eight = find_property(cells, "eight");
 	ASSERT_NE(eight, nullptr);
 	const std::uint8_t bytes[] = { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88 };
-	ASSERT_EQ(eight->length, 8);
-	EXPECT_EQ(std::memcmp(eight->value, bytes, sizeof(bytes)), 0);
+	ASSERT_EQ(eight->length(), 8);
+	EXPECT_EQ(std::memcmp(eight->value(), bytes, sizeof(bytes)), 0);
 	const std::vector<std::uint8_t> blob = fixture_blob();
 	auto at = std::search(blob.begin(), blob.end(), std::begin(bytes), std::end(bytes));
 	ASSERT_NE(at, blob.end());
-	const auto *base = static_cast<const std::uint8_t *>(eight->value) - (at - blob.begin());
+	const auto *base = static_cast<const std::uint8_t *>(eight->value()) - (at - blob.begin());
 	EXPECT_EQ(std::memcmp(base, blob.data(), blob.size()), 0)
 		<< "the tree keeps the blob and points into it";
 }
@@ -102,11 +102,11 @@ TEST(HostTreeLoad, NamePropertyIsSynthesizedLast)
 	EXPECT_STREQ(string_value(tree.root(), "name"), "");
 	EXPECT_EQ(of_property_count_elems_of_size(tree.root(), "name", 1), 1);
 	EXPECT_EQ(of_property_count_elems_of_size(tree.find_node("/soc/charger@20"), "name", 1), 8);
-	const auto &props = tree.find_node("/soc/pmic@10")->properties;
+	const auto props = tree.find_node("/soc/pmic@10")->properties();
 	ASSERT_EQ(props.size(), 4u);
-	EXPECT_STREQ(props[0].name, "compatible");
-	EXPECT_STREQ(props[2].name, "status");
-	EXPECT_STREQ(props[3].name, "name");
+	EXPECT_STREQ(props[0].name(), "compatible");
+	EXPECT_STREQ(props[2].name(), "status");
+	EXPECT_STREQ(props[3].name(), "name");
 }
 
 TEST(HostTreeLoad, PointersSurviveMovingTheTree)
@@ -137,9 +137,9 @@ TEST(HostTreeLoad, HandBuiltBlobKeepsDuplicatesAndItsOwnName)
 	live_tree live(tree);
 
 	const device_node *root = tree.root();
-	ASSERT_EQ(root->properties.size(), 3u) << "no second name property appended";
-	EXPECT_STREQ(root->properties[0].name, "dup");
-	EXPECT_STREQ(root->properties[1].name, "dup");
+	ASSERT_EQ(root->properties().size(), 3u) << "no second name property appended";
+	EXPECT_STREQ(root->properties()[0].name(), "dup");
+	EXPECT_STREQ(root->properties()[1].name(), "dup");
 	std::uint32_t v = 0;
 	EXPECT_EQ(of_property_read_variable_u32_array(root, "dup", &v, 1, 0), 1);
 	EXPECT_EQ(v, 1u) << "the first of two duplicates wins";
@@ -161,8 +161,8 @@ TEST(HostTreeLoad, NodesAtDepth63AndBelowAreSkipped)
 
 	ASSERT_EQ(tree.nodes().size(), 63u) << "depths 0 to 62 are kept";
 	const device_node *last = tree.nodes().back();
-	EXPECT_STREQ(last->full_name, "n62");
-	EXPECT_EQ(last->child, nullptr);
+	EXPECT_STREQ(last->full_name(), "n62");
+	EXPECT_EQ(last->child(), nullptr);
 }
 
 std::string load_failure(std::vector<std::uint8_t> blob)
