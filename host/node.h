@@ -27,13 +27,16 @@ class node_writer;
 // 0 is null (nothing links to itself).
 class link {
 public:
-	template <typename T> void set(const void *self, const T *target)
+	template <typename T>
+	void set(const void *self, const T *target)
 	{
-		offset_ = target ? static_cast<std::int32_t>(reinterpret_cast<const char *>(target) -
-							     static_cast<const char *>(self))
-				 : 0;
+		offset_ =
+			target ? static_cast<std::int32_t>(reinterpret_cast<const char *>(target) -
+							   static_cast<const char *>(self))
+			       : 0;
 	}
-	template <typename T> T *get(const void *self) const
+	template <typename T>
+	T *get(const void *self) const
 	{
 		if (!offset_)
 			return nullptr;
@@ -75,7 +78,10 @@ struct device_node {
 	const char *full_name() const { return full_name_.get<const char>(this); }
 	device_node *parent() const { return parent_.get<device_node>(this); }
 	device_node *child() const { return child_.get<device_node>(this); } // first, in blob order
-	device_node *sibling() const { return sibling_.get<device_node>(this); } // next, in blob order
+	device_node *sibling() const
+	{
+		return sibling_.get<device_node>(this);
+	} // next, in blob order
 	// Properties in blob order, the synthesized "name" last; they follow
 	// the node's record.
 	std::span<const property> properties() const

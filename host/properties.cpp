@@ -139,7 +139,8 @@ int of_property_read_string(const struct device_node *np, const char *propname,
 	if (!prop->length())
 		return -ENODATA;
 	const auto *value = static_cast<const char *>(prop->value());
-	if (strnlen(value, static_cast<size_t>(prop->length())) >= static_cast<size_t>(prop->length()))
+	if (strnlen(value, static_cast<size_t>(prop->length())) >=
+	    static_cast<size_t>(prop->length()))
 		return -EILSEQ;
 	*out_string = value;
 	return 0;

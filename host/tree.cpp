@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace tavik::host {
@@ -218,13 +218,12 @@ layout lay_out(std::size_t blob_size, const tree_size &size)
 	layout l {};
 	l.records = (blob_size + alignof(device_node) - 1) / alignof(device_node) *
 		    alignof(device_node);
-	l.names = l.records + size.nodes * sizeof(device_node) +
-		  size.properties * sizeof(property);
+	l.names = l.records + size.nodes * sizeof(device_node) + size.properties * sizeof(property);
 	l.total = l.names + size.name_bytes + sizeof("name");
 	// Links are 32-bit offsets within the buffer.
 	if (l.total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-		throw load_error("device tree blob too large (" +
-				 std::to_string(blob_size) + " bytes)");
+		throw load_error("device tree blob too large (" + std::to_string(blob_size) +
+				 " bytes)");
 	return l;
 }
 

@@ -148,6 +148,27 @@ TEST(HostTreeLoad, HandBuiltBlobKeepsDuplicatesAndItsOwnName)
 	EXPECT_STREQ(string_value(tree.find_node("/odd@name@2"), "name"), "odd@name");
 }
 
+// A property after a child node is no one's: the kernel reads a node's
+// properties up to its first child, and so does the host.
+TEST(HostTreeLoad, PropertiesAfterAChildBelongToNoNode)
+{
+	blob_builder b;
+	b.begin("").prop("early", { 1 });
+	b.begin("child@1").prop("own", { 2 }).end();
+	b.prop("late", { 3 }).begin("second").end().prop("later", { 4 }).end();
+	device_tree tree = device_tree::from_blob(b.finish());
+
+	std::vector<std::string> names;
+	for (const device_node *np : tree.nodes())
+		for (const property &p : np->properties())
+			names.push_back(node_path(np) + ":" + p.name());
+	const std::vector<std::string> expected = { ":early", ":name", "/child@1:own",
+						    "/child@1:name", "/second:name" };
+	EXPECT_EQ(names, expected);
+	EXPECT_EQ(tree.find_node("/second")->parent(), tree.root());
+	EXPECT_EQ(tree.find_node("/child@1")->sibling(), tree.find_node("/second"));
+}
+
 TEST(HostTreeLoad, NodesAtDepth63AndBelowAreSkipped)
 {
 	blob_builder b;
