@@ -168,9 +168,8 @@ void add_tree_options(CLI::App &command, tree_options &options)
 {
 	command.add_option("-I", options.include_dirs,
 			   "a folder #include searches after the .dts's own (repeatable)");
-	command.add_option(
-		"--overlay", options.overlays,
-		"an overlay (.dtbo, or .dts with /plugin/) applied in order (repeatable)");
+	command.add_option("--overlay", options.overlays,
+			   "an overlay (.dtbo, or .dts with /plugin/) applied in order (repeatable)");
 }
 
 host::device_tree load_tree(const std::filesystem::path &file, const tree_options &options)
