@@ -9,8 +9,9 @@
 // fdt_check_full() before anything is read (the kernel checks the header
 // only), blobs older than version 16 are refused (the kernel reads them), and
 // a bad blob is reported by load_error rather than a log line.
-// Nodes at depth 63 or more are skipped as the kernel skips them, but without
-// its one-time warning.
+// Nodes at depth 63 or more are skipped as the kernel skips them; where the
+// kernel warns once (WARN_ON_ONCE in unflatten_dt_nodes), the tree keeps a
+// warning naming the first node dropped and how many were.
 #include "host/node.h"
 
 #include <libfdt.h>
@@ -169,6 +170,8 @@ public:
 	}
 
 	std::size_t nodes() const { return nodes_; }
+	// The last node begun at the deepest level kept.
+	const device_node *deepest() const { return last_[max_depth - 1]; }
 
 private:
 	// @size bytes at the cursor of the records area; a blob whose walk
@@ -227,9 +230,20 @@ layout lay_out(std::size_t blob_size, const tree_size &size)
 	return l;
 }
 
+// Counts a node dropped for its depth; the first one is named.  The deepest
+// node kept, @parent, is the first dropped node's parent.
+void note_too_deep(device_tree::impl &tree, const device_node *parent, const void *blob,
+		   int offset)
+{
+	if (tree.too_deep++ == 0) {
+		const char *name = fdt_get_name(blob, offset, nullptr);
+		tree.first_too_deep = node_path(parent) + "/" + (name ? name : "?");
+	}
+}
+
 // Walks the checked blob's tags once, in blob order, writing every node at
 // a depth the kernel keeps with its properties.
-void unflatten(const void *blob, node_writer &writer)
+void unflatten(device_tree::impl &tree, const void *blob, node_writer &writer)
 {
 	int len = 0;
 	// The walk starts at the root, the blob's first tag.
@@ -247,6 +261,8 @@ void unflatten(const void *blob, node_writer &writer)
 					throw load_error(describe(len));
 				// The root's own name, whatever the blob says, is "".
 				writer.begin_node(depth == 0 ? name + len : name, depth);
+			} else {
+				note_too_deep(tree, writer.deepest(), blob, offset);
 			}
 			depth++;
 			break;
@@ -334,7 +350,7 @@ device_tree device_tree::from_blob(std::vector<std::uint8_t> blob)
 	tree->storage.resize(l.total);
 	std::uint8_t *base = tree->storage.data();
 	node_writer writer(base + l.records, base + l.names, base + l.total);
-	unflatten(base, writer);
+	unflatten(*tree, base, writer);
 	tree->root = reinterpret_cast<device_node *>(base + l.records);
 	tree->nodes = writer.nodes();
 	return device_tree(std::move(tree));
@@ -367,28 +383,13 @@ device_node *device_tree::root() const
 	return impl_ ? impl_->root : nullptr;
 }
 
-device_node *device_tree::find_node(std::string_view path) const
+std::vector<std::string> device_tree::warnings() const
 {
-	device_node *np = root();
-	if (!np || path.empty() || path.front() != '/')
-		return nullptr;
-	path.remove_prefix(1);
-	while (!path.empty()) {
-		std::size_t slash = path.find('/');
-		std::string_view part = path.substr(0, slash);
-		if (part.empty())
-			return nullptr;
-		device_node *child = np->child();
-		while (child && part != child->full_name())
-			child = child->sibling();
-		if (!child)
-			return nullptr;
-		np = child;
-		path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
-		if (slash != std::string_view::npos && path.empty())
-			return nullptr; // a trailing "/"
-	}
-	return np;
+	if (!impl_ || impl_->too_deep == 0)
+		return {};
+	return { std::to_string(impl_->too_deep) + " node(s) deeper than the kernel unflattens (" +
+		 std::to_string(max_depth - 1) + " levels below the root) dropped, as the kernel "
+		 "drops them with a warning; the first is " + impl_->first_too_deep };
 }
 
 std::vector<device_node *> device_tree::nodes() const
