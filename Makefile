@@ -1,17 +1,23 @@
 # Host build of tavik: `make` builds build/tavik, the host library and the
 # tests; `make test` runs every test, once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
-# under ThreadSanitizer; `make demo` runs the tool on
-# the bundled example tree.  `make kernel-test` builds tavik.ko and runs the
-# case table inside a real Linux 6.1 arm64 kernel under emulation.
+# Host build of tavik: `make` builds build/tavik, the host library and the
+# tests; `make test` runs every test, once plainly and once under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
+# under ThreadSanitizer; `make demo` runs the tool on the bundled example.
+# Each other target says what it does where it is defined.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_TSAN ?= build-tsan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy kernel kernel-test clean
+.PHONY: all deps test test-plain test-san test-tsan demo format tidy clean
+.PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
+.PHONY: kernel-debug kernel-test-debug
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -36,6 +42,12 @@ test-tsan: deps
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
 	ctest --test-dir $(BUILD_TSAN) --output-on-failure --no-tests=error -R '^concurrency[.]'
 
+# Every libFuzzer target for FUZZ_TIME seconds, built with clang.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
+	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
+
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik
 
@@ -53,6 +65,32 @@ kernel:
 # The case table inside that kernel under QEMU, compared with the host.
 kernel-test: all
 	./tests/kernel/run.sh $(BUILD)
+	./scripts/kernel/checks.sh
+
+# kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
+kernel-checks:
+	./scripts/kernel/checks.sh
+
+# tavik built inside a Linux 6.1 source tree as the README's in-tree section
+# says, with modpost checking it against vmlinux.
+kernel-intree:
+	JOBS=$(JOBS) ./scripts/kernel/intree.sh >/dev/null
+
+# What tavik costs: arm64 instruction counts beside a plain-C reference, the
+# module's footprint and the host figures, as one table of goals.
+bench: all
+	./scripts/bench/run.sh $(BUILD)
+
+# Our own debug kernels (KASAN with gcc; shadow call stack and kCFI with
+# clang; both with real node references and KUnit), cached in the user's
+# cache folder.
+kernel-debug:
+	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh gcc
+	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh clang
+
+# The case table as a KUnit suite inside both debug kernels.
+kernel-test-debug:
+	JOBS=$(JOBS) ./tests/kunit/run.sh $(BUILD)/kernel-debug
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

@@ -46,11 +46,17 @@ public:
 
 	// The root node ("/").
 	device_node *root() const;
-	// A node by its full path ("/", "/soc/pmic@10"); nullptr when none.
+	// A node as the kernel's of_find_node_opts_by_path() finds it: a full
+	// path ("/", "/soc/pmic@10"), an alias of /aliases ("serial0"), or an
+	// alias followed by a path below it ("serial0/child"); a ":options"
+	// suffix is ignored.  nullptr when none.
 	device_node *find_node(std::string_view path) const;
 	// Every node, in the order of the kernel's whole-tree walk (pre-order,
 	// root first, children in blob order).
 	std::vector<device_node *> nodes() const;
+	// What the kernel would have warned about while unflattening (a node
+	// too deep), one line each; empty for a clean tree.
+	std::vector<std::string> warnings() const;
 
 	struct impl;
 
@@ -84,6 +90,10 @@ int node_refcount(const device_node *np);
 // (node references and the kernel log not counted).  Tests compare it before
 // and after a call to see that a refused call asked the tree nothing.
 unsigned long service_calls();
+// Makes the @n-th counted call from now on (1: the next one) fail once, as
+// for a missing property or node; kstrtoint then returns -EINVAL.  0
+// cancels a failure not yet reached.
+void fail_service_call(unsigned long n);
 
 // One record of the kernel log.
 struct log_record {

@@ -73,7 +73,8 @@ int parse_unsigned(const char *s, unsigned int base, std::uint64_t *res)
 
 extern "C" int kstrtoint(const char *s, unsigned int base, int *res)
 {
-	tavik::host::count_service_call();
+	if (tavik::host::count_service_call())
+		return -EINVAL;
 	std::uint64_t magnitude = 0;
 	long long value = 0;
 	if (s[0] == '-') {

@@ -19,11 +19,21 @@ namespace tavik::host {
 
 namespace {
 std::atomic<unsigned long> calls { 0 };
+// The number the failing call will have; 0: none.
+std::atomic<unsigned long> failing_call { 0 };
 } // namespace
 
-void count_service_call()
+bool count_service_call()
 {
-	calls.fetch_add(1, std::memory_order_relaxed);
+	const unsigned long n = calls.fetch_add(1, std::memory_order_relaxed) + 1;
+	unsigned long chosen = n;
+	return failing_call.compare_exchange_strong(chosen, 0, std::memory_order_relaxed);
+}
+
+void fail_service_call(unsigned long n)
+{
+	failing_call.store(n ? calls.load(std::memory_order_relaxed) + n : 0,
+			   std::memory_order_relaxed);
 }
 
 unsigned long service_calls()
@@ -133,9 +143,9 @@ struct device_node *of_find_compatible_node(struct device_node *from, const char
 					    const char *compat)
 {
 	using namespace tavik::host;
-	count_service_call();
+	const bool fail = count_service_call();
 	device_node *np = nullptr;
-	if (live_root()) {
+	if (live_root() && !fail) {
 		np = from ? next_node(from) : live_root();
 		while (np && !matches(np, type, compat))
 			np = next_node(np);

@@ -45,10 +45,14 @@ struct device_tree::impl {
 	std::vector<std::uint8_t> blob;
 	// A deque keeps every node at its address while the tree grows.
 	std::deque<device_node> nodes;
+	// Nodes dropped for their depth, and the path of the first of them.
+	unsigned long too_deep = 0;
+	std::string first_too_deep;
 };
 
-// Counts one call of a device-tree service or of kstrtoint.
-void count_service_call();
+// Counts one call of a device-tree service or of kstrtoint; true when this
+// is the call fail_service_call() chose, which must then fail.
+bool count_service_call();
 
 // The root of the live tree, or nullptr when no tree is live.
 device_node *live_root();

@@ -6,7 +6,8 @@
 //
 // Differences from the kernel: the branches for a property whose value
 // pointer is NULL (-ENODATA) exist as in the kernel but cannot be reached,
-// because unflattening never produces one.  A zero @elem_size in
+// because unflattening never produces one.  A call chosen by
+// fail_service_call() fails as for a missing property.  A zero @elem_size in
 // of_property_count_elems_of_size() divides by zero in the kernel; here it
 // traps on purpose.  With no live tree every lookup fails as for a missing
 // property.
@@ -21,10 +22,12 @@
 namespace tavik::host {
 namespace {
 
-// Every property service starts here, once per call.
+// Every property service starts here, once per call.  A call chosen to
+// fail finds no property.
 const property *lookup(const device_node *np, const char *name)
 {
-	count_service_call();
+	if (count_service_call())
+		return nullptr;
 	return live_root() ? find_property(np, name) : nullptr;
 }
 

@@ -9,8 +9,9 @@
 // fdt_check_full() before anything is read (the kernel checks the header
 // only), blobs older than version 16 are refused (the kernel reads them), and
 // a bad blob is reported by load_error rather than a log line.
-// Nodes at depth 63 or more are skipped as the kernel skips them, but without
-// its one-time warning.
+// Nodes at depth 63 or more are skipped as the kernel skips them; where the
+// kernel warns once (WARN_ON_ONCE in unflatten_dt_nodes), the tree keeps a
+// warning naming the first node dropped and how many were.
 #include "host/node.h"
 
 #include <libfdt.h>
@@ -87,6 +88,17 @@ void add_properties(const void *blob, int offset, device_node &np)
 	}
 }
 
+// Counts a node dropped for its depth; the first one is named.  The deepest
+// node kept, @parent, is the first dropped node's parent.
+void note_too_deep(device_tree::impl &tree, const device_node *parent, const void *blob,
+		   int offset)
+{
+	if (tree.too_deep++ == 0) {
+		const char *name = fdt_get_name(blob, offset, nullptr);
+		tree.first_too_deep = node_path(parent) + "/" + (name ? name : "?");
+	}
+}
+
 void unflatten(device_tree::impl &tree)
 {
 	const void *blob = tree.blob.data();
@@ -97,8 +109,10 @@ void unflatten(device_tree::impl &tree)
 	for (int offset = 0; offset >= 0; offset = fdt_next_node(blob, offset, &depth)) {
 		if (depth < 0)
 			break;
-		if (depth >= max_depth)
+		if (depth >= max_depth) {
+			note_too_deep(tree, last[max_depth - 1], blob, offset);
 			continue;
+		}
 		int len = 0;
 		const char *full_name = fdt_get_name(blob, offset, &len);
 		if (!full_name)
@@ -223,28 +237,13 @@ device_node *device_tree::root() const
 	return impl_ && !impl_->nodes.empty() ? &impl_->nodes.front() : nullptr;
 }
 
-device_node *device_tree::find_node(std::string_view path) const
+std::vector<std::string> device_tree::warnings() const
 {
-	device_node *np = root();
-	if (!np || path.empty() || path.front() != '/')
-		return nullptr;
-	path.remove_prefix(1);
-	while (!path.empty()) {
-		std::size_t slash = path.find('/');
-		std::string_view part = path.substr(0, slash);
-		if (part.empty())
-			return nullptr;
-		device_node *child = np->child;
-		while (child && part != child->full_name)
-			child = child->sibling;
-		if (!child)
-			return nullptr;
-		np = child;
-		path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
-		if (slash != std::string_view::npos && path.empty())
-			return nullptr; // a trailing "/"
-	}
-	return np;
+	if (!impl_ || impl_->too_deep == 0)
+		return {};
+	return { std::to_string(impl_->too_deep) + " node(s) deeper than the kernel unflattens (" +
+		 std::to_string(max_depth - 1) + " levels below the root) dropped, as the kernel "
+		 "drops them with a warning; the first is " + impl_->first_too_deep };
 }
 
 std::vector<device_node *> device_tree::nodes() const

@@ -58,10 +58,13 @@ enum log_tag_level {
 	LOG_TAG_DEBUG4 = 0x80,
 };
 
-/*
- * Common arguments: @tag is the caller's name for itself (used only in log
- * lines), @np the node to read from, @prop the property name.  A null @tag,
- * @np or @prop fails with a "... is null" error line and stores nothing.
+/**
+ * DOC: Common arguments
+ *
+ * Every reader by node takes @tag, the caller's name for itself (used only in
+ * log lines), @np, the node to read from, and @prop, the property name.  A
+ * null @tag, @np or @prop fails with a "... is null" error line and stores
+ * nothing.
  */
 
 /**
@@ -139,7 +142,10 @@ int tavik_read_u16_array(const char *tag, const struct device_node *np, const ch
  * @data: room for @len cells, stored in CPU byte order
  * @len:  number of cells to read; a longer property is no error
  *
- * Return: as tavik_read_u8_array().
+ * Return: as tavik_read_u8_array().  A @len above 0x3fffffff, whose byte
+ * count would not fit 32 bits, is refused the same way (error line "<tag>:
+ * prop <prop> read fail, array len <len>", @len printed as an int) without
+ * the device tree being asked.
  */
 int tavik_read_u32_array(const char *tag, const struct device_node *np, const char *prop,
 			 uint32_t *data, uint32_t len);
@@ -255,62 +261,204 @@ int tavik_read_str2int(const char *tag, const struct device_node *np, const char
 int tavik_read_string_array(const char *tag, const struct device_node *np, const char *prop,
 			    int32_t *data, uint32_t row, uint32_t col);
 
-/*
- * The _compatible twins find the first node of the whole tree whose
- * "compatible" list holds @compatible (compared whole, ignoring case), read
- * it exactly as the twin by node does, and release the node again.
+/**
+ * DOC: Reads by compatible string
  *
- * Each returns -EINVAL with the error line "compatible is null" when
- * @compatible is null, and with "compatible <compatible> get fail" when no
- * node carries it; in both cases nothing is stored, not even a fallback.
- * Otherwise the result, what is stored and what is logged are the twin's.
- * @compatible is tested before any other argument.
+ * Each reader has a _compatible twin that takes @compatible in place of @np.
+ * The twin tests @compatible before any other argument, finds the first node
+ * of the whole tree whose "compatible" list holds it (compared whole,
+ * ignoring case), reads that node exactly as the reader by node does and
+ * releases the node again.  It adds two failures, both -EINVAL with nothing
+ * stored, not even a fallback: a null @compatible (error line "compatible is
+ * null") and no node carrying it (error line "compatible <compatible> get
+ * fail").  Otherwise the result, what is stored and what is logged are those
+ * of the reader by node.
  */
 
-/** tavik_read_u8_compatible() - tavik_read_u8() on the node carrying @compatible */
+/**
+ * tavik_read_u8_compatible() - tavik_read_u8() by compatible string
+ * @tag:           caller's name, for log lines
+ * @compatible:    compatible string of the node to read
+ * @prop:          property name
+ * @data:          where the value goes
+ * @default_value: stored in @data when the property cannot be read
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_u8() does and releases it.
+ *
+ * Return: as tavik_read_u8(); also -EINVAL, storing nothing, when @compatible
+ * is null or no node carries it.
+ */
 int tavik_read_u8_compatible(const char *tag, const char *compatible, const char *prop,
 			     uint8_t *data, uint8_t default_value);
 
-/** tavik_read_u32_compatible() - tavik_read_u32() on the node carrying @compatible */
+/**
+ * tavik_read_u32_compatible() - tavik_read_u32() by compatible string
+ * @tag:           caller's name, for log lines
+ * @compatible:    compatible string of the node to read
+ * @prop:          property name
+ * @data:          where the value goes
+ * @default_value: stored in @data when the property cannot be read
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_u32() does and releases it.
+ *
+ * Return: as tavik_read_u32(); also -EINVAL, storing nothing, when @compatible
+ * is null or no node carries it.
+ */
 int tavik_read_u32_compatible(const char *tag, const char *compatible, const char *prop,
 			      uint32_t *data, uint32_t default_value);
 
-/** tavik_read_u8_array_compatible() - tavik_read_u8_array() on the node carrying @compatible */
+/**
+ * tavik_read_u8_array_compatible() - tavik_read_u8_array() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @data:       room for @len values
+ * @len:        number of values to read
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_u8_array() does and releases it.
+ *
+ * Return: as tavik_read_u8_array(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_u8_array_compatible(const char *tag, const char *compatible, const char *prop,
 				   uint8_t *data, uint16_t len);
 
-/** tavik_read_u16_array_compatible() - tavik_read_u16_array() on the node carrying @compatible */
+/**
+ * tavik_read_u16_array_compatible() - tavik_read_u16_array() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @data:       room for @len values
+ * @len:        number of values to read
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_u16_array() does and releases it.
+ *
+ * Return: as tavik_read_u16_array(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_u16_array_compatible(const char *tag, const char *compatible, const char *prop,
 				    uint16_t *data, uint16_t len);
 
-/** tavik_read_u32_array_compatible() - tavik_read_u32_array() on the node carrying @compatible */
+/**
+ * tavik_read_u32_array_compatible() - tavik_read_u32_array() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @data:       room for @len cells
+ * @len:        number of cells to read
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_u32_array() does and releases it.
+ *
+ * Return: as tavik_read_u32_array(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_u32_array_compatible(const char *tag, const char *compatible, const char *prop,
 				    uint32_t *data, uint32_t len);
 
-/** tavik_read_string_compatible() - tavik_read_string() on the node carrying @compatible */
+/**
+ * tavik_read_string_compatible() - tavik_read_string() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @out:        receives a pointer into the device tree's storage
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_string() does and releases it.
+ *
+ * Return: as tavik_read_string(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_string_compatible(const char *tag, const char *compatible, const char *prop,
 				 const char **out);
 
-/** tavik_read_string_index_compatible() - tavik_read_string_index() on the node carrying
- * @compatible */
+/**
+ * tavik_read_string_index_compatible() - tavik_read_string_index() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @index:      position in the list, 0 for the first string
+ * @out:        receives a pointer into the device tree's storage
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_string_index() does and releases it.
+ *
+ * Return: as tavik_read_string_index(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_string_index_compatible(const char *tag, const char *compatible, const char *prop,
 				       int32_t index, const char **out);
 
-/** tavik_read_u32_count_compatible() - tavik_read_u32_count() on the node carrying @compatible */
+/**
+ * tavik_read_u32_count_compatible() - tavik_read_u32_count() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @row:        largest number of rows accepted
+ * @col:        cells in each row
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_u32_count() does and releases it.
+ *
+ * Return: as tavik_read_u32_count(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_u32_count_compatible(const char *tag, const char *compatible, const char *prop,
 				    uint32_t row, uint32_t col);
 
-/** tavik_read_count_strings_compatible() - tavik_read_count_strings() on the node carrying
- * @compatible */
+/**
+ * tavik_read_count_strings_compatible() - tavik_read_count_strings() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @row:        largest number of rows accepted
+ * @col:        strings in each row
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_count_strings() does and releases it.
+ *
+ * Return: as tavik_read_count_strings(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_count_strings_compatible(const char *tag, const char *compatible, const char *prop,
 					uint32_t row, uint32_t col);
 
-/** tavik_read_str2int_compatible() - tavik_read_str2int() on the node carrying @compatible */
+/**
+ * tavik_read_str2int_compatible() - tavik_read_str2int() by compatible string
+ * @tag:           caller's name, for log lines
+ * @compatible:    compatible string of the node to read
+ * @prop:          property name
+ * @data:          where the value goes
+ * @default_value: stored in @data when the text cannot be read or converted
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_str2int() does and releases it.
+ *
+ * Return: as tavik_read_str2int(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_str2int_compatible(const char *tag, const char *compatible, const char *prop,
 				  int32_t *data, int32_t default_value);
 
-/** tavik_read_string_array_compatible() - tavik_read_string_array() on the node carrying
- * @compatible */
+/**
+ * tavik_read_string_array_compatible() - tavik_read_string_array() by compatible string
+ * @tag:        caller's name, for log lines
+ * @compatible: compatible string of the node to read
+ * @prop:       property name
+ * @data:       room for @row * @col values
+ * @row:        largest number of rows accepted
+ * @col:        values in each row
+ *
+ * Finds the first node whose compatible list carries @compatible, reads it as
+ * tavik_read_string_array() does and releases it.
+ *
+ * Return: as tavik_read_string_array(); also -EINVAL, storing nothing, when
+ * @compatible is null or no node carries it.
+ */
 int tavik_read_string_array_compatible(const char *tag, const char *compatible, const char *prop,
 				       int32_t *data, uint32_t row, uint32_t col);
 

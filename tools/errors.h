@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace tavik::tool {
 
@@ -27,5 +28,10 @@ class tree_error : public tool_error {
 public:
 	using tool_error::tool_error;
 };
+
+// The command in use, as the tool's messages begin with it: "tavik read";
+// "tavik" until a subcommand is known.
+const std::string &command_name();
+void set_command_name(std::string name);
 
 } // namespace tavik::tool

@@ -9,16 +9,55 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace {
 
 constexpr int exit_usage = 2;
 
+// "tavik read" while the read subcommand is being parsed or run.
+std::string command_in_use(const CLI::App &app)
+{
+	std::string name = "tavik";
+	for (const CLI::App *sub : app.get_subcommands())
+		name += " " + sub->get_name();
+	return name;
+}
+
+// A parser error in the tool's one-line form, with where to look next.
+int usage_failure(const CLI::App &app, const CLI::ParseError &e)
+{
+	const std::string command = command_in_use(app);
+	const auto extra = app.remaining();
+	if (app.get_subcommands().empty() && !extra.empty())
+		std::cerr << command << ": unknown command or option '" << extra.front()
+			  << "' (see tavik --help)\n";
+	else
+		std::cerr << command << ": " << e.what() << " (see " << command << " --help)\n";
+	return exit_usage;
+}
+
+// Everything written to stdout must have reached it: a full disk or a closed
+// pipe is a failure, not a silent success.  The failed write is the last call
+// that set errno.
+int checked_stdout(int status)
+{
+	std::cout.flush();
+	if (std::cout)
+		return status;
+	const int err = errno;
+	std::cerr << tavik::tool::command_name() << ": cannot write to standard output"
+		  << (err ? std::string(" (") + std::strerror(err) + ")" : std::string()) << '\n';
+	return exit_usage;
+}
+
 int run(int argc, char **argv)
 {
 	CLI::App app { "Run tavik's device-tree readers on the host.", "tavik" };
 	app.require_subcommand(1);
+	app.set_version_flag("--version", "tavik " TAVIK_VERSION);
 	app.footer("Run 'tavik read --help' for the readers and the options each one takes.");
 	tavik::tool::read_request request;
 	CLI::App *read = tavik::tool::add_read_command(app, request);
@@ -29,10 +68,13 @@ int run(int argc, char **argv)
 
 	try {
 		app.parse(argc, argv);
+	} catch (const CLI::Success &e) {
+		// --help and --version: printed on stdout, exit status 0.
+		return app.exit(e);
 	} catch (const CLI::ParseError &e) {
-		// --help is a ParseError of exit code 0; every real one is a usage error.
-		return app.exit(e) == 0 ? 0 : exit_usage;
+		return usage_failure(app, e);
 	}
+	tavik::tool::set_command_name(command_in_use(app));
 	const CLI::App *command = app.get_subcommands().front();
 	try {
 		if (command == read)
@@ -41,7 +83,7 @@ int run(int argc, char **argv)
 			return tavik::tool::run_check(check_request);
 		return tavik::tool::run_plan_command(plan_request);
 	} catch (const tavik::tool::tool_error &e) {
-		std::cerr << "tavik " << command->get_name() << ": " << e.what() << '\n';
+		std::cerr << tavik::tool::command_name() << ": " << e.what() << '\n';
 		return exit_usage;
 	}
 }
@@ -51,9 +93,9 @@ int run(int argc, char **argv)
 int main(int argc, char **argv)
 {
 	try {
-		return run(argc, argv);
+		return checked_stdout(run(argc, argv));
 	} catch (const std::exception &e) {
-		std::cerr << "tavik: " << e.what() << '\n';
+		std::cerr << tavik::tool::command_name() << ": " << e.what() << '\n';
 		return exit_usage;
 	}
 }

@@ -5,6 +5,7 @@
 #include "tools/errors.h"
 #include "tools/output.h"
 #include "tools/readers_table.h"
+#include "tools/tree_input.h"
 #include "tools/tree_source.h"
 
 #include <array>
@@ -50,17 +51,29 @@ const reader_entry &find_entry(const read_request &request)
 	return *entry;
 }
 
+// The reader of the same kind that takes the other target: u32 <-> u32_compatible.
+std::string twin_name(const reader_entry &entry)
+{
+	const std::string_view suffix = "_compatible";
+	std::string_view name = entry.name;
+	if (entry.by_compatible)
+		return std::string(name.substr(0, name.size() - suffix.size()));
+	return std::string(name) + std::string(suffix);
+}
+
 void check_target(const reader_entry &entry, const read_request &request)
 {
 	const std::string fn = function_name(entry);
+	const std::string by_path = " (to read a node by path or alias, use " +
+				    twin_name(entry) + " --node)";
+	const std::string by_compatible = " (to find the node by compatible string, use " +
+					  twin_name(entry) + " --compatible)";
+	// --node and --compatible exclude each other: a missing one is the
+	// only mistake left.
 	if (entry.by_compatible && !request.compatible)
-		throw usage_error(fn + " needs --compatible");
-	if (entry.by_compatible && request.node)
-		throw usage_error(fn + " finds its node by --compatible; --node is not used");
+		throw usage_error(fn + " needs --compatible" + by_path);
 	if (!entry.by_compatible && !request.node)
-		throw usage_error(fn + " needs --node");
-	if (!entry.by_compatible && request.compatible)
-		throw usage_error(fn + " reads the node given by --node; --compatible is not used");
+		throw usage_error(fn + " needs --node" + by_compatible);
 }
 
 call_args checked_args(const reader_entry &entry, const read_request &request)
@@ -96,7 +109,8 @@ call_target find_target(const reader_entry &entry, const read_request &request,
 	}
 	target.np = tree.find_node(*request.node);
 	if (!target.np)
-		throw tree_error(request.tree + ": no node at path " + *request.node);
+		throw tree_error(request.tree + ": no node at path " + *request.node +
+				 (request.node->starts_with("/") ? "" : " (no such alias in /aliases)"));
 	target.node_path = host::node_path(target.np);
 	if (target.node_path.empty())
 		target.node_path = "/";
@@ -144,11 +158,24 @@ std::string read_help_footer()
 		"\"out\".\n\n"
 		"Exit status: 0 when the result is not negative, 1 when the reader failed "
 		"(-22),\n2 for a usage error or a tree that cannot be loaded.\n\n"
-		"Examples:\n"
+		"TREE is a blob or source text, told apart by content; - reads standard input.\n"
+		"Source is preprocessed as the kernel build does (cpp -nostdinc -undef "
+		"-D__DTS__\n-x assembler-with-cpp; #include searches the source's folder, then "
+		"each -I DIR)\nand compiled with dtc. Each --overlay FILE (blob or source with "
+		"/plugin/) is\napplied in order, as a bootloader applies overlays. A tree, source "
+		"or overlay\nholds at most "
+	     << (max_input_bytes >> 20)
+	     << " MiB. --node takes what the kernel's path lookup takes: a full\n"
+		"path (/soc/pmic@34), an alias of /aliases (serial0), an alias and a path "
+		"below it\n(serial0/child); a :options suffix is ignored.\n\n"
+		"Examples (from the source folder):\n"
 		"  tavik read examples/board.dts u32 --node /soc/pmic@34 \\\n"
 		"      --prop vbat-max-microvolt --default 4200000\n"
-		"  tavik read board.dtb string_index_compatible --compatible acme,fg \\\n"
-		"      --prop cell-names --index 1 --json\n";
+		"  tavik read examples/board.dts string_index_compatible --compatible acme,fg \\\n"
+		"      --prop cell-names --index 1 --json\n"
+		"  tavik read -I <linux>/scripts/dtc/include-prefixes \\\n"
+		"      <linux>/arch/arm64/boot/dts/qcom/sdm845-oneplus-enchilada.dts \\\n"
+		"      string --node serial0 --prop status\n";
 	return help.str();
 }
 
@@ -170,7 +197,8 @@ CLI::App *add_read_command(CLI::App &app, read_request &request)
 	CLI::App *read =
 		app.add_subcommand("read", "Run one reader on a device tree as a driver would; "
 					   "show the result, buffer and log");
-	read->add_option("TREE", request.tree, "a .dtb, or a .dts compiled with dtc")
+	read->add_option("TREE", request.tree,
+			 "a blob, or source text compiled as the kernel build does; - for stdin")
 		->type_name("")
 		->required();
 	read->add_option("READER", request.reader, "reader name after tavik_read_ (see below)")
@@ -195,10 +223,13 @@ CLI::App *add_read_command(CLI::App &app, read_request &request)
 	add_text_option(read, "--init", request.init, "N",
 			"value of every buffer element before the call");
 	read->add_option("--log-level", request.log_level,
-			 "tavik's log mask during the call (0x01 errors, 0x08 debug)")
+			 "tavik's log mask during the call: 0x01 errors (the [E/tavik] lines), "
+			 "0x02 warning, 0x04 info, 0x08 debug (the [D/tavik] fallback lines), "
+			 "0x10-0x80 debug1-4; tavik writes only the 0x01 and 0x08 classes")
 		->type_name("MASK")
 		->capture_default_str();
 	read->add_flag("--json", request.json, "print one JSON object instead of text");
+	add_tree_options(*read, request.tree_opts);
 	read->footer(read_help_footer());
 	return read;
 }
@@ -210,7 +241,7 @@ int run_read(const read_request &request)
 	const call_args args = checked_args(entry, request);
 	const auto mask = parse_number("--log-level", request.log_level, num_type::u32);
 
-	const host::device_tree tree = load_tree(request.tree);
+	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
 	const call_target target = find_target(entry, request, tree);
 
 	const host::live_tree live(tree);

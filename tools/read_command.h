@@ -4,6 +4,8 @@
 // driver would and shows what the driver sees.
 #pragma once
 
+#include "tools/tree_source.h"
+
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -15,6 +17,7 @@ namespace tavik::tool {
 // reader, and with it each argument's C type, is known.
 struct read_request {
 	std::string tree;
+	tree_options tree_opts;
 	std::string reader;
 	std::optional<std::string> node;
 	std::optional<std::string> compatible;

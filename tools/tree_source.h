@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// Loading the tree a command reads: a .dtb as it is, a .dts compiled with dtc
-// first.
+// Loading the tree a command reads: a blob as it is, a source preprocessed and
+// compiled first, overlays applied over it.
 #pragma once
 
 #include "host/device_tree.h"
@@ -25,9 +25,13 @@ struct tree_options {
 // Adds -I DIR and --overlay FILE (both repeatable) to @command.
 void add_tree_options(CLI::App &command, tree_options &options);
 
-// Loads @file: a name ending in ".dts" is compiled with dtc into a temporary
-// blob (removed again), anything else is read as a blob.  Throws tree_error
-// with a one-line message that names @file and the reason.
+// Loads @file ("-": standard input), at most max_input_bytes: a blob (told by
+// its magic, whatever the name) as it is, source text preprocessed and
+// compiled as the kernel build does (with __symbols__ when overlays follow),
+// then each overlay applied in order.  No temporary file stays behind.
+// Warnings of the loaded tree go to stderr as "<command>: warning: FILE: ...".
+// Throws tree_error with a one-line message that names the file and the
+// reason.
 host::device_tree load_tree(const std::filesystem::path &file, const tree_options &options = {});
 
 } // namespace tavik::tool

@@ -73,9 +73,10 @@ if [ "$object" -eq 0 ]; then
 		printf '%s\n' "$exports" | diff "${TMPDIR:-/tmp}/tavik-want.$$" - >&2 || true
 		rm -f "${TMPDIR:-/tmp}/tavik-want.$$"
 	fi
-	# Module.symvers, written beside the module, tells each export's kind
-	# and namespace: every one must be a plain EXPORT_SYMBOL.
-	symvers=$(dirname "$file")/Module.symvers
+	# Module.symvers, written beside the module (or the tree's, SYMVERS,
+	# holding only this module's lines), tells each export's kind and
+	# namespace: every one must be a plain EXPORT_SYMBOL.
+	symvers=${SYMVERS:-$(dirname "$file")/Module.symvers}
 	if [ -f "$symvers" ]; then
 		awk -F '\t' '$4 != "EXPORT_SYMBOL" || $5 != "" {
 			printf "footprint: %s is exported as %s%s\n", $2, $4, \

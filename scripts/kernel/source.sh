@@ -31,9 +31,10 @@ if [ ! -e "$tree/.unpacked" ]; then
 	work=$(mktemp -d "$cache/.source-XXXXXX")
 	trap 'rm -rf "$work"' EXIT
 	log "downloading linux-source-6.1 $version"
-	# apt-get download writes into the current folder and needs it writable
-	# by the _apt user when run as root.
-	(cd "$work" && chmod 777 . && timeout 900 apt-get download -qq linux-source-6.1 >&2)
+	# The cache sits in a home folder that apt's _apt user cannot enter:
+	# download as the user running this.
+	(cd "$work" && timeout 900 apt-get -o APT::Sandbox::User="$(id -un)" download -qq \
+		linux-source-6.1 >&2)
 	dpkg-deb -x "$work"/linux-source-6.1_*.deb "$work/deb"
 	log "unpacking the tree"
 	mkdir -p "$work/tree"

@@ -6,20 +6,8 @@
 #include "readers/shape.h"
 
 using tavik::einval;
-using tavik::readers::fits_shape;
+using tavik::readers::checked_count;
 namespace log = tavik::log;
-
-namespace {
-
-int accept_count(const char *tag, const char *prop, int count, uint32_t row, uint32_t col)
-{
-	if (fits_shape(count, row, col))
-		return count;
-	log::emit(log::length_read_fail, tag, prop);
-	return -einval;
-}
-
-} // namespace
 
 int tavik_read_u32_count(const char *tag, const device_node *np, const char *prop, uint32_t row,
 			 uint32_t col)
@@ -28,7 +16,7 @@ int tavik_read_u32_count(const char *tag, const device_node *np, const char *pro
 		log::emit(log::null_arg);
 		return -einval;
 	}
-	return accept_count(tag, prop, of_property_count_elems_of_size(np, prop, 4), row, col);
+	return checked_count(tag, prop, of_property_count_elems_of_size(np, prop, 4), row, col);
 }
 
 int tavik_read_count_strings(const char *tag, const device_node *np, const char *prop, uint32_t row,
@@ -38,6 +26,6 @@ int tavik_read_count_strings(const char *tag, const device_node *np, const char 
 		log::emit(log::null_arg);
 		return -einval;
 	}
-	return accept_count(tag, prop, of_property_read_string_helper(np, prop, nullptr, 0, 0), row,
-			    col);
+	return checked_count(tag, prop, of_property_read_string_helper(np, prop, nullptr, 0, 0),
+			     row, col);
 }

@@ -34,7 +34,8 @@ int read_array(const char *tag, const device_node *np, const char *prop, Cell *d
 		log::emit(log::null_data_arg);
 		return -einval;
 	}
-	if (cell<Cell>::read(np, prop, data, len) >= 0)
+	// A length whose byte count wraps is refused before the kernel sees it.
+	if (cell<Cell>::fits(len) && cell<Cell>::read(np, prop, data, len) >= 0)
 		return 0;
 
 	log::emit(log::array_read_fail, tag, prop, static_cast<int>(len));

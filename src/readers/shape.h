@@ -1,12 +1,13 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
  * The shape check of table properties: a count of elements accepted for at
- * most @row rows of @col elements each.
+ * most @row rows of @col elements each, and its one failure line.
  */
 #ifndef TAVIK_READERS_SHAPE_H
 #define TAVIK_READERS_SHAPE_H
 
 #include "env.h"
+#include "log/catalogue.h"
 
 namespace tavik::readers {
 
@@ -23,6 +24,16 @@ constexpr bool fits_shape(int count, uint32_t row, uint32_t col)
 	if (n > limit)
 		return false;
 	return n % col == 0;
+}
+
+// @count when it fits the shape; otherwise message 10 for @tag and @prop
+// and -EINVAL.  The one check of the counting and string-table readers.
+inline int checked_count(const char *tag, const char *prop, int count, uint32_t row, uint32_t col)
+{
+	if (fits_shape(count, row, col))
+		return count;
+	log::emit(log::length_read_fail, tag, prop);
+	return -einval;
 }
 
 } // namespace tavik::readers

@@ -6,7 +6,7 @@
 #include "readers/shape.h"
 
 using tavik::einval;
-using tavik::readers::fits_shape;
+using tavik::readers::checked_count;
 namespace log = tavik::log;
 
 int tavik_read_str2int(const char *tag, const device_node *np, const char *prop, int32_t *data,
@@ -44,11 +44,10 @@ int tavik_read_string_array(const char *tag, const device_node *np, const char *
 		return -einval;
 	}
 
-	const int count = of_property_read_string_helper(np, prop, nullptr, 0, 0);
-	if (!fits_shape(count, row, col)) {
-		log::emit(log::length_read_fail, tag, prop);
-		return -einval;
-	}
+	const int count = checked_count(
+		tag, prop, of_property_read_string_helper(np, prop, nullptr, 0, 0), row, col);
+	if (count < 0)
+		return count;
 
 	for (int i = 0; i < count; i++) {
 		const char *text = nullptr;

@@ -65,10 +65,28 @@ struct tavik_case {
 	uint32_t data[TAVIK_CASE_SLOTS];       /* expected buffer, every inspected slot */
 	const char *out;		       /* expected string; NULL: slot left untouched */
 	const char *log[TAVIK_CASE_LOG_LINES]; /* expected records at level 3, in order */
+
+	/*
+	 * Checked on the host only, which counts them: the device-tree and
+	 * kstrtoint calls the reader makes (the lookup of a _compatible twin
+	 * included).
+	 */
+	int check_calls;
+	unsigned int calls;
+	/*
+	 * Host only: the reader's call to fail (1: its first), as if the
+	 * property or node were missing.  The shared table leaves it 0; the
+	 * rows that set it are in tavik_fault_cases.
+	 */
+	unsigned int fail_call;
 };
 
 extern const struct tavik_case tavik_cases[];
 extern const unsigned int tavik_case_count;
+
+/* Rows that need a failing service call: the host alone can make one. */
+extern const struct tavik_case tavik_fault_cases[];
+extern const unsigned int tavik_fault_case_count;
 
 /* The reader's name as a driver calls it: "tavik_read_u32_compatible". */
 const char *tavik_case_function(const struct tavik_case *c);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// Every row of the shared case table on the host device tree: the result,
-// every inspected buffer element, the string slot, the exact log records
-// (all at level 3), and every node's reference count left where it was.
-#include "host_env.h"
+// Every row of the shared case table on the host device tree, checked
+// against everything the row expects (row_check.h).
+#include "row_check.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -21,63 +20,42 @@ const host_fixture &fixture()
 	return f;
 }
 
-std::map<const device_node *, int> refcounts()
-{
-	std::map<const device_node *, int> counts;
-	for (const device_node *np : fixture().tree().nodes())
-		counts[np] = tavik::host::node_refcount(np);
-	return counts;
-}
-
 class case_table : public testing::TestWithParam<unsigned int> {};
 
 TEST_P(case_table, row)
 {
-	const tavik_case &c = tavik_cases[GetParam()];
-	SCOPED_TRACE(std::string(tavik_case_function(&c)) + ": " + c.name);
-
-	const auto refs_before = refcounts();
-	tavik::host::clear_log();
-	tavik_case_outcome o {};
-	tavik_run_case(&c, &fixture().env(), &o);
-	const auto records = tavik::host::take_log();
-
-	ASSERT_FALSE(o.node_missing) << c.where;
-	EXPECT_EQ(o.result, c.result);
-	for (unsigned int i = 0; i < tavik_case_slots(&c); i++) {
-		EXPECT_EQ(o.data[i], c.data[i]) << "element " << i;
-	}
-	if (tavik_case_has_out(&c)) {
-		ASSERT_EQ(o.out_written != 0, c.out != nullptr);
-		if (c.out) {
-			EXPECT_STREQ(o.out, c.out);
-		}
-	}
-
-	std::vector<std::string> expected;
-	for (const char *line : c.log) {
-		if (line)
-			expected.emplace_back(line);
-	}
-	std::vector<std::string> logged;
-	for (const auto &record : records) {
-		EXPECT_EQ(record.level, 3) << record.text;
-		logged.push_back(record.text);
-	}
-	EXPECT_EQ(logged, expected);
-	EXPECT_EQ(refcounts(), refs_before) << "node references left unbalanced";
-	EXPECT_EQ(tavik::host::log_mask(), TAVIK_CASE_INITIAL_LEVEL);
+	tavik::cases::expect_row(fixture(), tavik_cases[GetParam()]);
 }
 
-std::string row_name(const testing::TestParamInfo<unsigned int> &info)
+std::string test_name(unsigned int index, const char *row)
 {
-	std::string name = std::to_string(info.param) + "_";
-	for (const char *p = tavik_cases[info.param].name; *p; p++)
+	std::string name = std::to_string(index) + "_";
+	for (const char *p = row; *p; p++)
 		name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
 	return name;
 }
 
+std::string row_name(const testing::TestParamInfo<unsigned int> &info)
+{
+	return test_name(info.param, tavik_cases[info.param].name);
+}
+
 INSTANTIATE_TEST_SUITE_P(rows, case_table, testing::Range(0u, tavik_case_count), row_name);
+
+class fault_table : public testing::TestWithParam<unsigned int> {};
+
+TEST_P(fault_table, row)
+{
+	tavik::cases::expect_row(fixture(), tavik_fault_cases[GetParam()]);
+}
+
+std::string fault_name(const testing::TestParamInfo<unsigned int> &info)
+{
+	return test_name(info.param, tavik_fault_cases[info.param].name);
+}
+
+INSTANTIATE_TEST_SUITE_P(faults, fault_table, testing::Range(0u, tavik_fault_case_count),
+			 fault_name);
 
 // A row's transcript carries what the in-kernel run compares: the runner's
 // lines around the records the call wrote.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 //
 // A cell width is a type: there is no reader for a width the kernel has no
-// service for, and a count of the wrong width does not narrow silently.
+// service for, and a buffer of one width cannot go to another width's
+// service.
 #include "readers/cells.h"
 
 int use(const device_node *np, uint32_t *out32)

@@ -163,6 +163,15 @@ TEST(HostTreeLoad, NodesAtDepth63AndBelowAreSkipped)
 	const device_node *last = tree.nodes().back();
 	EXPECT_STREQ(last->full_name, "n62");
 	EXPECT_EQ(last->child, nullptr);
+
+	// Where the kernel warns, the tree keeps one warning: how many nodes
+	// were dropped and the first of them.
+	const auto warnings = tree.warnings();
+	ASSERT_EQ(warnings.size(), 1u);
+	EXPECT_EQ(warnings[0].find("3 node(s) deeper"), 0u) << warnings[0];
+	const std::string first = node_path(last) + "/n63";
+	EXPECT_EQ(warnings[0].substr(warnings[0].size() - first.size()), first) << warnings[0];
+	EXPECT_TRUE(fixture_tree().warnings().empty());
 }
 
 std::string load_failure(std::vector<std::uint8_t> blob)

@@ -2,9 +2,11 @@
 //
 // Readers run on many threads at once while another thread changes tavik's
 // log mask, as a test harness or a debugger may.  Every call still returns
-// what it returns alone, and every record is one whole line of the class the
-// mask allowed at that moment.  Built with ThreadSanitizer (make test-tsan),
-// this also shows that the mask is read without a data race.
+// what it returns alone, and every record is one whole line, one of the two
+// the calls can write; which mask a record was written under cannot be told
+// afterwards, so only their number is bounded.  The test's real worth is its
+// ThreadSanitizer run (make test-tsan): it shows that the mask is read, and
+// the log written, without a data race.
 #include "host/device_tree.h"
 #include "tavik.h"
 

@@ -46,6 +46,11 @@ std::vector<char *> pointers(std::vector<std::string> &texts)
 
 tool_run run_tool(const std::vector<std::string> &args, const std::string &tmpdir)
 {
+	return run_tool(args, tool_io { .tmpdir = tmpdir });
+}
+
+tool_run run_tool(const std::vector<std::string> &args, const tool_io &io)
+{
 	// Output goes to files, so that a large output on one stream cannot
 	// block the process while the other is being read.
 	char dir_template[] = "/tmp/tavik-tool-test-XXXXXX";
@@ -56,14 +61,20 @@ tool_run run_tool(const std::vector<std::string> &args, const std::string &tmpdi
 
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+	const std::string &stdin_path = io.stdin_path.empty() ? "/dev/null" : io.stdin_path;
+	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
+	const std::string &stdout_path = io.stdout_path.empty() ? out_path : io.stdout_path;
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(),
 					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
 					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
+	if (!io.cwd.empty())
+		posix_spawn_file_actions_addchdir_np(&actions, io.cwd.c_str());
+
 	std::vector<std::string> argv = { TAVIK_TOOL };
 	argv.insert(argv.end(), args.begin(), args.end());
-	auto env = environment(tmpdir);
+	auto env = environment(io.tmpdir);
 	auto argv_ptrs = pointers(argv);
 	auto env_ptrs = pointers(env);
 	pid_t pid = 0;
@@ -90,4 +101,23 @@ std::vector<std::string> lines_of(const std::string &text)
 	for (std::string line; std::getline(in, line);)
 		lines.push_back(line);
 	return lines;
+}
+
+scratch_dir::scratch_dir()
+{
+	char name[] = "/tmp/tavik-tool-scratch-XXXXXX";
+	if (!mkdtemp(name))
+		throw std::runtime_error("mkdtemp failed");
+	path = name;
+}
+
+scratch_dir::~scratch_dir()
+{
+	std::filesystem::remove_all(path);
+}
+
+std::string scratch_dir::file(const std::string &name, const std::string &content) const
+{
+	std::ofstream(path / name, std::ios::binary) << content;
+	return (path / name).string();
 }

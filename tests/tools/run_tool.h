@@ -3,6 +3,7 @@
 // Runs the tavik command as a separate process and captures what it prints.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,29 @@ struct tool_run {
 	std::string err;
 };
 
-// Runs the tool built by this tree with @args (no shell).  @tmpdir, when not
-// empty, becomes the process's TMPDIR.
+// Where the tool's process runs; every empty field keeps the default.
+struct tool_io {
+	std::string tmpdir;	 // the process's TMPDIR
+	std::string stdin_path;	 // its standard input (default: /dev/null)
+	std::string stdout_path; // its standard output (default: captured)
+	std::string cwd;	 // its working folder
+};
+
+// Runs the tool built by this tree with @args (no shell).
+tool_run run_tool(const std::vector<std::string> &args, const tool_io &io);
+// The same with @tmpdir, when not empty, as the process's TMPDIR.
 tool_run run_tool(const std::vector<std::string> &args, const std::string &tmpdir = "");
 
 // The lines of @text, without their newlines.
 std::vector<std::string> lines_of(const std::string &text);
+
+// A private directory, removed by scope.
+struct scratch_dir {
+	std::filesystem::path path;
+	scratch_dir();
+	~scratch_dir();
+	scratch_dir(const scratch_dir &) = delete;
+	scratch_dir &operator=(const scratch_dir &) = delete;
+	// Writes @content to the file @name in the directory; returns its path.
+	std::string file(const std::string &name, const std::string &content) const;
+};

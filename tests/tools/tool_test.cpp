@@ -28,22 +28,6 @@ tool_run read_dtb(const args_t &args)
 	return read_tree(TOOLS_DTB, args);
 }
 
-// A private directory, removed by scope.
-struct scratch_dir {
-	std::filesystem::path path;
-	scratch_dir()
-	{
-		char name[] = "/tmp/tavik-tool-scratch-XXXXXX";
-		path = mkdtemp(name);
-	}
-	~scratch_dir() { std::filesystem::remove_all(path); }
-	std::string file(const std::string &name, const std::string &content) const
-	{
-		std::ofstream(path / name, std::ios::binary) << content;
-		return (path / name).string();
-	}
-};
-
 struct json_case {
 	const char *name;
 	args_t args;
@@ -210,6 +194,11 @@ const text_case text_cases[] = {
 	  "result: -22 (-EINVAL)\n"
 	  "log:    <3>OF: size of odd in node /node is not a multiple of 4\n"
 	  "        <3>[E/tavik] cli: prop odd length read fail\n" },
+	{ "negative_index", { "string_index", "--node", node, "--prop", "names", "--index", "-1" }, 1,
+	  "call:   tavik_read_string_index(\"cli\", /node, \"names\", -1, &out)\n"
+	  "result: -22 (-EINVAL)\n"
+	  "out:    NULL (not written)\n"
+	  "log:    <3>[E/tavik] cli: prop names[-1] read fail\n" },
 	{ "string_not_written", { "string", "--node", "/", "--prop", "missing", "--tag", "a\"b\n" }, 1,
 	  "call:   tavik_read_string(\"a\\\"b\\n\", /, \"missing\", &out)\n"
 	  "result: -22 (-EINVAL)\n"
@@ -220,17 +209,6 @@ const text_case text_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Reader, TextOutput, testing::ValuesIn(text_cases),
 			 [](const auto &info) { return std::string(info.param.name); });
-
-// A negative index is passed on as the reader's int32_t, whatever the reader
-// makes of it.
-TEST(Numbers, NegativeIndexReachesTheCall)
-{
-	const tool_run run =
-		read_dtb({ "string_index", "--node", node, "--prop", "names", "--index", "-1" });
-	ASSERT_FALSE(lines_of(run.out).empty()) << run.err;
-	EXPECT_EQ(lines_of(run.out)[0],
-		  "call:   tavik_read_string_index(\"cli\", /node, \"names\", -1, &out)");
-}
 
 TEST(Source, DtsGivesTheSameResultAsItsBlobAndLeavesNoTemporaryFile)
 {
@@ -288,7 +266,7 @@ const bad_tree_case bad_tree_cases[] = {
 	// dtc's own message is part of the line.
 	{ "dts_syntax_error", "broken.dts", "/dts-v1/;\n/ {\n\tx = <1;\n};\n",
 	  "dtc failed (exit status 1): Error: " },
-	{ "missing_dts", "none.dts", nullptr, "Couldn't open" },
+	{ "missing_dts", "none.dts", nullptr, "cannot open" },
 };
 // clang-format on
 

@@ -1,0 +1,135 @@
+#!/bin/sh
+# The KUnit run: for each debug kernel (scripts/kernel/debug-kernel.sh: gcc
+# with KASAN, clang with the shadow call stack and kCFI) builds tavik.ko and
+# tavik_kunit.ko against it, boots it under QEMU with the case fixtures in
+# the board's device tree, and prints the suite's KTAP results.  A run fails
+# on any failed row, on a row missing from the results, and on a kernel log
+# that shows a KASAN report, a bad node release or any other kernel error.
+# The clang tavik.ko also passes the footprint gates.
+#
+# usage: tests/kunit/run.sh [WORK] [gcc|clang...]
+#   WORK  output folder (default build/kernel-debug); each kernel's
+#         modules, console.txt, log.txt and results.ktap under WORK/<compiler>
+# The last line reads "N passed, M failed" over the rows of the case table;
+# a row passes when it passes in every kernel.
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+mkdir -p "${1:-$root/build/kernel-debug}"
+work=$(cd "${1:-$root/build/kernel-debug}" && pwd)
+[ $# -gt 0 ] && shift
+compilers=${*:-gcc clang}
+step() { echo "== $*"; }
+problems=0
+
+# busybox-static for arm64, shared with the Debian kernel run's downloads.
+downloads=$(dirname "$work")/kernel
+"$root/scripts/kernel/fetch.sh" "$downloads" >/dev/null
+
+# kmodule OUT DIR [ARGS]: an out-of-tree module build against kernel OUT.
+kmodule() {
+	local kernel=$1 module=$2 status=0
+	shift 2
+	timeout 600 make -C "$kernel" $(cat "$kernel/make-args") M="$module" TAVIK_ROOT="$root" \
+		"$@" modules >"$module/build.log" 2>&1 || status=$?
+	[ "$status" -eq 0 ] ||
+		{ cat "$module/build.log" >&2; echo "run: module build in $module failed" >&2; exit 1; }
+}
+
+# initramfs OUT DIR: DIR/initramfs.cpio.gz with busybox, /init and both modules.
+initramfs() {
+	local out=$1 dir=$2
+	"$root/scripts/kernel/log-tag.sh" "$dir/tavik/tavik.ko" >"$dir/log_tag"
+	cat >"$dir/initramfs.list" <<-LIST
+		dir /dev 0755 0 0
+		nod /dev/console 0600 0 0 c 5 1
+		dir /bin 0755 0 0
+		file /bin/busybox $downloads/busybox.bin 0755 0 0
+		file /init $root/tests/kunit/init.sh 0755 0 0
+		file /log_tag $dir/log_tag 0644 0 0
+		file /tavik.ko $dir/tavik/tavik.ko 0644 0 0
+		file /tavik_kunit.ko $dir/kunit/tavik_kunit.ko 0644 0 0
+	LIST
+	"$out/usr/gen_init_cpio" "$dir/initramfs.list" | gzip -1 >"$dir/initramfs.cpio.gz"
+}
+
+# results DIR: the suite's KTAP into DIR/results.ktap and each row's
+# "<index> ok|fail" into DIR/rows.txt; fails on kernel errors in the log.
+results() {
+	local dir=$1
+	tr -d '\r' <"$dir/boot/console.log" >"$dir/console.txt"
+	if grep '^@@tavik-fail' "$dir/console.txt" >&2; then
+		problems=$((problems + 1))
+		return
+	fi
+	sed -n '/^@@tavik-log-begin$/,/^@@tavik-log-end$/p' "$dir/console.txt" | sed '1d;$d' >"$dir/log.txt"
+	if ! grep -q '^@@tavik-log-end$' "$dir/console.txt"; then
+		echo "run: no complete kernel log on the console; see $dir/console.txt" >&2
+		problems=$((problems + 1))
+	fi
+	if grep -E 'BUG: KASAN|Bad of_node_put|CFI failure|Unable to handle|Internal error:|kernel BUG|WARNING: CPU:|Call trace:' \
+		"$dir/log.txt" >"$dir/errors.txt"; then
+		echo "run: the kernel log shows errors (see $dir/log.txt):" >&2
+		cat "$dir/errors.txt" >&2
+		problems=$((problems + 1))
+	fi
+	{
+		echo "KTAP version 1"
+		echo "1..1"
+		# The suite's lines, without the per-row marks and what the readers
+		# and the kernel's OF code logged in between.
+		sed 's/^<[0-9]*>//' "$dir/log.txt" |
+			sed -n '/^    KTAP version 1$/,/^\(not \)\{0,1\}ok [0-9]* tavik$/p' |
+			grep -Ev '^(tavik-kunit: |\[[ED]/tavik\] |OF: )'
+	} >"$dir/results.ktap"
+	cat "$dir/results.ktap"
+	# Only the rows' own lines, eight spaces in, are rows.
+	grep -E '^        (not )?ok ' "$dir/results.ktap" |
+		awk '$1 == "ok" { print $3, "ok" } $1 == "not" { print $4, "fail" }' >"$dir/rows.txt" || true
+	sed -n 's/^<[0-9]*>tavik-kunit: \([0-9]*\) rows$/\1/p' "$dir/log.txt" >"$dir/row-count"
+}
+
+for compiler in $compilers; do
+	dir=$work/$compiler
+	step "debug kernel ($compiler)"
+	tree=$("$root/scripts/kernel/debug-kernel.sh" "$compiler" | tail -n 1)
+
+	step "tavik.ko and tavik_kunit.ko ($compiler)"
+	rm -rf "$dir"
+	mkdir -p "$dir/tavik" "$dir/kunit"
+	cp "$root/kernel/Kbuild" "$root/kernel/exports.c" "$dir/tavik/"
+	cp "$root"/tests/kunit/Kbuild "$root"/tests/kunit/*.[ch] "$dir/kunit/"
+	kmodule "$tree" "$dir/tavik"
+	kmodule "$tree" "$dir/kunit" KBUILD_EXTRA_SYMBOLS="$dir/tavik/Module.symvers"
+	# KASAN instruments the gcc module (sanitizer calls, constructors for
+	# its globals), so the shipped footprint is checked on the clang one.
+	[ "$compiler" = gcc ] || "$root/scripts/kernel/footprint.sh" "$dir/tavik/tavik.ko"
+
+	cpu=cortex-a57
+	[ "$compiler" = gcc ] || cpu=max,pauth-impdef=on
+	step "boot ($compiler, $cpu)"
+	initramfs "$tree" "$dir"
+	"$root/scripts/kernel/boot.sh" "$tree/arch/arm64/boot/Image" "$dir/initramfs.cpio.gz" \
+		"$root/tests/fixtures/cases.dtsi" "$cpu" "$dir/boot" 300
+	results "$dir"
+done
+
+step "rows"
+total=$(cat "$work"/*/row-count 2>/dev/null | sort -u | head -n 1)
+[ -n "$total" ] || { echo "run: no kernel announced the row count" >&2; total=0; problems=$((problems + 1)); }
+passed=0 failed=0 row=0
+while [ "$row" -lt "$total" ]; do
+	ok=1
+	for compiler in $compilers; do
+		grep -qx "$row ok" "$work/$compiler/rows.txt" 2>/dev/null || {
+			ok=0
+			grep -qx "$row fail" "$work/$compiler/rows.txt" 2>/dev/null ||
+				echo "FAIL row $row: no result ($compiler)"
+		}
+	done
+	if [ "$ok" -eq 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+	row=$((row + 1))
+done
+[ "$problems" -eq 0 ] || echo "$problems kernel run(s) with errors (see above)"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$problems" -eq 0 ] && [ "$passed" -gt 0 ]

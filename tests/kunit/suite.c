@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * The shared case table as the KUnit suite "tavik": one parameterised case
+ * per reader, one parameter per row.  Each row is checked as the host's
+ * case_table_test checks it: the result, every inspected buffer element, the
+ * string slot, the exact log records the call wrote (all at level 3), the
+ * log mask put back, and every node's reference count left where it was.
+ *
+ * Some rows run under another log mask.  tavik_log_tag is deliberately not
+ * exported, so its address comes in as two parameters: the load address of
+ * its section (from /sys/module/tavik/sections/) and its offset there (from
+ * tavik.ko's symbol table).  KUnit runs the suites of a module's
+ * .kunit_test_suites section before the module's parameters are parsed, so
+ * the suite is run from the module's init instead, once they are known.
+ */
+#include <kunit/test.h>
+#include <linux/kernel.h>
+#include <linux/module.h>
+#include <linux/moduleparam.h>
+#include <linux/of.h>
+
+#include "log_capture.h"
+#include "node_refs.h"
+#include "runner.h"
+
+static unsigned long log_tag_section;
+module_param(log_tag_section, ulong, 0);
+MODULE_PARM_DESC(log_tag_section, "load address of the tavik.ko section holding tavik_log_tag");
+
+static unsigned long log_tag_offset;
+module_param(log_tag_offset, ulong, 0);
+MODULE_PARM_DESC(log_tag_offset, "offset of tavik_log_tag in that section");
+
+static struct log_tag *log_tag;
+
+static const struct device_node *find_node(const char *path)
+{
+	return of_find_node_by_path(path);
+}
+
+static void put_node(const struct device_node *np)
+{
+	of_node_put((struct device_node *)np);
+}
+
+static void set_level(uint32_t level)
+{
+	WRITE_ONCE(log_tag->level, level);
+}
+
+static __printf(1, 2) void no_print(const char *fmt, ...) {}
+
+static const struct tavik_case_env kunit_env = {
+	.find_node = find_node,
+	.put_node = put_node,
+	.set_level = set_level,
+	.print = no_print,
+};
+
+/* One row's worth of state; static, as kernel stacks are small. */
+static struct node_refs refs_before, refs_after;
+static struct log_capture capture;
+
+static void expect_log(struct kunit *test, const struct tavik_case *c)
+{
+	unsigned int expected = 0, i;
+
+	while (expected < TAVIK_CASE_LOG_LINES && c->log[expected])
+		expected++;
+	KUNIT_EXPECT_EQ_MSG(test, capture.dropped, 0u, "more than %d log records",
+			    LOG_CAPTURE_RECORDS);
+	for (i = 0; i < capture.count || i < expected; i++) {
+		const struct log_record *r = &capture.records[i];
+
+		if (i >= capture.count) {
+			KUNIT_FAIL(test, "log record missing: %s", c->log[i]);
+		} else if (i >= expected) {
+			KUNIT_FAIL(test, "log record not expected: <%d>%s", r->level, r->text);
+		} else {
+			KUNIT_EXPECT_EQ_MSG(test, r->level, 3, "level of %s", r->text);
+			KUNIT_EXPECT_STREQ(test, r->text, c->log[i]);
+		}
+	}
+}
+
+static void run_row(struct kunit *test)
+{
+	const struct tavik_case *c = test->param_value;
+	struct tavik_case_outcome o;
+	unsigned int i;
+
+	KUNIT_ASSERT_NOT_NULL_MSG(test, c, "no rows for this reader");
+
+	node_refs_take(&refs_before);
+	log_capture_start(&capture, c->name);
+	tavik_run_case(c, &kunit_env, &o);
+	log_capture_stop(&capture);
+	node_refs_take(&refs_after);
+
+	KUNIT_ASSERT_FALSE_MSG(test, o.node_missing, "node %s missing from the tree", c->where);
+	KUNIT_EXPECT_EQ(test, o.result, c->result);
+	for (i = 0; i < tavik_case_slots(c); i++)
+		KUNIT_EXPECT_EQ_MSG(test, o.data[i], c->data[i], "element %u", i);
+	if (tavik_case_has_out(c)) {
+		KUNIT_ASSERT_EQ_MSG(test, !!o.out_written, c->out != NULL, "string slot written");
+		if (c->out)
+			KUNIT_EXPECT_STREQ(test, o.out, c->out);
+	}
+	expect_log(test, c);
+	node_refs_expect_same(test, &refs_before, &refs_after);
+	KUNIT_EXPECT_EQ(test, READ_ONCE(log_tag->level), TAVIK_CASE_INITIAL_LEVEL);
+}
+
+/* The row after @prev that calls @reader; "<index> <name>" into @desc. */
+static const void *next_row(const void *prev, char *desc, enum tavik_case_reader reader)
+{
+	const struct tavik_case *c = prev ? (const struct tavik_case *)prev + 1 : tavik_cases;
+	const struct tavik_case *end = tavik_cases + tavik_case_count;
+
+	while (c < end && c->reader != reader)
+		c++;
+	if (c == end)
+		return NULL;
+	snprintf(desc, KUNIT_PARAM_DESC_SIZE, "%u %s", (unsigned int)(c - tavik_cases), c->name);
+	return c;
+}
+
+/* One case per reader: read_u8 runs every row of CASE_U8, and so on. */
+#define READER_CASE(name, reader)                                                                  \
+	static const void *name##_rows(const void *prev, char *desc)                               \
+	{                                                                                          \
+		return next_row(prev, desc, reader);                                               \
+	}                                                                                          \
+	static void name(struct kunit *test)                                                       \
+	{                                                                                          \
+		run_row(test);                                                                     \
+	}
+
+READER_CASE(read_u8, CASE_U8)
+READER_CASE(read_u32, CASE_U32)
+READER_CASE(read_u8_array, CASE_U8_ARRAY)
+READER_CASE(read_u16_array, CASE_U16_ARRAY)
+READER_CASE(read_u32_array, CASE_U32_ARRAY)
+READER_CASE(read_string, CASE_STRING)
+READER_CASE(read_string_index, CASE_STRING_INDEX)
+READER_CASE(read_u32_count, CASE_U32_COUNT)
+READER_CASE(read_count_strings, CASE_COUNT_STRINGS)
+READER_CASE(read_str2int, CASE_STR2INT)
+READER_CASE(read_string_array, CASE_STRING_ARRAY)
+
+static struct kunit_case tavik_cases_by_reader[] = {
+	KUNIT_CASE_PARAM(read_u8, read_u8_rows),
+	KUNIT_CASE_PARAM(read_u32, read_u32_rows),
+	KUNIT_CASE_PARAM(read_u8_array, read_u8_array_rows),
+	KUNIT_CASE_PARAM(read_u16_array, read_u16_array_rows),
+	KUNIT_CASE_PARAM(read_u32_array, read_u32_array_rows),
+	KUNIT_CASE_PARAM(read_string, read_string_rows),
+	KUNIT_CASE_PARAM(read_string_index, read_string_index_rows),
+	KUNIT_CASE_PARAM(read_u32_count, read_u32_count_rows),
+	KUNIT_CASE_PARAM(read_count_strings, read_count_strings_rows),
+	KUNIT_CASE_PARAM(read_str2int, read_str2int_rows),
+	KUNIT_CASE_PARAM(read_string_array, read_string_array_rows),
+	{}
+};
+
+static struct kunit_suite tavik_suite = {
+	.name = "tavik",
+	.test_cases = tavik_cases_by_reader,
+};
+
+static struct kunit_suite *tavik_suites[] = { &tavik_suite };
+
+static int __init tavik_kunit_init(void)
+{
+	if (!log_tag_section) {
+		pr_err("tavik-kunit: log_tag_section and log_tag_offset are required\n");
+		return -EINVAL;
+	}
+	log_tag = (struct log_tag *)(log_tag_section + log_tag_offset);
+	pr_info("tavik-kunit: %u rows\n", tavik_case_count);
+	return __kunit_test_suites_init(tavik_suites, ARRAY_SIZE(tavik_suites));
+}
+
+static void __exit tavik_kunit_exit(void)
+{
+	__kunit_test_suites_exit(tavik_suites, ARRAY_SIZE(tavik_suites));
+}
+
+module_init(tavik_kunit_init);
+module_exit(tavik_kunit_exit);
+
+MODULE_LICENSE("GPL v2");
+MODULE_DESCRIPTION("KUnit suite: the tavik case table inside the kernel");

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/tree_input.h"
+
+#include "tools/errors.h"
+#include "tools/process.h"
+
+#include <libfdt.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavik::tool {
+
+namespace {
+
+std::string limit_text()
+{
+	return std::to_string(max_input_bytes >> 20) + " MiB";
+}
+
+// Appends up to @want bytes from @fd to @bytes; false at the end of input.
+bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want,
+	       const std::string &name)
+{
+	const std::size_t old = bytes.size();
+	bytes.resize(old + want);
+	ssize_t n = 0;
+	do
+		n = ::read(fd, bytes.data() + old, want);
+	while (n < 0 && errno == EINTR);
+	if (n < 0)
+		throw tree_error(name + ": cannot read (" + std::strerror(errno) + ")");
+	bytes.resize(old + std::size_t(n));
+	return n > 0;
+}
+
+// Reads from @fd until @bytes holds @size bytes or the input ends.
+void read_up_to(int fd, std::vector<std::uint8_t> &bytes, std::size_t size,
+		const std::string &name)
+{
+	while (bytes.size() < size)
+		if (!read_some(fd, bytes, std::min<std::size_t>(size - bytes.size(), 1 << 16),
+			       name))
+			return;
+}
+
+bool has_blob_magic(const std::vector<std::uint8_t> &bytes)
+{
+	return bytes.size() >= 4 && fdt_magic(bytes.data()) == FDT_MAGIC;
+}
+
+// A blob's header states its size: read that much, and no further.
+void read_blob_rest(int fd, tree_input &input)
+{
+	read_up_to(fd, input.bytes, FDT_V1_SIZE, input.name);
+	if (input.bytes.size() < FDT_V1_SIZE)
+		return; // loading reports the truncated header
+	const std::size_t total = fdt_totalsize(input.bytes.data());
+	if (total > max_input_bytes)
+		throw tree_error(input.name + ": the blob's header gives a size of " +
+				 std::to_string(total) + " bytes, above the limit of " +
+				 limit_text());
+	read_up_to(fd, input.bytes, total, input.name);
+}
+
+// Source text has no stated size: read to the end, refusing more than the
+// limit.
+void read_text_rest(int fd, tree_input &input)
+{
+	read_up_to(fd, input.bytes, max_input_bytes + 1, input.name);
+	if (input.bytes.size() > max_input_bytes)
+		throw tree_error(input.name + ": more than " + limit_text() +
+				 ", the limit for a tree's source (not a device tree blob: no "
+				 "magic at its start)");
+}
+
+} // namespace
+
+tree_input read_tree_input(const std::filesystem::path &file)
+{
+	const bool from_stdin = file == "-";
+	tree_input input { from_stdin ? std::string(stdin_name) : file.string(), false, false, {} };
+	unique_fd opened(from_stdin ? -1 : ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC));
+	if (!from_stdin && opened.get() < 0)
+		throw tree_error(input.name + ": cannot open (" + std::strerror(errno) + ")");
+	const int fd = from_stdin ? STDIN_FILENO : opened.get();
+	struct stat st {};
+	input.regular = !from_stdin && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+
+	read_up_to(fd, input.bytes, 4, input.name);
+	input.is_blob = has_blob_magic(input.bytes);
+	if (input.is_blob)
+		read_blob_rest(fd, input);
+	else
+		read_text_rest(fd, input);
+	if (input.bytes.empty())
+		throw tree_error(input.name + ": empty, neither a device tree blob nor source");
+	return input;
+}
+
+} // namespace tavik::tool
