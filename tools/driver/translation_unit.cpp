@@ -42,18 +42,25 @@ std::vector<std::string> command_arguments(CXCompileCommand command, const std::
 	return args;
 }
 
-// Each missing header on one line: the driver is still read without it.
+// The headers not found, on one line: the driver is still read without
+// them, but macros and types from them stay unknown.
 void note_missing_headers(CXTranslationUnit tu, const std::string &file)
 {
+	std::string missing;
 	const unsigned count = clang_getNumDiagnostics(tu);
 	for (unsigned i = 0; i < count; ++i) {
 		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(
 			clang_getDiagnostic(tu, i), clang_disposeDiagnostic);
-		const std::string text = clang::take(clang_getDiagnosticSpelling(diag.get()));
-		if (!text.ends_with("file not found"))
+		std::string text = clang::take(clang_getDiagnosticSpelling(diag.get()));
+		constexpr std::string_view suffix = "' file not found";
+		if (!text.ends_with(suffix) || !text.starts_with("'"))
 			continue;
-		std::cerr << "tavik: " << file << ": " << text << " (read on without it)\n";
+		text = text.substr(1, text.size() - 1 - suffix.size());
+		missing += (missing.empty() ? "" : ", ") + text;
 	}
+	if (!missing.empty())
+		std::cerr << command_name() << ": note: " << file << ": read without " << missing
+			  << " (not found; give the build's include folders)\n";
 }
 
 std::vector<std::string> arguments(const std::string &file, const scan_options &options)
