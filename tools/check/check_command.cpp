@@ -39,10 +39,11 @@ given), 1 otherwise, 2 for a usage error, a bad plan or a tree that cannot be
 loaded.
 
 Examples:
-  tavik check examples/phone.dts -I examples/include --from examples/acme_fg.c \
-      --from-I include
-  tavik check examples/phone.dts -I examples/include \
-      --overlay examples/phone-fix.dts --plan examples/acme_fg.plan
+  tavik check examples/acme-phone.dts -I examples/include \
+      --plan examples/acme-phone.plan
+  tavik check examples/acme-phone.dts -I examples/include \
+      --overlay examples/acme-phone-fix.dts \
+      --from examples/acme_fg.c --from-I include --from-I examples/include
 )";
 
 std::vector<plan_read> planned_reads(const check_request &request)

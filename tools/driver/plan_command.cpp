@@ -23,8 +23,8 @@ Missing headers do not stop the parse (each is noted on stderr); give the
 build's folders with -I, -D or -p so that the driver's macros resolve.
 
 Examples:
-  tavik plan examples/acme_fg.c -I include > acme_fg.plan
-  tavik plan -p ~/linux/out drivers/power/supply/acme_fg.c
+  tavik plan examples/acme_fg.c -I include -I examples/include
+  tavik plan -p <linux-build> <linux>/drivers/power/supply/acme_fg.c
 )";
 
 } // namespace

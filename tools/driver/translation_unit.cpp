@@ -130,6 +130,10 @@ CXTranslationUnit parse(CXIndex index, const std::string &file, std::vector<std:
 
 std::vector<std::string> database_arguments(const std::string &build_dir, const std::string &file)
 {
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(std::filesystem::path(build_dir) / "compile_commands.json",
+					      ec))
+		throw usage_error(build_dir + ": no compile_commands.json to read");
 	CXCompilationDatabase_Error error = CXCompilationDatabase_NoError;
 	const database_ptr db(clang_CompilationDatabase_fromDirectory(build_dir.c_str(), &error),
 			      clang_CompilationDatabase_dispose);
