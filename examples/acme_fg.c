@@ -85,8 +85,8 @@ static int acme_fg_probe(struct i2c_client *client)
 		return ret;
 
 	/* Settings of the PMIC's charger, which this driver does not own. */
-	tavik_read_u32_compatible(ACME_FG_TAG, "acme,pmic", "vbat-max-microvolt",
-				  &fg->vbat_max_uv, 4350000);
+	tavik_read_u32_compatible(ACME_FG_TAG, "acme,pmic", "vbat-max-microvolt", &fg->vbat_max_uv,
+				  4350000);
 	tavik_read_str2int_compatible(ACME_FG_TAG, "acme,charger", "recharge-offset-mv",
 				      &fg->recharge_offset_mv, 100);
 
@@ -97,7 +97,7 @@ static int acme_fg_probe(struct i2c_client *client)
 static const struct of_device_id acme_fg_of_match[] = {
 	{ .compatible = "acme,fg-a55" },
 	{ .compatible = "acme,fg" },
-	{}
+	{},
 };
 MODULE_DEVICE_TABLE(of, acme_fg_of_match);
 

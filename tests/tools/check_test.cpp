@@ -42,18 +42,22 @@ TEST(CheckPlan, BadLinesNameTheirLineAndNothingRuns)
 	} const cases[] = {
 		{ "u31 /bus/gauge@36 capacity", "unknown reader 'u31'" },
 		{ "u32 /bus/gauge@36", "tavik_read_u32 needs a node and a property" },
-		{ "u32_compatible test,gauge", "tavik_read_u32_compatible needs a compatible and a property" },
+		{ "u32_compatible test,gauge",
+		  "tavik_read_u32_compatible needs a compatible and a property" },
 		{ "u32 /bus/gauge@36 capacity dflt=1", "unknown key 'dflt'" },
 		{ "u32 /bus/gauge@36 capacity 5", "'5' is not key=value" },
 		{ "u32 /bus/gauge@36 capacity default=1 default=2", "default= given twice" },
 		{ "u32 /bus/gauge@36 capacity len=2", "len= is not used by tavik_read_u32" },
 		{ "u32_array /bus/gauge@36 capacity", "tavik_read_u32_array needs len=" },
-		{ "u8 /bus/gauge@36 capacity default=256", "default= \"256\": out of range for uint8_t (0..255)" },
+		{ "u8 /bus/gauge@36 capacity default=256",
+		  "default= \"256\": out of range for uint8_t (0..255)" },
 		{ "string \"/bus/gauge@36 names", "unterminated quoted text" },
 		{ "u32_array /bus/gauge@36 capacity len=1 expect=fallback",
 		  "tavik_read_u32_array has no fallback value" },
-		{ "u16_array /bus/gauge@36 table len=3 expect=1,2", "expect= has 2 values, the buffer 3" },
-		{ "u32 /bus/gauge@36 capacity expect=many", "expect= \"many\": not a number (decimal or 0x hex)" },
+		{ "u16_array /bus/gauge@36 table len=3 expect=1,2",
+		  "expect= has 2 values, the buffer 3" },
+		{ "u32 /bus/gauge@36 capacity expect=many",
+		  "expect= \"many\": not a number (decimal or 0x hex)" },
 	};
 	for (const auto &c : cases) {
 		const tool_run run = check_plan(good + c.line + "\n" + good);

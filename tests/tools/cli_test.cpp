@@ -27,7 +27,8 @@ TEST(CommandLine, ParserErrorsAreOneLineNamingTheSubcommand)
 		{ { "read", TOOLS_DTB, "u32", "--prop", "x", "--node" },
 		  "tavik read: --node: 1 required PATH missing (see tavik read --help)" },
 		{ { "--bogus" }, "tavik: unknown command or option '--bogus' (see tavik --help)" },
-		{ { "raed", TOOLS_DTB }, "tavik: unknown command or option 'raed' (see tavik --help)" },
+		{ { "raed", TOOLS_DTB },
+		  "tavik: unknown command or option 'raed' (see tavik --help)" },
 		{ {}, "tavik: A subcommand is required (see tavik --help)" },
 	};
 	for (const auto &c : cases) {

@@ -29,18 +29,25 @@ std::string gauge_plan(int min)
 {
 	const std::string at = " from=" + gauge_c + ":";
 	const std::string bound = "match:test,gauge|test,gauge-v2";
-	return "# reads of " + gauge_c + "\n" +
-	       "string " + bound + "/cell serial tag=gauge" + at + "24\n" +
-	       "u32 " + bound + " capacity default=3000 tag=gauge" + at + "37\n" +
-	       "u16_array " + bound + " table len=3 tag=gauge" + at + "38\n" +
-	       "count_strings " + bound + " names row=2 col=1 tag=gauge" + at + "39\n" +
-	       "# " + gauge_c + ":40: tavik_read_string_index: not evaluated: argument 'index' is "
-	       "not a constant\n" +
-	       "str2int " + bound + " text default=-10 tag=gauge" + at + "41\n" +
-	       "# " + gauge_c + ":42: tavik_read_u32: not evaluated: argument 'prop' is not a "
-	       "constant text\n" +
-	       "u32_compatible test,charger limit default=100 tag=gauge-chg" + at + "45\n" +
-	       "u32 /bus/gauge@36 min default=" + std::to_string(min) + " tag=gauge" + at + "46\n";
+	const std::string not_evaluated = "# " + gauge_c + ":";
+	const std::string lines[] = {
+		"# reads of " + gauge_c,
+		"string " + bound + "/cell serial tag=gauge" + at + "27",
+		"u32 " + bound + " capacity default=3000 tag=gauge" + at + "40",
+		"u16_array " + bound + " table len=3 tag=gauge" + at + "41",
+		"count_strings " + bound + " names row=2 col=1 tag=gauge" + at + "42",
+		not_evaluated + "43: tavik_read_string_index: not evaluated: argument 'index' is "
+				"not a constant",
+		"str2int " + bound + " text default=-10 tag=gauge" + at + "44",
+		not_evaluated + "45: tavik_read_u32: not evaluated: argument 'prop' is not a "
+				"constant text",
+		"u32_compatible test,charger limit default=100 tag=gauge-chg" + at + "48",
+		"u32 /bus/gauge@36 min default=" + std::to_string(min) + " tag=gauge" + at + "49",
+	};
+	std::string text;
+	for (const auto &line : lines)
+		text += line + "\n";
+	return text;
 }
 
 // Literal, #defined, enum and computed arguments evaluated; a run-time
@@ -66,7 +73,8 @@ TEST(Plan, MacrosOfTheBuildFromDefinesAndCompileCommands)
 		{ "directory", build.path.string() },
 		{ "file", gauge_c },
 		{ "arguments",
-		  { "gcc", "-DGAUGE_MIN=11", "-I", tavik_include, "-c", gauge_c, "-o", "gauge.o" } },
+		  { "gcc", "-DGAUGE_MIN=11", "-I", tavik_include, "-c", gauge_c, "-o",
+		    "gauge.o" } },
 	} });
 	build.file("compile_commands.json", commands.dump());
 	const tool_run run = plan({ "-p", build.path.string() });
@@ -86,8 +94,8 @@ TEST(Plan, CheckFromRunsThePlanOfTheSource)
 	const std::string dts = fixtures + "/gauge.dts";
 	const tool_run printed = plan({ "-I", tavik_include });
 	const scratch_dir dir;
-	const tool_run by_plan = run_tool(
-		{ "check", dts, "--plan", dir.file("gauge.plan", printed.out), "--json" });
+	const tool_run by_plan =
+		run_tool({ "check", dts, "--plan", dir.file("gauge.plan", printed.out), "--json" });
 	const tool_run by_source =
 		run_tool({ "check", dts, "--from", gauge_c, "--from-I", tavik_include, "--json" });
 	EXPECT_EQ(by_source.status, 1);
@@ -115,8 +123,8 @@ TEST(Example, FallbackOnTheBaseTreeFixedByTheOverlay)
 {
 	const std::string ex = std::string(TAVIK_SOURCE_DIR) + "/examples";
 	const args_t base = { "check", ex + "/acme-phone.dts", "-I", ex + "/include" };
-	const args_t driver = { "--from", ex + "/acme_fg.c", "--from-I", tavik_include,
-				"--from-I", ex + "/include", "--json" };
+	const args_t driver = { "--from",   ex + "/acme_fg.c", "--from-I", tavik_include,
+				"--from-I", ex + "/include",   "--json" };
 	auto with = [](args_t args, const args_t &more) {
 		args.insert(args.end(), more.begin(), more.end());
 		return args;
@@ -130,8 +138,9 @@ TEST(Example, FallbackOnTheBaseTreeFixedByTheOverlay)
 		if (!read["met"])
 			unmet.push_back(read["status"].get<std::string>() + " " +
 					read["text"].get<std::string>());
-	EXPECT_EQ(unmet, (std::vector<std::string> {
-				 "fallback used u32(\"acme,term-current-microamp\", default=100000)" }));
+	EXPECT_EQ(unmet,
+		  (std::vector<std::string> {
+			  "fallback used u32(\"acme,term-current-microamp\", default=100000)" }));
 
 	const tool_run fixed =
 		run_tool(with(with(base, { "--overlay", ex + "/acme-phone-fix.dts" }), driver));

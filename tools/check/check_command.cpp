@@ -15,7 +15,8 @@ namespace tavik::tool {
 
 namespace {
 
-constexpr const char *check_footer = R"(A plan has one read per line, in the argument order of the C call:
+constexpr const char *check_footer =
+	R"(A plan has one read per line, in the argument order of the C call:
 
   READER NODE|COMPATIBLE PROP [default=N] [len=N] [index=N] [row=N] [col=N]
          [tag=TEXT] [expect=ok|fallback|fail|VALUE] [from=FILE:LINE]

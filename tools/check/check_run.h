@@ -16,10 +16,10 @@
 namespace tavik::tool {
 
 enum class read_status : std::uint8_t {
-	ok,		// result not negative
-	fallback,	// failed, and the reader stored its default
-	failed,		// failed otherwise (or no node to run on)
-	not_evaluated,	// an argument is not a constant: not run
+	ok,	       // result not negative
+	fallback,      // failed, and the reader stored its default
+	failed,	       // failed otherwise (or no node to run on)
+	not_evaluated, // an argument is not a constant: not run
 };
 
 // One row of the report: one read on one node.
@@ -29,7 +29,7 @@ struct check_row {
 	read_status status = read_status::not_evaluated;
 	call_outcome outcome;
 	std::vector<host::log_record> log;
-	bool met = true;     // the expectation (ok when none) was met
+	bool met = true;    // the expectation (ok when none) was met
 	std::string missed; // what was expected, when it was not met
 };
 
@@ -38,8 +38,7 @@ inline constexpr std::uint32_t default_log_mask = 0x07;
 
 // Runs @reads against @tree in order (a by-node read once per node it
 // resolves to).  Makes @tree live for the duration.
-std::vector<check_row> run_plan(const host::device_tree &tree,
-				const std::vector<plan_read> &reads);
+std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads);
 
 // Whether every evaluated row met its expectation.
 bool all_met(const std::vector<check_row> &rows);

@@ -27,7 +27,8 @@ std::string call_text(const check_row &row)
 	text += c_quote(read.args.prop);
 	for (const auto &p : plan_parameters)
 		if (read.entry->options.*p.type != num_type::none)
-			text += ", " + std::string(p.key) + "=" + std::to_string(read.args.*p.value);
+			text += ", " + std::string(p.key) + "=" +
+				std::to_string(read.args.*p.value);
 	return text + ")";
 }
 
@@ -134,7 +135,8 @@ std::string summary(const std::vector<check_row> &rows)
 
 void print_table(std::ostream &os, const std::vector<check_row> &rows, bool colour)
 {
-	std::vector<table_line> lines { { { "FROM", "CALL", "NODE", "STATUS", "VALUE" }, nullptr } };
+	std::vector<table_line> lines { { { "FROM", "CALL", "NODE", "STATUS", "VALUE" },
+					  nullptr } };
 	for (const auto &row : rows)
 		lines.push_back({ { row.read->from, call_text(row), row.node,
 				    std::string(status_text(row.status)), value_text(row) },
@@ -161,8 +163,9 @@ void print_json(std::ostream &os, const std::vector<check_row> &rows)
 {
 	using json = nlohmann::ordered_json;
 	json reads = json::array();
-	json counts = { { "reads", rows.size() }, { "ok", 0 }, { "fallback used", 0 },
-			{ "failed", 0 },	    { "not evaluated", 0 }, { "not as expected", 0 } };
+	json counts = { { "reads", rows.size() }, { "ok", 0 },
+			{ "fallback used", 0 },	  { "failed", 0 },
+			{ "not evaluated", 0 },	  { "not as expected", 0 } };
 	for (const auto &row : rows) {
 		json item;
 		item["from"] = row.read->from.empty() ? json(nullptr) : json(row.read->from);
@@ -178,13 +181,15 @@ void print_json(std::ostream &os, const std::vector<check_row> &rows)
 			continue;
 		}
 		item["result"] = row.outcome.result;
-		if (row.outcome.output == output_kind::scalar || row.outcome.output == output_kind::array)
+		if (row.outcome.output == output_kind::scalar ||
+		    row.outcome.output == output_kind::array)
 			item["data"] = row.outcome.data;
 		if (row.outcome.output == output_kind::string)
 			item["out"] = row.outcome.out ? json(*row.outcome.out) : json(nullptr);
 		item["log"] = json::array();
 		for (const auto &record : row.log)
-			item["log"].push_back({ { "level", record.level }, { "text", record.text } });
+			item["log"].push_back(
+				{ { "level", record.level }, { "text", record.text } });
 		item["met"] = row.met;
 		if (!row.met) {
 			item["expected"] = row.missed;

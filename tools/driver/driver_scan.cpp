@@ -40,8 +40,8 @@ void collect_table(CXCursor table, std::vector<std::string> &compatibles)
 		    clang::spelling(below[0]) != "compatible")
 			return;
 		if (const auto text = clang::evaluate(below[1]).text;
-		    text && std::find(compatibles.begin(), compatibles.end(), *text) ==
-				    compatibles.end())
+		    text &&
+		    std::find(compatibles.begin(), compatibles.end(), *text) == compatibles.end())
 			compatibles.push_back(*text);
 	});
 }
@@ -94,9 +94,8 @@ struct node_source {
 class node_tracer {
 public:
 	node_tracer(const file_facts &facts, unsigned call_offset)
-		: facts_(facts), call_offset_(call_offset)
-	{
-	}
+	    : facts_(facts), call_offset_(call_offset)
+	{}
 
 	node_source trace(CXCursor expr, int depth = 0) const
 	{
@@ -247,7 +246,8 @@ std::vector<argument> value_arguments(const reader_entry &entry)
 	case reader_kind::u8_array:
 	case reader_kind::u16_array:
 	case reader_kind::u32_array:
-		return { { "data", nullptr, nullptr }, { "len", &call_args::len, &reader_options::len } };
+		return { { "data", nullptr, nullptr },
+			 { "len", &call_args::len, &reader_options::len } };
 	case reader_kind::string:
 		return { { "out", nullptr, nullptr } };
 	case reader_kind::string_index:
@@ -286,9 +286,8 @@ std::int64_t converted(std::int64_t value, num_type type)
 class call_reader {
 public:
 	call_reader(const file_facts &facts, const std::string &main_file, const std::string &shown)
-		: facts_(facts), main_file_(main_file), shown_(shown)
-	{
-	}
+	    : facts_(facts), main_file_(main_file), shown_(shown)
+	{}
 
 	plan_read read(CXCursor call) const
 	{
@@ -304,8 +303,8 @@ public:
 		}
 		const auto args = value_arguments(*read.entry);
 		if (clang_Cursor_getNumArguments(call) != int(3 + args.size())) {
-			read.not_evaluated = "takes " + std::to_string(3 + args.size()) +
-					     " arguments";
+			read.not_evaluated =
+				"takes " + std::to_string(3 + args.size()) + " arguments";
 			return read;
 		}
 		read.not_evaluated = fill(read, call, args, loc.offset);

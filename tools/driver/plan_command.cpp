@@ -9,7 +9,8 @@ namespace tavik::tool {
 
 namespace {
 
-constexpr const char *plan_footer = R"(Every tavik_read_* call in the files is printed as one plan line, in source
+constexpr const char *plan_footer =
+	R"(Every tavik_read_* call in the files is printed as one plan line, in source
 order, with from=FILE:LINE. Arguments that are constant expressions (literals,
 #defines, enum constants, arithmetic) are evaluated as the compiler would. A
 node argument that is the probed device's own (dev->of_node, dev_of_node(dev),

@@ -49,8 +49,8 @@ void note_missing_headers(CXTranslationUnit tu, const std::string &file)
 	std::string missing;
 	const unsigned count = clang_getNumDiagnostics(tu);
 	for (unsigned i = 0; i < count; ++i) {
-		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(
-			clang_getDiagnostic(tu, i), clang_disposeDiagnostic);
+		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(clang_getDiagnostic(tu, i),
+									 clang_disposeDiagnostic);
 		std::string text = clang::take(clang_getDiagnosticSpelling(diag.get()));
 		constexpr std::string_view suffix = "' file not found";
 		if (!text.ends_with(suffix) || !text.starts_with("'"))
@@ -94,8 +94,8 @@ bool lacks_match_entry(CXTranslationUnit tu)
 {
 	const unsigned count = clang_getNumDiagnostics(tu);
 	for (unsigned i = 0; i < count; ++i) {
-		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(
-			clang_getDiagnostic(tu, i), clang_disposeDiagnostic);
+		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(clang_getDiagnostic(tu, i),
+									 clang_disposeDiagnostic);
 		const std::string text = clang::take(clang_getDiagnosticSpelling(diag.get()));
 		if (text.find("incomplete") != std::string::npos &&
 		    text.find("struct of_device_id") != std::string::npos)
@@ -108,7 +108,8 @@ CXTranslationUnit parse(CXIndex index, const std::string &file, std::vector<std:
 			bool with_match_entry)
 {
 	CXUnsavedFile entry { match_entry_name, match_entry_text,
-			      static_cast<unsigned long>(std::string_view(match_entry_text).size()) };
+			      static_cast<unsigned long>(
+				      std::string_view(match_entry_text).size()) };
 	if (with_match_entry) {
 		args.push_back("-include");
 		args.push_back(match_entry_name);
@@ -131,8 +132,8 @@ CXTranslationUnit parse(CXIndex index, const std::string &file, std::vector<std:
 std::vector<std::string> database_arguments(const std::string &build_dir, const std::string &file)
 {
 	std::error_code ec;
-	if (!std::filesystem::is_regular_file(std::filesystem::path(build_dir) / "compile_commands.json",
-					      ec))
+	if (!std::filesystem::is_regular_file(
+		    std::filesystem::path(build_dir) / "compile_commands.json", ec))
 		throw usage_error(build_dir + ": no compile_commands.json to read");
 	CXCompilationDatabase_Error error = CXCompilationDatabase_NoError;
 	const database_ptr db(clang_CompilationDatabase_fromDirectory(build_dir.c_str(), &error),

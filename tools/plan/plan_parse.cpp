@@ -74,9 +74,9 @@ struct keyed_words {
 
 keyed_words split_keys(const std::vector<std::string> &words)
 {
-	static constexpr std::array<std::string_view, 8> known = {
-		"default", "len", "index", "row", "col", "tag", "expect", "from"
-	};
+	static constexpr std::array<std::string_view, 8> known = { "default", "len", "index",
+								   "row",     "col", "tag",
+								   "expect",  "from" };
 	keyed_words keyed;
 	for (std::size_t i = 3; i < words.size(); ++i) {
 		const auto eq = words[i].find('=');
@@ -131,11 +131,10 @@ expectation exact_value(const plan_read &read, const std::string &text)
 	expectation expect { expect_kind::value, text, {} };
 	if (entry.output == output_kind::string)
 		return expect;
-	const num_type type = entry.output == output_kind::count ? num_type::s32
-								  : entry.options.init;
-	const auto parts = entry.output == output_kind::array
-				   ? split_commas(text)
-				   : std::vector<std::string> { text };
+	const num_type type =
+		entry.output == output_kind::count ? num_type::s32 : entry.options.init;
+	const auto parts = entry.output == output_kind::array ? split_commas(text)
+							      : std::vector<std::string> { text };
 	for (const auto &part : parts)
 		expect.values.push_back(parse_number("expect=", part, type));
 	const std::uint32_t elements = buffer_elements(entry, read.args);

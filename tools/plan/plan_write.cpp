@@ -24,7 +24,9 @@ std::string quoted(std::string_view text)
 	for (const char c : text) {
 		if (c == '"' || c == '\\')
 			out += '\\';
-		out += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+		out += c == '\n'   ? std::string("\\n")
+		       : c == '\t' ? std::string("\\t")
+				   : std::string(1, c);
 	}
 	return out + '"';
 }
