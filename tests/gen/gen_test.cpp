@@ -59,16 +59,16 @@ TEST(generator, the_subtree_holds_the_shape_it_describes)
 		ASSERT_NE(np, nullptr);
 		depths.insert(n.depth);
 		unsigned int props = 0;
-		for (const auto &p : np->properties) {
-			const std::string name = p.name;
+		for (const auto &p : np->properties()) {
+			const std::string name = p.name();
 			if (name == "name" || name == "compatible")
 				continue;
 			EXPECT_EQ(name, "p" + std::to_string(props++));
-			EXPECT_LE(p.length, TAVIK_GEN_VALUE_MAX) << name;
-			const auto *value = static_cast<const char *>(p.value);
-			odd = odd || p.length % 2;
-			empty = empty || p.length == 0;
-			no_final_nul = no_final_nul || (p.length > 0 && value[p.length - 1] != 0);
+			EXPECT_LE(p.length(), TAVIK_GEN_VALUE_MAX) << name;
+			const auto *value = static_cast<const char *>(p.value());
+			odd = odd || p.length() % 2;
+			empty = empty || p.length() == 0;
+			no_final_nul = no_final_nul || (p.length() > 0 && value[p.length() - 1] != 0);
 		}
 		EXPECT_EQ(props, n.props);
 	}
