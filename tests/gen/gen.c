@@ -47,7 +47,7 @@ static uint32_t pick(struct tavik_gen_rng *rng, const uint32_t *values, unsigned
 	return values[tavik_gen_below(rng, count)];
 }
 
-#define PICK(rng, values) pick(rng, values, sizeof(values) / sizeof(uint32_t))
+#define PICK(rng, values) pick(rng, values, ARRAY_SIZE(values))
 
 void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 {
