@@ -1,9 +1,6 @@
 # Host build of tavik: `make` builds build/tavik, the host library and the
 # tests; `make test` runs every test, once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
-# Host build of tavik: `make` builds build/tavik, the host library and the
-# tests; `make test` runs every test, once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
 # under ThreadSanitizer; `make demo` runs the tool on the bundled example.
 # Each other target says what it does where it is defined.
 
@@ -67,10 +64,13 @@ tidy: all
 kernel:
 	./scripts/kernel/build.sh $(BUILD)/kernel
 
-# The case table inside that kernel under QEMU, compared with the host.
+# The case table and the calls generated from SEED inside that kernel under
+# QEMU, compared with the host; the kernel's checks first, so that the run's
+# "N passed, M failed" is the last line.
+SEED ?= 1
 kernel-test: all
-	./tests/kernel/run.sh $(BUILD)
 	./scripts/kernel/checks.sh
+	SEED=$(SEED) ./tests/kernel/run.sh $(BUILD)
 
 # kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
 kernel-checks:

@@ -90,11 +90,13 @@ std::vector<args_t> help_examples(const std::string &help)
 
 TEST(Help, ExamplesRunAsShownFromTheSourceFolder)
 {
-	const auto examples = help_examples(run_tool({ "read", "--help" }).out);
-	ASSERT_FALSE(examples.empty());
-	for (const auto &args : examples) {
-		const tool_run run = run_tool(args, tool_io { .cwd = TAVIK_SOURCE_DIR });
-		EXPECT_EQ(run.status, 0) << testing::PrintToString(args) << ": " << run.err;
+	for (const char *command : { "read", "check", "plan" }) {
+		const auto examples = help_examples(run_tool({ command, "--help" }).out);
+		ASSERT_FALSE(examples.empty()) << command;
+		for (const auto &args : examples) {
+			const tool_run run = run_tool(args, tool_io { .cwd = TAVIK_SOURCE_DIR });
+			EXPECT_EQ(run.status, 0) << testing::PrintToString(args) << ": " << run.err;
+		}
 	}
 }
 
