@@ -73,7 +73,8 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	CLI::App *check = app.add_subcommand(
 		"check", "Run a driver's reads (a plan, or its C source) against a tree; "
 			 "show which succeed, fall back or fail");
-	check->add_option("TREE", request.tree, "a .dtb, or a .dts compiled with dtc")
+	check->add_option("TREE", request.tree,
+			  "a blob, or source text compiled as the kernel build does; - for stdin")
 		->type_name("")
 		->required();
 	add_tree_options(*check, request.tree_opts);
