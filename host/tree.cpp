@@ -88,7 +88,8 @@ int scan_tags(const void *blob, tree_size &size)
 	int offset = 0;
 	int next = 0;
 	int depth = 0;
-	for (int tag; (tag = fdt_next_tag(blob, offset, &next)) != FDT_END; offset = next) {
+	for (int tag = fdt_next_tag(blob, offset, &next); tag != FDT_END;
+	     offset = next, tag = fdt_next_tag(blob, offset, &next)) {
 		if (next <= offset)
 			return -FDT_ERR_BADSTRUCTURE;
 		const bool kept = depth < max_depth;
@@ -232,8 +233,7 @@ layout lay_out(std::size_t blob_size, const tree_size &size)
 
 // Counts a node dropped for its depth; the first one is named.  The deepest
 // node kept, @parent, is the first dropped node's parent.
-void note_too_deep(device_tree::impl &tree, const device_node *parent, const void *blob,
-		   int offset)
+void note_too_deep(device_tree::impl &tree, const device_node *parent, const void *blob, int offset)
 {
 	if (tree.too_deep++ == 0) {
 		const char *name = fdt_get_name(blob, offset, nullptr);
@@ -388,8 +388,10 @@ std::vector<std::string> device_tree::warnings() const
 	if (!impl_ || impl_->too_deep == 0)
 		return {};
 	return { std::to_string(impl_->too_deep) + " node(s) deeper than the kernel unflattens (" +
-		 std::to_string(max_depth - 1) + " levels below the root) dropped, as the kernel "
-		 "drops them with a warning; the first is " + impl_->first_too_deep };
+		 std::to_string(max_depth - 1) +
+		 " levels below the root) dropped, as the kernel "
+		 "drops them with a warning; the first is " +
+		 impl_->first_too_deep };
 }
 
 std::vector<device_node *> device_tree::nodes() const

@@ -171,10 +171,9 @@ void add_size_rows(std::vector<row> &rows, const std::map<std::string, double> &
 	}
 	const double ours = ns.at(key("load", n, "tavik"));
 	const double theirs = ns.at(key("load", n, "libfdt"));
-	rows.push_back(
-		{ "host loading, " + size + ": time, tavik / (fdt_check_full + walk)",
-		  ours / theirs, 1.3,
-		  fixed(ours / 1e3, 1) + " us vs " + fixed(theirs / 1e3, 1) + " us" });
+	rows.push_back({ "host loading, " + size + ": time, tavik / (fdt_check_full + walk)",
+			 ours / theirs, 1.3,
+			 fixed(ours / 1e3, 1) + " us vs " + fixed(theirs / 1e3, 1) + " us" });
 }
 
 // Time a node visited by a whole-tree lookup that finds nothing.
