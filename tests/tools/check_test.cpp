@@ -149,6 +149,7 @@ TEST(CheckPlan, UsageAndLoadErrorsExitWithTwo)
 		{ "check", dir.path.string() + "/none.dts", "--plan", plan },
 		{ "check", dir.file("bad.dts", "/dts-v1/; / {"), "--plan", plan },
 		{ "check", gauge_dts, "--from", dir.path.string() + "/none.c" },
+		{ "check", "-", "--plan", "-" },
 	};
 	for (const auto &args : cases) {
 		const tool_run run = run_tool(args);
