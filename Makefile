@@ -1,9 +1,6 @@
 # Host build of tavik: `make` builds build/tavik, the host library and the
 # tests; `make test` runs every test, once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
-# Host build of tavik: `make` builds build/tavik, the host library and the
-# tests; `make test` runs every test, once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
 # under ThreadSanitizer; `make demo` runs the tool on the bundled example.
 # Each other target says what it does where it is defined.
 
@@ -15,7 +12,7 @@ FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy clean
+.PHONY: all deps test test-plain test-san test-tsan demo boards format tidy clean
 .PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
 .PHONY: kernel-debug kernel-test-debug
 
@@ -51,6 +48,11 @@ fuzz: deps
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik
 
+# Every arm64 board tree of Linux 6.1 (downloaded once into the cache),
+# loaded as the kernel build compiles it: "N loaded, M failed".
+boards: all
+	JOBS=$(JOBS) ./scripts/boards.sh $(BUILD)/tavik
+
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
 
@@ -62,10 +64,13 @@ tidy: all
 kernel:
 	./scripts/kernel/build.sh $(BUILD)/kernel
 
-# The case table inside that kernel under QEMU, compared with the host.
+# The case table and the calls generated from SEED inside that kernel under
+# QEMU, compared with the host; the kernel's checks first, so that the run's
+# "N passed, M failed" is the last line.
+SEED ?= 1
 kernel-test: all
-	./tests/kernel/run.sh $(BUILD)
 	./scripts/kernel/checks.sh
+	SEED=$(SEED) ./tests/kernel/run.sh $(BUILD)
 
 # kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
 kernel-checks:

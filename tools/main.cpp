@@ -70,6 +70,7 @@ int run(int argc, char **argv)
 		app.parse(argc, argv);
 	} catch (const CLI::Success &e) {
 		// --help and --version: printed on stdout, exit status 0.
+		tavik::tool::set_command_name(command_in_use(app));
 		return app.exit(e);
 	} catch (const CLI::ParseError &e) {
 		return usage_failure(app, e);

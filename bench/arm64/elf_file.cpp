@@ -49,8 +49,8 @@ elf_file::elf_file(const std::string &path)
 		throw std::runtime_error(path + ": not a 64-bit ELF file");
 
 	for (unsigned i = 0; i < header.e_phnum; i++) {
-		const auto ph =
-			at<Elf64_Phdr>(file, header.e_phoff + uint64_t { i } * header.e_phentsize, path);
+		const auto ph = at<Elf64_Phdr>(
+			file, header.e_phoff + uint64_t { i } * header.e_phentsize, path);
 		if (ph.p_type != PT_LOAD || ph.p_memsz == 0)
 			continue;
 		if (ph.p_filesz > ph.p_memsz || ph.p_offset + ph.p_filesz > file.size())
@@ -62,8 +62,8 @@ elf_file::elf_file(const std::string &path)
 
 	std::vector<Elf64_Shdr> shdrs;
 	for (unsigned i = 0; i < header.e_shnum; i++)
-		shdrs.push_back(
-			at<Elf64_Shdr>(file, header.e_shoff + uint64_t { i } * header.e_shentsize, path));
+		shdrs.push_back(at<Elf64_Shdr>(
+			file, header.e_shoff + uint64_t { i } * header.e_shentsize, path));
 	if (header.e_shstrndx >= shdrs.size())
 		return;
 	const auto names = shdrs[header.e_shstrndx].sh_offset;
@@ -72,11 +72,13 @@ elf_file::elf_file(const std::string &path)
 		if (sh.sh_type != SHT_SYMTAB || sh.sh_link >= shdrs.size())
 			continue;
 		const auto strings = shdrs[sh.sh_link].sh_offset;
-		for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= sh.sh_size; off += sizeof(Elf64_Sym)) {
+		for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= sh.sh_size;
+		     off += sizeof(Elf64_Sym)) {
 			const auto sym = at<Elf64_Sym>(file, sh.sh_offset + off, path);
 			if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0)
 				continue;
-			symbols_[name_at(file, strings, sym.st_name)] = { sym.st_value, sym.st_size };
+			symbols_[name_at(file, strings, sym.st_name)] = { sym.st_value,
+									  sym.st_size };
 		}
 	}
 }

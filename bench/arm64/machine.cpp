@@ -13,7 +13,7 @@ constexpr uint64_t stubs_base = 0x100000; // image.lds puts the services here
 constexpr uint64_t return_address = 0x300000;
 constexpr uint64_t stack_top = 0x810000, stack_size = 0x10000;
 constexpr uint64_t shadow_stack = 0x900000; // x18 under the shadow call stack
-constexpr uint64_t task = 0xa00000; // sp_el0: the stack protector's canary is in it
+constexpr uint64_t task = 0xa00000;	    // sp_el0: the stack protector's canary is in it
 constexpr uint32_t ret_instruction = 0xd65f03c0;
 constexpr int64_t einval = 22;
 constexpr uint64_t step_limit = 100000;
@@ -30,9 +30,8 @@ uint64_t round_up(uint64_t n)
 	return (n + page - 1) & ~(page - 1);
 }
 
-const int argument_regs[] = { UC_ARM64_REG_X0, UC_ARM64_REG_X1, UC_ARM64_REG_X2,
-			      UC_ARM64_REG_X3, UC_ARM64_REG_X4, UC_ARM64_REG_X5,
-			      UC_ARM64_REG_X6, UC_ARM64_REG_X7 };
+const int argument_regs[] = { UC_ARM64_REG_X0, UC_ARM64_REG_X1, UC_ARM64_REG_X2, UC_ARM64_REG_X3,
+			      UC_ARM64_REG_X4, UC_ARM64_REG_X5, UC_ARM64_REG_X6, UC_ARM64_REG_X7 };
 
 } // namespace
 
@@ -70,8 +69,10 @@ const std::map<std::string, machine::service> &machine::services()
 				  if (format[i] != '%')
 					  continue;
 				  const auto arg = s.reg(argument_regs[next++]);
-				  record += format[++i] == 's' ? " \"" + s.string_at(arg) + "\""
-							       : " " + std::to_string(static_cast<uint32_t>(arg));
+				  record += format[++i] == 's'
+						    ? " \"" + s.string_at(arg) + "\""
+						    : " " + std::to_string(
+								    static_cast<uint32_t>(arg));
 			  }
 			  s.current_.log.push_back(record);
 			  return 0;
@@ -81,7 +82,8 @@ const std::map<std::string, machine::service> &machine::services()
 			  s.write(s.reg(UC_ARM64_REG_X2), &v, sizeof(v));
 			  return 0;
 		  }) },
-		{ "of_find_compatible_node", [](m &) -> int64_t { return fixture_addresses::node; } },
+		{ "of_find_compatible_node",
+		  [](m &) -> int64_t { return fixture_addresses::node; } },
 		{ "of_node_put", [](m &) -> int64_t { return 0; } },
 		{ "of_property_count_elems_of_size", fails_or([](m &) -> int64_t { return 4; }) },
 		{ "of_property_read_string", fails_or([store_text](m &s) -> int64_t {

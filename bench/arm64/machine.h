@@ -19,14 +19,17 @@ struct uc_struct;
 
 namespace tavik::bench {
 
-enum class outcome { success, failure };
+enum class outcome {
+	success,
+	failure
+};
 
 // Addresses of what the arguments of a call can point at.
 struct fixture_addresses {
 	static constexpr uint64_t tag = 0x200000;
 	static constexpr uint64_t prop = 0x200010;
 	static constexpr uint64_t compatible = 0x200020;
-	static constexpr uint64_t text = 0x200030; // what string properties hold
+	static constexpr uint64_t text = 0x200030;   // what string properties hold
 	static constexpr uint64_t buffer = 0x200100; // the caller's data or slot
 	static constexpr uint64_t buffer_size = 64;
 	static constexpr uint64_t node = 0x200800;
@@ -52,7 +55,8 @@ public:
 	machine &operator=(const machine &) = delete;
 
 	// Runs @function(args...) with every service answering as @how says.
-	call_result call(const std::string &function, const std::vector<uint64_t> &args, outcome how);
+	call_result call(const std::string &function, const std::vector<uint64_t> &args,
+			 outcome how);
 
 private:
 	using service = std::function<int64_t(machine &)>;

@@ -68,15 +68,17 @@ void instruction_rows(json &rows, const std::string &compiler, const std::string
 				throw std::runtime_error(compiler + ": " + c.name + " (" + path +
 							 "): tavik gives " + describe(t) +
 							 ", the reference " + describe(r));
-			const auto figure = compiler + ": " + c.name + ", " + path + ": instructions";
+			const auto figure =
+				compiler + ": " + c.name + ", " + path + ": instructions";
 			const auto diff = static_cast<int64_t>(t.instructions) -
 					  static_cast<int64_t>(r.instructions);
 			rows.push_back(row(figure, t.instructions, r.instructions,
 					   "reference " + std::to_string(r.instructions) + ", " +
 						   signed_text(diff)));
 			if (c.name == "tavik_read_u32" && how == outcome::success)
-				rows.push_back(row(compiler + ": tavik_read_u32, success: instructions",
-						   t.instructions, u32_success_goal, "at most 24"));
+				rows.push_back(
+					row(compiler + ": tavik_read_u32, success: instructions",
+					    t.instructions, u32_success_goal, "at most 24"));
 		}
 	}
 }

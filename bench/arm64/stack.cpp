@@ -17,10 +17,13 @@ namespace tavik::bench {
 namespace {
 
 // "int ns::name<T>(args) [with ...]" -> "name"
-std::string base_of(const std::string &signature)
+std::string base_of(std::string signature)
 {
-	auto end = signature.find('(');
-	std::string head = signature.substr(0, end);
+	static const std::string anonymous = "(anonymous namespace)::";
+	for (auto at = signature.find(anonymous); at != std::string::npos;
+	     at = signature.find(anonymous))
+		signature.erase(at, anonymous.size());
+	std::string head = signature.substr(0, signature.find('('));
 	if (const auto t = head.find('<'); t != std::string::npos)
 		head = head.substr(0, t);
 	if (const auto s = head.find_last_of(" :"); s != std::string::npos)

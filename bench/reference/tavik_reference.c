@@ -7,6 +7,7 @@
  */
 #include <linux/compiler.h>
 #include <linux/kstrtox.h>
+#include <linux/limits.h>
 #include <linux/module.h>
 #include <linux/of.h>
 #include <linux/printk.h>
@@ -95,7 +96,8 @@ int tavik_read_u32_array(const char *tag, const struct device_node *np, const ch
 		tavik_err("tag or np or prop or data is null\n");
 		return -EINVAL;
 	}
-	if (!of_property_read_u32_array(np, prop, data, len))
+	/* The kernel counts the bytes in 32 bits: refuse a length that wraps. */
+	if (len <= U32_MAX / sizeof(u32) && !of_property_read_u32_array(np, prop, data, len))
 		return 0;
 	tavik_err("%s: prop %s read fail, array len %d\n", tag, prop, (int)len);
 	return -EINVAL;

@@ -41,7 +41,8 @@ json read_rows(const std::string &path)
 	for (const auto &r : rows)
 		if (!r.contains("figure") || !r["figure"].is_string() || !r.contains("value") ||
 		    !r["value"].is_number() || !r.contains("goal") || !r.contains("ratio"))
-			throw std::runtime_error(path + ": a row lacks figure, value, goal or ratio");
+			throw std::runtime_error(path +
+						 ": a row lacks figure, value, goal or ratio");
 	return rows;
 }
 
@@ -67,8 +68,8 @@ int main(int argc, char **argv)
 					mark = ok ? "" : " **missed**";
 				}
 				std::cout << "| " << r["figure"].get<std::string>() << " | "
-					  << number(r["value"]) << " | " << number(r["goal"]) << " | "
-					  << number(ratio) << mark << " | "
+					  << number(r["value"]) << " | " << number(r["goal"])
+					  << " | " << number(ratio) << mark << " | "
 					  << r.value("note", std::string()) << " |\n";
 			}
 		}

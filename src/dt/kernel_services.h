@@ -56,6 +56,24 @@ void of_node_put(struct device_node *node);
 #endif
 void tavik_node_put(struct device_node *node);
 
+/*
+ * Releases a node a lookup handed out, as cheaply as this kernel allows.
+ * Without CONFIG_OF_DYNAMIC nodes are never freed and <linux/of.h> makes
+ * of_node_put() a no-op: so is this.  With it, of_node_put() is an exported
+ * function and is called directly.  Built without the kernel's configuration
+ * (the host, a bare compile), the release goes through tavik_node_put().
+ */
+static inline void tavik_release_node(struct device_node *node)
+{
+#if defined(__KERNEL__) && defined(CONFIG_OF_DYNAMIC)
+	of_node_put(node);
+#elif defined(__KERNEL__) && defined(CONFIG_OF)
+	(void)node;
+#else
+	tavik_node_put(node);
+#endif
+}
+
 #ifdef __cplusplus
 }
 #endif

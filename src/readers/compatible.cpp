@@ -10,17 +10,29 @@ namespace log = tavik::log;
 
 namespace {
 
+// The first node carrying @compatible, or null after logging why there is
+// none.  One copy serves every twin.
+device_node *find_compatible(const char *compatible)
+{
+	if (!compatible) {
+		log::emit(log::null_compatible);
+		return nullptr;
+	}
+	device_node *np = of_find_compatible_node(nullptr, nullptr, compatible);
+	if (!np)
+		log::emit(log::compatible_not_found, compatible);
+	return np;
+}
+
 // A node found by lookup, holding the reference the lookup handed out until
 // the scope ends.
 class found_node {
 public:
-	explicit found_node(const char *compatible)
-	    : np_(of_find_compatible_node(nullptr, nullptr, compatible))
-	{}
+	explicit found_node(const char *compatible) : np_(find_compatible(compatible)) {}
 	~found_node()
 	{
 		if (np_)
-			tavik_node_put(np_);
+			tavik_release_node(np_);
 	}
 	found_node(const found_node &) = delete;
 	found_node &operator=(const found_node &) = delete;
@@ -35,15 +47,9 @@ template <typename... Args>
 int on_compatible(int (*read)(const char *, const device_node *, const char *, Args...),
 		  const char *tag, const char *compatible, const char *prop, Args... args)
 {
-	if (!compatible) {
-		log::emit(log::null_compatible);
-		return -einval;
-	}
 	const found_node node(compatible);
-	if (!node.get()) {
-		log::emit(log::compatible_not_found, compatible);
+	if (!node.get())
 		return -einval;
-	}
 	return read(tag, node.get(), prop, args...);
 }
 

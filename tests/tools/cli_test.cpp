@@ -60,6 +60,8 @@ TEST(CommandLine, FailedWriteToStandardOutput)
 		{ { "read", TOOLS_DTB, "u32", "--node", "/node", "--prop", "cells", "--json" },
 		  "tavik read: cannot write to standard output (No space left on device)" },
 		{ { "read", "--help" },
+		  "tavik read: cannot write to standard output (No space left on device)" },
+		{ { "--version" },
 		  "tavik: cannot write to standard output (No space left on device)" },
 	};
 	for (const auto &c : cases) {
