@@ -19,8 +19,8 @@ namespace {
 std::string call_text(const check_row &row)
 {
 	const plan_read &read = *row.read;
-	if (!read.entry)
-		return read.function;
+	if (!read.entry || !read.not_evaluated.empty())
+		return read.function + "(...)";
 	std::string text = std::string(read.entry->name) + "(";
 	if (read.entry->by_compatible)
 		text += c_quote(read.where) + ", ";
