@@ -12,7 +12,7 @@ FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test test-plain test-san test-tsan demo format tidy clean
+.PHONY: all deps test test-plain test-san test-tsan demo boards format tidy clean
 .PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
 .PHONY: kernel-debug kernel-test-debug
 
@@ -41,12 +41,18 @@ test-tsan: deps
 
 # Every libFuzzer target for FUZZ_TIME seconds, built with clang.
 fuzz: deps
+	@./scripts/install-deps.sh libclang-rt-dev
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
 	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
 
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik
+
+# Every arm64 board tree of Linux 6.1 (downloaded once into the cache),
+# loaded as the kernel build compiles it: "N loaded, M failed".
+boards: all
+	JOBS=$(JOBS) ./scripts/boards.sh $(BUILD)/tavik
 
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
@@ -59,10 +65,13 @@ tidy: all
 kernel:
 	./scripts/kernel/build.sh $(BUILD)/kernel
 
-# The case table inside that kernel under QEMU, compared with the host.
+# The case table and the calls generated from SEED inside that kernel under
+# QEMU, compared with the host; the kernel's checks first, so that the run's
+# "N passed, M failed" is the last line.
+SEED ?= 1
 kernel-test: all
-	./tests/kernel/run.sh $(BUILD)
 	./scripts/kernel/checks.sh
+	SEED=$(SEED) ./tests/kernel/run.sh $(BUILD)
 
 # kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
 kernel-checks:

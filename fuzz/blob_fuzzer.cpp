@@ -18,20 +18,20 @@ using namespace tavik::host;
 
 void read_everything(device_node *np)
 {
-	for (const property &p : np->properties) {
+	for (const property &p : np->properties()) {
 		const char *s = nullptr;
 		std::uint8_t u8[64];
 		std::uint16_t u16[32];
 		std::uint32_t u32[16];
-		of_property_read_string(np, p.name, &s);
-		of_property_count_elems_of_size(np, p.name, 1);
-		of_property_count_elems_of_size(np, p.name, 4);
-		of_property_read_variable_u8_array(np, p.name, u8, 0, sizeof(u8));
-		of_property_read_variable_u16_array(np, p.name, u16, 1, 32);
-		of_property_read_variable_u32_array(np, p.name, u32, 1, 16);
-		int count = of_property_read_string_helper(np, p.name, nullptr, 0, 0);
+		of_property_read_string(np, p.name(), &s);
+		of_property_count_elems_of_size(np, p.name(), 1);
+		of_property_count_elems_of_size(np, p.name(), 4);
+		of_property_read_variable_u8_array(np, p.name(), u8, 0, sizeof(u8));
+		of_property_read_variable_u16_array(np, p.name(), u16, 1, 32);
+		of_property_read_variable_u32_array(np, p.name(), u32, 1, 16);
+		int count = of_property_read_string_helper(np, p.name(), nullptr, 0, 0);
 		for (int i = 0; i < count && i < 8; i++)
-			of_property_read_string_helper(np, p.name, &s, 1, i);
+			of_property_read_string_helper(np, p.name(), &s, 1, i);
 	}
 	const char *compat = nullptr;
 	if (of_property_read_string(np, "compatible", &compat) == 0) {

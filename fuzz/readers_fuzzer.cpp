@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			const char *compat = nullptr;
 			tavik_read_string("fz", np, "compatible", &compat);
 			const std::string query = compat ? compat : "";
-			for (const property &p : np->properties)
-				read_property(np, compat ? query.c_str() : nullptr, p.name, k);
+			for (const property &p : np->properties())
+				read_property(np, compat ? query.c_str() : nullptr, p.name(), k);
 		}
 	} catch (const load_error &) {
 	}

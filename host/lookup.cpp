@@ -76,8 +76,8 @@ bool has_compatible(const device_node *np, const char *compat)
 	const property *prop = find_property(np, "compatible");
 	if (!prop)
 		return false;
-	const char *s = static_cast<const char *>(prop->value);
-	const char *end = s + prop->length;
+	const char *s = static_cast<const char *>(prop->value());
+	const char *end = s + prop->length();
 	do {
 		if (equal_ignoring_case(s, compat))
 			return true;
@@ -89,7 +89,7 @@ bool has_compatible(const device_node *np, const char *compat)
 bool has_type(const device_node *np, const char *type)
 {
 	const property *prop = find_property(np, "device_type");
-	return prop && std::strcmp(static_cast<const char *>(prop->value), type) == 0;
+	return prop && std::strcmp(static_cast<const char *>(prop->value()), type) == 0;
 }
 
 // A node matches when each non-empty criterion holds and at least one is
@@ -108,11 +108,11 @@ bool matches(const device_node *np, const char *type, const char *compat)
 // The node after @np in a pre-order walk of the whole tree.
 device_node *next_node(const device_node *np)
 {
-	if (np->child)
-		return np->child;
-	for (; np; np = np->parent)
-		if (np->sibling)
-			return np->sibling;
+	if (np->child())
+		return np->child();
+	for (; np; np = np->parent())
+		if (np->sibling())
+			return np->sibling();
 	return nullptr;
 }
 

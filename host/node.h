@@ -3,48 +3,113 @@
 // Inside the host device tree: how nodes and properties are stored.  Only the
 // files of host/ include this; the module and the tools see struct device_node
 // as an opaque type.
+//
+// A loaded tree is one buffer: the blob as it was given, then one record per
+// node in walk order (pre-order, children in blob order), each followed by its
+// properties, then the values of the synthesized "name" properties.  Every
+// link (a node's name, parent, first child, next sibling; a property's name
+// and value) is a 32-bit offset from the record that holds it, so a node costs
+// 24 bytes and a property 12, with no allocation of their own.
 #pragma once
 
 #include "host/device_tree.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <span>
 #include <vector>
 
 namespace tavik::host {
 
+class node_writer;
+
+// A link within the tree's buffer: an offset from the object holding it;
+// 0 is null (nothing links to itself).
+class link {
+public:
+	template <typename T>
+	void set(const void *self, const T *target)
+	{
+		offset_ =
+			target ? static_cast<std::int32_t>(reinterpret_cast<const char *>(target) -
+							   static_cast<const char *>(self))
+			       : 0;
+	}
+	template <typename T>
+	T *get(const void *self) const
+	{
+		if (!offset_)
+			return nullptr;
+		const char *at = static_cast<const char *>(self) + offset_;
+		return reinterpret_cast<T *>(const_cast<char *>(at));
+	}
+
+private:
+	std::int32_t offset_ = 0;
+};
+
 // One property as the kernel's struct property holds it: the name and the
-// value point into the retained blob (the synthesized "name" property into the
-// node), and an empty property keeps a non-null value pointer.
-struct property {
-	const char *name;
-	int length;
-	const void *value;
+// value point into the retained blob (the synthesized "name" property's value
+// into the buffer's own area for it), and an empty property keeps a non-null
+// value pointer.
+class property {
+public:
+	property(const char *name, int length, const void *value) : length_(length)
+	{
+		name_.set(this, name);
+		value_.set(this, static_cast<const char *>(value));
+	}
+	const char *name() const { return name_.get<const char>(this); }
+	int length() const { return length_; }
+	const void *value() const { return value_.get<const char>(this); }
+
+private:
+	link name_;
+	link value_;
+	std::int32_t length_;
 };
 
 } // namespace tavik::host
 
 struct device_node {
+	using property = tavik::host::property;
+
 	// The node's own name with its unit address ("pmic@10"); "" for the root.
-	const char *full_name = "";
-	device_node *parent = nullptr;
-	device_node *child = nullptr;	// first child, in blob order
-	device_node *sibling = nullptr; // next sibling, in blob order
-	// Properties in blob order, the synthesized "name" last.
-	std::vector<tavik::host::property> properties;
-	// Value of the synthesized "name" property (the node name without @unit).
-	std::string name_value;
+	const char *full_name() const { return full_name_.get<const char>(this); }
+	device_node *parent() const { return parent_.get<device_node>(this); }
+	device_node *child() const { return child_.get<device_node>(this); } // first, in blob order
+	device_node *sibling() const
+	{
+		return sibling_.get<device_node>(this);
+	} // next, in blob order
+	// Properties in blob order, the synthesized "name" last; they follow
+	// the node's record.
+	std::span<const property> properties() const
+	{
+		return { reinterpret_cast<const property *>(this + 1), count_ };
+	}
+	// The record after this node's properties: the next node of the walk,
+	// if there is one.
+	const void *end() const { return properties().data() + count_; }
+
 	std::atomic<int> refcount { 1 };
+
+private:
+	friend class tavik::host::node_writer;
+	tavik::host::link full_name_;
+	tavik::host::link parent_;
+	tavik::host::link child_;
+	tavik::host::link sibling_;
+	std::uint32_t count_ = 0;
 };
 
 namespace tavik::host {
 
 struct device_tree::impl {
-	std::vector<std::uint8_t> blob;
-	// A deque keeps every node at its address while the tree grows.
-	std::deque<device_node> nodes;
+	// The blob, then the node records, then the synthesized names.
+	std::vector<std::uint8_t> storage;
+	device_node *root = nullptr;
+	std::size_t nodes = 0;
 	// Nodes dropped for their depth, and the path of the first of them.
 	unsigned long too_deep = 0;
 	std::string first_too_deep;

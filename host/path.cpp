@@ -28,8 +28,8 @@ device_node *child_named(const device_node *parent, std::string_view path)
 	const std::string_view name = path.substr(0, path.find_first_of("/:"));
 	if (name.empty())
 		return nullptr;
-	for (device_node *child = parent->child; child; child = child->sibling)
-		if (name == child->full_name)
+	for (device_node *child = parent->child(); child; child = child->sibling())
+		if (name == child->full_name())
 			return child;
 	return nullptr;
 }
@@ -53,8 +53,8 @@ device_node *walk(device_node *np, std::string_view path)
 // The text of a property's value up to its first NUL, within its length.
 std::string_view value_text(const property &prop)
 {
-	const auto *text = static_cast<const char *>(prop.value);
-	const std::size_t length = prop.length > 0 ? std::size_t(prop.length) : 0;
+	const auto *text = static_cast<const char *>(prop.value());
+	const std::size_t length = prop.length() > 0 ? std::size_t(prop.length()) : 0;
 	return { text, strnlen(text, length) };
 }
 
@@ -68,8 +68,8 @@ device_node *find_by_alias(const device_tree &tree, std::string_view path, int h
 	const device_node *aliases = child_named(tree.root(), "aliases");
 	if (!aliases || hops >= max_alias_hops)
 		return nullptr;
-	for (const property &prop : aliases->properties)
-		if (alias == prop.name) {
+	for (const property &prop : aliases->properties())
+		if (alias == prop.name()) {
 			device_node *np = find(tree, value_text(prop), hops + 1);
 			return walk(np, path.substr(alias.size()));
 		}

@@ -42,17 +42,17 @@ const void *value_of_size(const device_node *np, const char *name, std::uint32_t
 		*err = -EINVAL;
 		return nullptr;
 	}
-	if (!prop->value) {
+	if (!prop->value()) {
 		*err = -ENODATA;
 		return nullptr;
 	}
-	auto length = static_cast<std::uint32_t>(prop->length);
+	auto length = static_cast<std::uint32_t>(prop->length());
 	if (length < min || (max && length > max)) {
 		*err = -EOVERFLOW;
 		return nullptr;
 	}
-	*len = prop->length;
-	return prop->value;
+	*len = prop->length();
+	return prop->value();
 }
 
 std::uint8_t cell_to_cpu(const std::uint8_t *p, std::uint8_t *)
@@ -121,16 +121,16 @@ int of_property_count_elems_of_size(const struct device_node *np, const char *pr
 	const tavik::host::property *prop = tavik::host::lookup(np, propname);
 	if (!prop)
 		return -EINVAL;
-	if (!prop->value)
+	if (!prop->value())
 		return -ENODATA;
 	if (elem_size == 0)
 		__builtin_trap(); // the kernel divides by zero here
-	if (prop->length % elem_size != 0) {
+	if (prop->length() % elem_size != 0) {
 		_printk("\0013OF: size of %s in node %s is not a multiple of %d\n", propname,
 			tavik::host::node_path(np).c_str(), elem_size);
 		return -EINVAL;
 	}
-	return prop->length / elem_size;
+	return prop->length() / elem_size;
 }
 
 int of_property_read_string(const struct device_node *np, const char *propname,
@@ -139,10 +139,11 @@ int of_property_read_string(const struct device_node *np, const char *propname,
 	const tavik::host::property *prop = tavik::host::lookup(np, propname);
 	if (!prop)
 		return -EINVAL;
-	if (!prop->length)
+	if (!prop->length())
 		return -ENODATA;
-	const auto *value = static_cast<const char *>(prop->value);
-	if (strnlen(value, static_cast<size_t>(prop->length)) >= static_cast<size_t>(prop->length))
+	const auto *value = static_cast<const char *>(prop->value());
+	if (strnlen(value, static_cast<size_t>(prop->length())) >=
+	    static_cast<size_t>(prop->length()))
 		return -EILSEQ;
 	*out_string = value;
 	return 0;
@@ -159,10 +160,10 @@ int of_property_read_string_helper(const struct device_node *np, const char *pro
 	const tavik::host::property *prop = tavik::host::lookup(np, propname);
 	if (!prop)
 		return -EINVAL;
-	if (!prop->value)
+	if (!prop->value())
 		return -ENODATA;
-	const auto *p = static_cast<const char *>(prop->value);
-	const char *end = p + prop->length;
+	const auto *p = static_cast<const char *>(prop->value());
+	const char *end = p + prop->length();
 	const size_t bound = static_cast<size_t>(skip) + sz;
 	int i = 0;
 	for (; p < end && (!out_strs || static_cast<size_t>(i) < bound); i++) {

@@ -79,8 +79,8 @@ std::string hint(const std::string &messages)
 	return " (hint: add -I DIR for the folder that holds it)";
 }
 
-void run_step(const std::string &program, std::vector<std::string> argv,
-	      const process_setup &setup, const tree_input &source, const std::string &temp)
+void run_step(const std::string &program, std::vector<std::string> argv, const process_setup &setup,
+	      const tree_input &source, const std::string &temp)
 {
 	const auto run = run_process(std::move(argv), setup);
 	if (run.status == 0)
@@ -96,8 +96,13 @@ void preprocess(const tree_input &source, const std::vector<std::string> &folder
 		const std::string &output)
 {
 	// The kernel build's flags; the caret lines are left out of messages.
-	std::vector<std::string> argv = { "cpp", "-nostdinc", "-undef", "-D__DTS__",
-					  "-x",	 "assembler-with-cpp", "-fno-diagnostics-show-caret" };
+	std::vector<std::string> argv = { "cpp",
+					  "-nostdinc",
+					  "-undef",
+					  "-D__DTS__",
+					  "-x",
+					  "assembler-with-cpp",
+					  "-fno-diagnostics-show-caret" };
 	for (const auto &dir : folders)
 		argv.insert(argv.end(), { "-I", dir });
 	argv.insert(argv.end(), { "-o", output, cpp_input(source) });

@@ -2,6 +2,8 @@
 //
 // tavik: runs tavik's device-tree readers on the host, over the host device
 // tree, so that a board's tree can be checked the way its drivers read it.
+#include "tools/check/check_command.h"
+#include "tools/driver/plan_command.h"
 #include "tools/errors.h"
 #include "tools/read_command.h"
 
@@ -58,19 +60,29 @@ int run(int argc, char **argv)
 	app.set_version_flag("--version", "tavik " TAVIK_VERSION);
 	app.footer("Run 'tavik read --help' for the readers and the options each one takes.");
 	tavik::tool::read_request request;
-	tavik::tool::add_read_command(app, request);
+	CLI::App *read = tavik::tool::add_read_command(app, request);
+	tavik::tool::check_request check_request;
+	CLI::App *check = tavik::tool::add_check_command(app, check_request);
+	tavik::tool::plan_request plan_request;
+	tavik::tool::add_plan_command(app, plan_request);
 
 	try {
 		app.parse(argc, argv);
 	} catch (const CLI::Success &e) {
 		// --help and --version: printed on stdout, exit status 0.
+		tavik::tool::set_command_name(command_in_use(app));
 		return app.exit(e);
 	} catch (const CLI::ParseError &e) {
 		return usage_failure(app, e);
 	}
 	tavik::tool::set_command_name(command_in_use(app));
+	const CLI::App *command = app.get_subcommands().front();
 	try {
-		return tavik::tool::run_read(request);
+		if (command == read)
+			return tavik::tool::run_read(request);
+		if (command == check)
+			return tavik::tool::run_check(check_request);
+		return tavik::tool::run_plan_command(plan_request);
 	} catch (const tavik::tool::tool_error &e) {
 		std::cerr << tavik::tool::command_name() << ": " << e.what() << '\n';
 		return exit_usage;

@@ -33,8 +33,8 @@ std::string missing_label(const std::vector<std::uint8_t> &base, const overlay_b
 // Why an overlay does not apply, with libfdt's own words.
 std::string failure(int err, const std::vector<std::uint8_t> &base, const overlay_blob &overlay)
 {
-	std::string reason = std::string("overlay does not apply (libfdt: ") + fdt_strerror(err) +
-			     ")";
+	std::string reason =
+		std::string("overlay does not apply (libfdt: ") + fdt_strerror(err) + ")";
 	if (err != -FDT_ERR_NOTFOUND)
 		return reason;
 	if (fdt_path_offset(base.data(), "/__symbols__") < 0)

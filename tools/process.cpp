@@ -125,13 +125,11 @@ process_result run_process(std::vector<std::string> argv, const process_setup &s
 	channel input(true);
 	spawn_actions actions;
 	if (setup.input)
-		posix_spawn_file_actions_adddup2(actions.get(), input.read_end.get(),
-						 STDIN_FILENO);
+		posix_spawn_file_actions_adddup2(actions.get(), input.read_end.get(), STDIN_FILENO);
 	else
-		posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null",
-						 O_RDONLY, 0);
-	posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY,
-					 0);
+		posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY,
+						 0);
+	posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_adddup2(actions.get(), errors.write_end.get(), STDERR_FILENO);
 
 	std::vector<char *> args;

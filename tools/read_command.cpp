@@ -64,8 +64,8 @@ std::string twin_name(const reader_entry &entry)
 void check_target(const reader_entry &entry, const read_request &request)
 {
 	const std::string fn = function_name(entry);
-	const std::string by_path = " (to read a node by path or alias, use " +
-				    twin_name(entry) + " --node)";
+	const std::string by_path =
+		" (to read a node by path or alias, use " + twin_name(entry) + " --node)";
 	const std::string by_compatible = " (to find the node by compatible string, use " +
 					  twin_name(entry) + " --compatible)";
 	// --node and --compatible exclude each other: a missing one is the
@@ -109,8 +109,9 @@ call_target find_target(const reader_entry &entry, const read_request &request,
 	}
 	target.np = tree.find_node(*request.node);
 	if (!target.np)
-		throw tree_error(request.tree + ": no node at path " + *request.node +
-				 (request.node->starts_with("/") ? "" : " (no such alias in /aliases)"));
+		throw tree_error(
+			request.tree + ": no node at path " + *request.node +
+			(request.node->starts_with("/") ? "" : " (no such alias in /aliases)"));
 	target.node_path = host::node_path(target.np);
 	if (target.node_path.empty())
 		target.node_path = "/";
@@ -204,8 +205,9 @@ CLI::App *add_read_command(CLI::App &app, read_request &request)
 	read->add_option("READER", request.reader, "reader name after tavik_read_ (see below)")
 		->type_name("")
 		->required();
-	auto *node = add_text_option(read, "--node", request.node, "PATH",
-				     "the node a by-node reader reads, e.g. /soc/pmic@34");
+	auto *node = add_text_option(
+		read, "--node", request.node, "PATH",
+		"the node a by-node reader reads: a path (/soc/pmic@34) or an alias (serial0)");
 	auto *compatible = add_text_option(read, "--compatible", request.compatible, "TEXT",
 					   "what a _compatible reader looks up");
 	node->excludes(compatible);

@@ -6,6 +6,7 @@
 
 #include <libfdt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,8 +23,7 @@ std::string limit_text()
 }
 
 // Appends up to @want bytes from @fd to @bytes; false at the end of input.
-bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want,
-	       const std::string &name)
+bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want, const std::string &name)
 {
 	const std::size_t old = bytes.size();
 	bytes.resize(old + want);
@@ -38,8 +38,7 @@ bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want,
 }
 
 // Reads from @fd until @bytes holds @size bytes or the input ends.
-void read_up_to(int fd, std::vector<std::uint8_t> &bytes, std::size_t size,
-		const std::string &name)
+void read_up_to(int fd, std::vector<std::uint8_t> &bytes, std::size_t size, const std::string &name)
 {
 	while (bytes.size() < size)
 		if (!read_some(fd, bytes, std::min<std::size_t>(size - bytes.size(), 1 << 16),
@@ -66,15 +65,28 @@ void read_blob_rest(int fd, tree_input &input)
 	read_up_to(fd, input.bytes, total, input.name);
 }
 
+// Text holds no NUL byte: input without the blob magic that has one is
+// neither a blob nor source.
+void refuse_binary(const tree_input &input)
+{
+	const auto nul = std::find(input.bytes.begin(), input.bytes.end(), 0);
+	if (nul != input.bytes.end())
+		throw tree_error(input.name + ": neither a device tree blob (no magic at its start) "
+					      "nor source text (a NUL byte at offset " +
+				 std::to_string(nul - input.bytes.begin()) + ")");
+}
+
 // Source text has no stated size: read to the end, refusing more than the
-// limit.
+// limit, and binary data as soon as it shows.
 void read_text_rest(int fd, tree_input &input)
 {
+	read_up_to(fd, input.bytes, 1 << 16, input.name);
+	refuse_binary(input);
 	read_up_to(fd, input.bytes, max_input_bytes + 1, input.name);
 	if (input.bytes.size() > max_input_bytes)
 		throw tree_error(input.name + ": more than " + limit_text() +
-				 ", the limit for a tree's source (not a device tree blob: no "
-				 "magic at its start)");
+				 ", the limit for a tree's source");
+	refuse_binary(input);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ dtc -q -I dts -O dtb -i "$(dirname "$dtsi")" -o "$out/board.dtb" "$out/board.dts
 status=0
 timeout --foreground -k 5 "$seconds" qemu-system-aarch64 -M virt $board -dtb "$out/board.dtb" \
 	-kernel "$image" -initrd "$initrd" -no-reboot \
-	-append "console=ttyAMA0 panic=-1 loglevel=1 log_buf_len=1M" \
+	-append "console=ttyAMA0 panic=-1 loglevel=1 log_buf_len=32M" \
 	</dev/null >"$out/console.log" 2>&1 || status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
 	echo "boot: the board did not power off within $seconds s (cpu $cpu)" >&2

@@ -53,7 +53,7 @@ ignored() {
 	case $1 in
 	# Built for the host too (the header also by C++): the fixed-width
 	# types every one of those compilers has, not the kernel's u32.
-	include/tavik.h | tests/cases/*) echo PREFER_KERNEL_TYPES ;;
+	include/tavik.h | tests/cases/* | tests/gen/*) echo PREFER_KERNEL_TYPES ;;
 	# The readers are defined in C++, where EXPORT_SYMBOL cannot be used;
 	# their exports are gathered here instead of following each function.
 	kernel/exports.c) echo EXPORT_SYMBOL ;;

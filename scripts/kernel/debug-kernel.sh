@@ -80,4 +80,8 @@ fi
 log "built in $(($(date +%s) - start)) s"
 echo "$make_args" >"$out/make-args"
 touch "$out/.built"
+# Kernels of an older source, compiler or configuration are not used again.
+for old in "$(dirname "$out")"/debug-kernel-*-"$compiler"-*; do
+	[ "$old" = "$out" ] || rm -rf "$old"
+done
 echo "$out"

@@ -37,6 +37,11 @@ readme_block() {
 kconfig_lines=$(readme_block kconfig)
 makefile_lines=$(readme_block make)
 
+# One run at a time owns the cached tree and build.
+mkdir -p "$cache"
+exec 9>"$cache/intree.lock"
+flock 9
+
 work=$cache/intree-$(basename "$source")
 tree=$work/tree
 out=$work/out-$(cksum <"$fragment" | cut -d' ' -f1)
@@ -49,7 +54,8 @@ if [ ! -e "$tree/.linked" ]; then
 	mv "$tree.tmp" "$tree"
 fi
 # Builds for another fragment or source version are of no further use.
-for old in "$work"/out-* "$cache"/intree-*; do
+for old in "$work"/out-* "$cache"/intree-*/; do
+	old=${old%/}
 	[ "$old" = "$out" ] || [ "$old" = "$work" ] || rm -rf "$old"
 done
 

@@ -359,7 +359,7 @@ const struct tavik_case tavik_cases[] = {
 	  .data = { U32_UNTOUCHED }, .log = { E("tag or np or prop or data is null") } },
 };
 
-const unsigned int tavik_case_count = sizeof(tavik_cases) / sizeof(tavik_cases[0]);
+const unsigned int tavik_case_count = ARRAY_SIZE(tavik_cases);
 
 static const char *const by_node_names[] = {
 	[CASE_U8] = "tavik_read_u8",

@@ -13,6 +13,14 @@
 
 #include "tavik.h"
 
+#ifdef __KERNEL__
+#include <linux/kernel.h>
+#endif
+#ifndef ARRAY_SIZE
+/* The kernel's, less its check that @a is an array. */
+#define ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -20,6 +28,12 @@ extern "C" {
 /* Buffer elements a row can inspect, and log lines it can expect. */
 #define TAVIK_CASE_SLOTS 8
 #define TAVIK_CASE_LOG_LINES 3
+/*
+ * 32-bit elements of the buffer a call gets: room for everything a reader
+ * can store from a property of up to 256 bytes (a successful read stores no
+ * more than the property holds), whatever length or shape a row passes.
+ */
+#define TAVIK_CASE_BUFFER 64
 
 /*
  * Before each call the buffer is filled with this byte pattern, so that an

@@ -60,5 +60,4 @@ const struct tavik_case tavik_fault_cases[] = {
 	  .data = { 10, 20, 30 } },
 };
 
-const unsigned int tavik_fault_case_count =
-	sizeof(tavik_fault_cases) / sizeof(tavik_fault_cases[0]);
+const unsigned int tavik_fault_case_count = ARRAY_SIZE(tavik_fault_cases);

@@ -65,10 +65,16 @@ const tavik_case_env &host_fixture::env() const
 
 std::vector<std::string> host_fixture::transcript(unsigned int index) const
 {
+	return transcript("", index, tavik_cases[index]);
+}
+
+std::vector<std::string> host_fixture::transcript(const char *series, unsigned int index,
+						  const tavik_case &row) const
+{
 	std::vector<std::string> lines;
 	host::clear_log();
 	current_transcript = &lines;
-	tavik_print_case(index, &host_env);
+	tavik_print_row(series, index, &row, &host_env);
 	flush_log();
 	current_transcript = nullptr;
 	return lines;

@@ -29,6 +29,9 @@ public:
 	// Runs row @index and returns its transcript: "<6>tavik-test: ..." lines
 	// for the runner, "<N>text" lines for each log record, in order.
 	std::vector<std::string> transcript(unsigned int index) const;
+	// The same for any row, numbered @index of the series @series.
+	std::vector<std::string> transcript(const char *series, unsigned int index,
+					    const tavik_case &row) const;
 
 private:
 	host::device_tree tree_;

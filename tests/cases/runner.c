@@ -12,10 +12,10 @@
 #endif
 
 union case_buffer {
-	uint8_t u8[TAVIK_CASE_SLOTS];
-	uint16_t u16[TAVIK_CASE_SLOTS];
-	uint32_t u32[TAVIK_CASE_SLOTS];
-	int32_t s32[TAVIK_CASE_SLOTS];
+	uint8_t u8[TAVIK_CASE_BUFFER * 4];
+	uint16_t u16[TAVIK_CASE_BUFFER * 2];
+	uint32_t u32[TAVIK_CASE_BUFFER];
+	int32_t s32[TAVIK_CASE_BUFFER];
 };
 
 /* Where a string slot starts, so that a slot the call left alone shows. */
@@ -136,6 +136,9 @@ void tavik_run_case(const struct tavik_case *c, const struct tavik_case_env *env
 	outcome->out = out;
 }
 
+/* The longest string a transcript shows in full. */
+#define OUT_SHOWN 80
+
 static char hex_digit(unsigned int v)
 {
 	return (char)(v < 10 ? '0' + v : 'a' + v - 10);
@@ -157,12 +160,46 @@ static void print_data(const struct tavik_case *c, const struct tavik_case_outco
 	env->print("%s", line);
 }
 
+/*
+ * "out \"text\"", with every byte outside printable ASCII, the quote and the
+ * backslash as \xNN, so that each transcript line stays one line of text.
+ */
+static void print_out(const char *text, const struct tavik_case_env *env)
+{
+	char line[4 * OUT_SHOWN + 4];
+	unsigned int n = 0;
+	const unsigned char *p;
+
+	for (p = (const unsigned char *)text; *p && n + 4 <= 4 * OUT_SHOWN; p++) {
+		if (*p >= 0x20 && *p < 0x7f && *p != '"' && *p != '\\') {
+			line[n++] = (char)*p;
+			continue;
+		}
+		line[n++] = '\\';
+		line[n++] = 'x';
+		line[n++] = hex_digit(*p >> 4);
+		line[n++] = hex_digit(*p & 0xf);
+	}
+	if (*p) {
+		line[n++] = '.';
+		line[n++] = '.';
+		line[n++] = '.';
+	}
+	line[n] = 0;
+	env->print("out \"%s\"", line);
+}
+
 void tavik_print_case(unsigned int index, const struct tavik_case_env *env)
 {
-	const struct tavik_case *c = &tavik_cases[index];
+	tavik_print_row("", index, &tavik_cases[index], env);
+}
+
+void tavik_print_row(const char *series, unsigned int index, const struct tavik_case *c,
+		     const struct tavik_case_env *env)
+{
 	struct tavik_case_outcome o;
 
-	env->print("case %u %s", index, c->name);
+	env->print("case %s%u %s", series, index, c->name);
 	tavik_run_case(c, env, &o);
 	if (o.node_missing)
 		env->print("node %s missing from the tree", c->where);
@@ -171,7 +208,7 @@ void tavik_print_case(unsigned int index, const struct tavik_case_env *env)
 		print_data(c, &o, env);
 	if (tavik_case_has_out(c)) {
 		if (o.out_written)
-			env->print("out \"%s\"", o.out);
+			print_out(o.out, env);
 		else
 			env->print("out untouched");
 	}

@@ -47,6 +47,13 @@ void tavik_run_case(const struct tavik_case *c, const struct tavik_case_env *env
  */
 void tavik_print_case(unsigned int index, const struct tavik_case_env *env);
 
+/*
+ * The same for any row @c, numbered @index of the series @series: its first
+ * line reads "case <series><index> <name>".
+ */
+void tavik_print_row(const char *series, unsigned int index, const struct tavik_case *c,
+		     const struct tavik_case_env *env);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,25 +1,62 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// tavik_transcript CASES.dtb: prints the transcript of every row of the case
-// table as the host device tree produces it, one line each, in the form the
-// in-kernel run's transcript takes after its timestamps are dropped.
+// tavik_transcript TREE.dtb [SEED CALLS]: prints the transcript of every row
+// of the case table as the host device tree produces it, one line each, in
+// the form the in-kernel run's transcript takes after its timestamps are
+// dropped.  With SEED and CALLS it goes on with that many calls generated
+// from SEED ("case g<i> ..."); TREE.dtb must then hold the subtree generated
+// from the same seed beside the case fixtures.
+#include "gen.h"
 #include "host_env.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
+
+namespace {
+
+// A number given in decimal, hex or octal; false for anything else.
+bool parse_number(const char *text, unsigned long long max, unsigned long long *value)
+{
+	char *end = nullptr;
+	errno = 0;
+	*value = std::strtoull(text, &end, 0);
+	return *text && *text != '-' && !*end && errno == 0 && *value <= max;
+}
+
+void print(const std::vector<std::string> &lines)
+{
+	for (const auto &line : lines)
+		std::cout << line << '\n';
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-	if (argc != 2) {
-		std::fprintf(stderr, "usage: %s CASES.dtb\n", argv[0]);
+	unsigned long long seed = 0, calls = 0;
+	if ((argc != 2 && argc != 4) || (argc == 4 && (!parse_number(argv[2], ULLONG_MAX, &seed) ||
+						       !parse_number(argv[3], UINT_MAX, &calls)))) {
+		std::fprintf(stderr, "usage: %s TREE.dtb [SEED CALLS]\n", argv[0]);
 		return 2;
 	}
 	try {
 		const tavik::cases::host_fixture fixture(argv[1]);
 		for (unsigned int i = 0; i < tavik_case_count; i++)
-			for (const auto &line : fixture.transcript(i))
-				std::cout << line << '\n';
+			print(fixture.transcript(i));
+		if (argc != 4)
+			return 0;
+		auto tree = std::make_unique<tavik_gen_tree>();
+		tavik_gen_make_tree(tree.get(), seed);
+		tavik_gen_call call;
+		for (unsigned int i = 0; i < calls; i++) {
+			tavik_gen_make_call(tree.get(), i, &call);
+			print(fixture.transcript("g", i, call.row));
+		}
 	} catch (const std::exception &e) {
 		std::fprintf(stderr, "tavik_transcript: %s\n", e.what());
 		return 2;

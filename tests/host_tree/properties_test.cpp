@@ -180,7 +180,7 @@ TEST_F(HostTreeProperties, ReadStringNeedsANulInsideTheValue)
 			continue;
 		}
 		EXPECT_STREQ(out, r.text);
-		EXPECT_EQ(out, find_property(strings, r.prop)->value) << "no copy is made";
+		EXPECT_EQ(out, find_property(strings, r.prop)->value()) << "no copy is made";
 	}
 	const char *out = sentinel;
 	EXPECT_EQ(of_property_read_string(nullptr, "hello", &out), -EINVAL);

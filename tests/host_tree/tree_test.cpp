@@ -54,9 +54,9 @@ TEST(HostTreeLoad, NodesInPreOrderWithPathsAndOwnUnitNames)
 
 	const device_tree &tree = fixture_tree();
 	EXPECT_EQ(tree.root(), tree.nodes().front());
-	EXPECT_STREQ(tree.root()->full_name, "");
-	EXPECT_STREQ(tree.find_node("/soc/pmic@10")->full_name, "pmic@10");
-	EXPECT_EQ(tree.find_node("/soc/pmic@10")->parent, tree.find_node("/soc"));
+	EXPECT_STREQ(tree.root()->full_name(), "");
+	EXPECT_STREQ(tree.find_node("/soc/pmic@10")->full_name(), "pmic@10");
+	EXPECT_EQ(tree.find_node("/soc/pmic@10")->parent(), tree.find_node("/soc"));
 }
 
 TEST(HostTreeLoad, FindNodeMatchesWholeNames)
@@ -74,20 +74,20 @@ TEST(HostTreeLoad, ValuesPointIntoTheBlobAndEmptyValuesAreNotNull)
 	const device_node *cells = fixture_tree().find_node("/cells");
 	const property *empty = find_property(cells, "empty");
 	ASSERT_NE(empty, nullptr);
-	EXPECT_EQ(empty->length, 0);
-	EXPECT_NE(empty->value, nullptr);
+	EXPECT_EQ(empty->length(), 0);
+	EXPECT_NE(empty->value(), nullptr);
 
 	// The value sits in the blob: the 8-byte property's bytes are there, in
 	// big-endian order, right behind its name.
 	const property *eight = find_property(cells, "eight");
 	ASSERT_NE(eight, nullptr);
 	const std::uint8_t bytes[] = { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88 };
-	ASSERT_EQ(eight->length, 8);
-	EXPECT_EQ(std::memcmp(eight->value, bytes, sizeof(bytes)), 0);
+	ASSERT_EQ(eight->length(), 8);
+	EXPECT_EQ(std::memcmp(eight->value(), bytes, sizeof(bytes)), 0);
 	const std::vector<std::uint8_t> blob = fixture_blob();
 	auto at = std::search(blob.begin(), blob.end(), std::begin(bytes), std::end(bytes));
 	ASSERT_NE(at, blob.end());
-	const auto *base = static_cast<const std::uint8_t *>(eight->value) - (at - blob.begin());
+	const auto *base = static_cast<const std::uint8_t *>(eight->value()) - (at - blob.begin());
 	EXPECT_EQ(std::memcmp(base, blob.data(), blob.size()), 0)
 		<< "the tree keeps the blob and points into it";
 }
@@ -102,11 +102,11 @@ TEST(HostTreeLoad, NamePropertyIsSynthesizedLast)
 	EXPECT_STREQ(string_value(tree.root(), "name"), "");
 	EXPECT_EQ(of_property_count_elems_of_size(tree.root(), "name", 1), 1);
 	EXPECT_EQ(of_property_count_elems_of_size(tree.find_node("/soc/charger@20"), "name", 1), 8);
-	const auto &props = tree.find_node("/soc/pmic@10")->properties;
+	const auto props = tree.find_node("/soc/pmic@10")->properties();
 	ASSERT_EQ(props.size(), 4u);
-	EXPECT_STREQ(props[0].name, "compatible");
-	EXPECT_STREQ(props[2].name, "status");
-	EXPECT_STREQ(props[3].name, "name");
+	EXPECT_STREQ(props[0].name(), "compatible");
+	EXPECT_STREQ(props[2].name(), "status");
+	EXPECT_STREQ(props[3].name(), "name");
 }
 
 TEST(HostTreeLoad, PointersSurviveMovingTheTree)
@@ -137,15 +137,36 @@ TEST(HostTreeLoad, HandBuiltBlobKeepsDuplicatesAndItsOwnName)
 	live_tree live(tree);
 
 	const device_node *root = tree.root();
-	ASSERT_EQ(root->properties.size(), 3u) << "no second name property appended";
-	EXPECT_STREQ(root->properties[0].name, "dup");
-	EXPECT_STREQ(root->properties[1].name, "dup");
+	ASSERT_EQ(root->properties().size(), 3u) << "no second name property appended";
+	EXPECT_STREQ(root->properties()[0].name(), "dup");
+	EXPECT_STREQ(root->properties()[1].name(), "dup");
 	std::uint32_t v = 0;
 	EXPECT_EQ(of_property_read_variable_u32_array(root, "dup", &v, 1, 0), 1);
 	EXPECT_EQ(v, 1u) << "the first of two duplicates wins";
 	EXPECT_STREQ(string_value(root, "name"), "given");
 	EXPECT_STREQ(string_value(tree.find_node("/child@1"), "name"), "child");
 	EXPECT_STREQ(string_value(tree.find_node("/odd@name@2"), "name"), "odd@name");
+}
+
+// A property after a child node is no one's: the kernel reads a node's
+// properties up to its first child, and so does the host.
+TEST(HostTreeLoad, PropertiesAfterAChildBelongToNoNode)
+{
+	blob_builder b;
+	b.begin("").prop("early", { 1 });
+	b.begin("child@1").prop("own", { 2 }).end();
+	b.prop("late", { 3 }).begin("second").end().prop("later", { 4 }).end();
+	device_tree tree = device_tree::from_blob(b.finish());
+
+	std::vector<std::string> names;
+	for (const device_node *np : tree.nodes())
+		for (const property &p : np->properties())
+			names.push_back(node_path(np) + ":" + p.name());
+	const std::vector<std::string> expected = { ":early", ":name", "/child@1:own",
+						    "/child@1:name", "/second:name" };
+	EXPECT_EQ(names, expected);
+	EXPECT_EQ(tree.find_node("/second")->parent(), tree.root());
+	EXPECT_EQ(tree.find_node("/child@1")->sibling(), tree.find_node("/second"));
 }
 
 TEST(HostTreeLoad, NodesAtDepth63AndBelowAreSkipped)
@@ -161,8 +182,8 @@ TEST(HostTreeLoad, NodesAtDepth63AndBelowAreSkipped)
 
 	ASSERT_EQ(tree.nodes().size(), 63u) << "depths 0 to 62 are kept";
 	const device_node *last = tree.nodes().back();
-	EXPECT_STREQ(last->full_name, "n62");
-	EXPECT_EQ(last->child, nullptr);
+	EXPECT_STREQ(last->full_name(), "n62");
+	EXPECT_EQ(last->child(), nullptr);
 
 	// Where the kernel warns, the tree keeps one warning: how many nodes
 	// were dropped and the first of them.

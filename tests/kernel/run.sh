@@ -1,21 +1,31 @@
 #!/bin/sh
 # The in-kernel conformance run: builds tavik.ko and tavik_test.ko for
 # Debian's arm64 Linux 6.1, boots that kernel under QEMU with the case
-# fixtures added to the board's device tree, runs the case table inside the
-# kernel, and compares the kernel's transcript with the host's, once on a
-# plain Cortex-A57 and once on a CPU with pointer authentication.  Also
-# compiles the module's C++ with clang and the Android kernel flags, and
-# checks the host's run of every row against the table's expectations.
+# fixtures and a subtree generated from a seed added to the board's device
+# tree, runs the case table and the calls generated from the same seed
+# inside the kernel, and compares the kernel's transcript with the host's,
+# once on a plain Cortex-A57 and once on a CPU with pointer authentication.
+# Also compiles the module's C++ with clang and the Android kernel flags,
+# and checks the host's run of every row against the table's expectations.
 #
-# usage: tests/kernel/run.sh [HOST_BUILD]   (the host build folder, default build;
-#        it must hold tavik_transcript, tests/cases/case_table_test and
-#        fixtures/cases.dtb)
+# usage: [SEED=n] [CALLS=n] tests/kernel/run.sh [HOST_BUILD]
+#   HOST_BUILD the host build folder, default build; it must hold
+#              tavik_transcript, tavik_gen_dtsi and tests/cases/case_table_test
+#   SEED       the generator's seed (default 1); CALLS the number of
+#              generated calls (default 10000, 0 for the table alone)
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 host_build=$(cd "${1:-$root/build}" && pwd)
 work=$host_build/kernel
+seed=${SEED:-1}
+calls=${CALLS:-10000}
 step() { echo "== $*"; }
+case "$seed$calls" in *[!0-9]*)
+	echo "run: SEED and CALLS must be decimal numbers" >&2
+	exit 2
+	;;
+esac
 
 step "tavik.ko and tavik_test.ko"
 TAVIK_TEST_MODULE=1 timeout 1800 "$root/scripts/kernel/build.sh" "$work" >/dev/null
@@ -23,8 +33,20 @@ TAVIK_TEST_MODULE=1 timeout 1800 "$root/scripts/kernel/build.sh" "$work" >/dev/n
 step "clang with the Android kernel flags"
 timeout 900 "$root/scripts/kernel/clang.sh" "$work/clang"
 
+step "generated subtree and calls (seed $seed, $calls calls)"
+# The board gets tests.dtsi: the case fixtures and the generated subtree.
+# The host reads the same two inside a root of its own.
+gen=$work/gen
+rm -rf "$gen"
+mkdir -p "$gen"
+cp "$root/tests/fixtures/cases.dtsi" "$gen/"
+"$host_build/tavik_gen_dtsi" "$seed" >"$gen/generated.dtsi"
+printf '/include/ "cases.dtsi"\n/include/ "generated.dtsi"\n' >"$gen/tests.dtsi"
+printf '/dts-v1/;\n/ {\n\t/include/ "tests.dtsi"\n};\n' >"$gen/host.dts"
+dtc -q -I dts -O dtb -i "$gen" -o "$gen/host.dtb" "$gen/host.dts"
+
 step "host transcript"
-timeout 60 "$host_build/tavik_transcript" "$host_build/fixtures/cases.dtb" >"$work/host.txt"
+timeout 120 "$host_build/tavik_transcript" "$gen/host.dtb" "$seed" "$calls" >"$work/host.txt"
 # The transcripts prove that the kernel does what the host does; the host's
 # own check of every row against the table's expectations (result, buffer,
 # string slot, log records) proves that this is what the table asks for.
@@ -53,6 +75,7 @@ section=$(aarch64-linux-gnu-readelf -SW "$root/kernel/tavik.ko" |
 offset=$(echo "$index" | cut -d: -f3)
 [ -n "$section" ] || { echo "run: tavik_log_tag not found in tavik.ko" >&2; exit 1; }
 echo "$section 0x$offset" >"$work/initramfs/log_tag"
+echo "gen_seed=$seed gen_calls=$calls" >"$work/initramfs/gen_args"
 # Without a /dev/console node the kernel starts /init with no console; the
 # init script reopens it from devtmpfs, so the node only spares a warning.
 mknod -m 600 "$work/initramfs/dev/console" c 5 1 2>/dev/null || true
@@ -63,8 +86,10 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 	out=$work/run-$(echo "$cpu" | sed 's/,.*//; s/^max$/max-pauth/')
 	step "boot ($cpu)"
 	rm -rf "$out"
+	started=$(date +%s)
 	"$root/scripts/kernel/boot.sh" "$work/Image" "$work/initramfs.cpio.gz" \
-		"$root/tests/fixtures/cases.dtsi" "$cpu" "$out" 120
+		"$gen/tests.dtsi" "$cpu" "$out" 300
+	echo "booted, ran and powered off in $(($(date +%s) - started)) s"
 	tr -d '\r' <"$out/console.log" >"$out/console.txt"
 	if grep -q '^@@tavik-fail' "$out/console.txt"; then
 		grep '^@@tavik-fail' "$out/console.txt" >&2
@@ -74,14 +99,18 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 		echo "run: no complete transcript on the console ($cpu); see $out/console.txt" >&2
 		exit 1
 	}
-	# The log between the markers, timestamps dropped, kept to the test's own
-	# lines and the error-level lines of tavik and of the kernel's OF code.
+	# The log between the markers (kept as dmesg.txt), timestamps dropped,
+	# kept to the test's own lines and the error-level lines of tavik and of
+	# the kernel's OF code.
 	sed -n '/^@@tavik-transcript-begin/,/^@@tavik-transcript-end/p' "$out/console.txt" |
-		sed -e '1d' -e '$d' |
-		sed -E 's/^(<[0-9]+>)\[ *[0-9]+\.[0-9]+\] /\1/' |
+		sed -e '1d' -e '$d' | base64 -d | gunzip >"$out/dmesg.txt" || {
+		echo "run: the log on the console does not decode ($cpu); see $out/console.txt" >&2
+		exit 1
+	}
+	sed -E 's/^(<[0-9]+>)\[ *[0-9]+\.[0-9]+\] /\1/' "$out/dmesg.txt" |
 		grep -E '^<6>tavik-test: |^<3>\[[ED]/tavik\] |^<3>OF: ' >"$out/transcript.txt" || true
 	transcripts="$transcripts $out/transcript.txt"
 done
 
-step "compare"
+step "compare (seed $seed; again with: make kernel-test SEED=$seed)"
 "$root/tests/kernel/compare.sh" -x "$work/expectations-failed.txt" "$work/host.txt" $transcripts

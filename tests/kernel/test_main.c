@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * Runs every row of the shared case table against tavik.ko and prints each
- * row's transcript as "tavik-test: ..." lines at KERN_INFO, interleaved with
- * whatever the readers log.  The run over, the transcript is compared with
- * the one the host device tree gives for the same rows.
+ * Runs every row of the shared case table against tavik.ko, then @gen_calls
+ * calls generated from @gen_seed over the subtree generated from the same
+ * seed, and prints each row's transcript as "tavik-test: ..." lines at
+ * KERN_INFO, interleaved with whatever the readers log.  The run over, the
+ * transcript is compared with the one the host device tree gives for the
+ * same rows.
  *
  * Some rows run under another log mask.  tavik_log_tag is deliberately not
  * exported, so its address comes in as two parameters: the load address of
@@ -15,7 +17,9 @@
 #include <linux/moduleparam.h>
 #include <linux/of.h>
 #include <linux/printk.h>
+#include <linux/sched.h>
 
+#include "gen.h"
 #include "runner.h"
 
 static unsigned long log_tag_section;
@@ -26,7 +30,17 @@ static unsigned long log_tag_offset;
 module_param(log_tag_offset, ulong, 0);
 MODULE_PARM_DESC(log_tag_offset, "offset of tavik_log_tag in that section");
 
+static unsigned long long gen_seed;
+module_param(gen_seed, ullong, 0);
+MODULE_PARM_DESC(gen_seed, "seed of the generated subtree and calls");
+
+static unsigned int gen_calls;
+module_param(gen_calls, uint, 0);
+MODULE_PARM_DESC(gen_calls, "how many generated calls to run after the table (0: none)");
+
 static struct log_tag *log_tag;
+static struct tavik_gen_tree gen_tree;
+static struct tavik_gen_call gen_call;
 
 static const struct device_node *find_node(const char *path)
 {
@@ -51,7 +65,7 @@ static __printf(1, 2) void print(const char *fmt, ...)
 	va_start(args, fmt);
 	vaf.fmt = fmt;
 	vaf.va = &args;
-	printk(KERN_INFO "tavik-test: %pV\n", &vaf);
+	pr_info("tavik-test: %pV\n", &vaf);
 	va_end(args);
 }
 
@@ -73,6 +87,14 @@ static int __init tavik_test_init(void)
 	log_tag = (struct log_tag *)(log_tag_section + log_tag_offset);
 	for (i = 0; i < tavik_case_count; i++)
 		tavik_print_case(i, &kernel_env);
+	if (!gen_calls)
+		return 0;
+	tavik_gen_make_tree(&gen_tree, gen_seed);
+	for (i = 0; i < gen_calls; i++) {
+		tavik_gen_make_call(&gen_tree, i, &gen_call);
+		tavik_print_row("g", i, &gen_call.row, &kernel_env);
+		cond_resched();
+	}
 	return 0;
 }
 

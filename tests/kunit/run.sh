@@ -26,9 +26,9 @@ problems=0
 downloads=$(dirname "$work")/kernel
 "$root/scripts/kernel/fetch.sh" "$downloads" >/dev/null
 
-# kmodule OUT DIR [ARGS]: an out-of-tree module build against kernel OUT.
+# kmodule KERNEL DIR [ARGS]: an out-of-tree module build against KERNEL.
 kmodule() {
-	local kernel=$1 module=$2 status=0
+	kernel=$1 module=$2 status=0
 	shift 2
 	timeout 600 make -C "$kernel" $(cat "$kernel/make-args") M="$module" TAVIK_ROOT="$root" \
 		"$@" modules >"$module/build.log" 2>&1 || status=$?
@@ -36,41 +36,41 @@ kmodule() {
 		{ cat "$module/build.log" >&2; echo "run: module build in $module failed" >&2; exit 1; }
 }
 
-# initramfs OUT DIR: DIR/initramfs.cpio.gz with busybox, /init and both modules.
+# initramfs KERNEL DIR: DIR/initramfs.cpio.gz with busybox, /init and both modules.
 initramfs() {
-	local out=$1 dir=$2
-	"$root/scripts/kernel/log-tag.sh" "$dir/tavik/tavik.ko" >"$dir/log_tag"
-	cat >"$dir/initramfs.list" <<-LIST
+	kernel=$1 build=$2
+	"$root/scripts/kernel/log-tag.sh" "$build/tavik/tavik.ko" >"$build/log_tag"
+	cat >"$build/initramfs.list" <<-LIST
 		dir /dev 0755 0 0
 		nod /dev/console 0600 0 0 c 5 1
 		dir /bin 0755 0 0
 		file /bin/busybox $downloads/busybox.bin 0755 0 0
 		file /init $root/tests/kunit/init.sh 0755 0 0
-		file /log_tag $dir/log_tag 0644 0 0
-		file /tavik.ko $dir/tavik/tavik.ko 0644 0 0
-		file /tavik_kunit.ko $dir/kunit/tavik_kunit.ko 0644 0 0
+		file /log_tag $build/log_tag 0644 0 0
+		file /tavik.ko $build/tavik/tavik.ko 0644 0 0
+		file /tavik_kunit.ko $build/kunit/tavik_kunit.ko 0644 0 0
 	LIST
-	"$out/usr/gen_init_cpio" "$dir/initramfs.list" | gzip -1 >"$dir/initramfs.cpio.gz"
+	"$kernel/usr/gen_init_cpio" "$build/initramfs.list" | gzip -1 >"$build/initramfs.cpio.gz"
 }
 
 # results DIR: the suite's KTAP into DIR/results.ktap and each row's
 # "<index> ok|fail" into DIR/rows.txt; fails on kernel errors in the log.
 results() {
-	local dir=$1
-	tr -d '\r' <"$dir/boot/console.log" >"$dir/console.txt"
-	if grep '^@@tavik-fail' "$dir/console.txt" >&2; then
+	run=$1
+	tr -d '\r' <"$run/boot/console.log" >"$run/console.txt"
+	if grep '^@@tavik-fail' "$run/console.txt" >&2; then
 		problems=$((problems + 1))
 		return
 	fi
-	sed -n '/^@@tavik-log-begin$/,/^@@tavik-log-end$/p' "$dir/console.txt" | sed '1d;$d' >"$dir/log.txt"
-	if ! grep -q '^@@tavik-log-end$' "$dir/console.txt"; then
-		echo "run: no complete kernel log on the console; see $dir/console.txt" >&2
+	sed -n '/^@@tavik-log-begin$/,/^@@tavik-log-end$/p' "$run/console.txt" | sed '1d;$d' >"$run/log.txt"
+	if ! grep -q '^@@tavik-log-end$' "$run/console.txt"; then
+		echo "run: no complete kernel log on the console; see $run/console.txt" >&2
 		problems=$((problems + 1))
 	fi
 	if grep -E 'BUG: KASAN|Bad of_node_put|CFI failure|Unable to handle|Internal error:|kernel BUG|WARNING: CPU:|Call trace:' \
-		"$dir/log.txt" >"$dir/errors.txt"; then
-		echo "run: the kernel log shows errors (see $dir/log.txt):" >&2
-		cat "$dir/errors.txt" >&2
+		"$run/log.txt" >"$run/errors.txt"; then
+		echo "run: the kernel log shows errors (see $run/log.txt):" >&2
+		cat "$run/errors.txt" >&2
 		problems=$((problems + 1))
 	fi
 	{
@@ -78,15 +78,15 @@ results() {
 		echo "1..1"
 		# The suite's lines, without the per-row marks and what the readers
 		# and the kernel's OF code logged in between.
-		sed 's/^<[0-9]*>//' "$dir/log.txt" |
+		sed 's/^<[0-9]*>//' "$run/log.txt" |
 			sed -n '/^    KTAP version 1$/,/^\(not \)\{0,1\}ok [0-9]* tavik$/p' |
 			grep -Ev '^(tavik-kunit: |\[[ED]/tavik\] |OF: )'
-	} >"$dir/results.ktap"
-	cat "$dir/results.ktap"
+	} >"$run/results.ktap"
+	cat "$run/results.ktap"
 	# Only the rows' own lines, eight spaces in, are rows.
-	grep -E '^        (not )?ok ' "$dir/results.ktap" |
-		awk '$1 == "ok" { print $3, "ok" } $1 == "not" { print $4, "fail" }' >"$dir/rows.txt" || true
-	sed -n 's/^<[0-9]*>tavik-kunit: \([0-9]*\) rows$/\1/p' "$dir/log.txt" >"$dir/row-count"
+	grep -E '^        (not )?ok ' "$run/results.ktap" |
+		awk '$1 == "ok" { print $3, "ok" } $1 == "not" { print $4, "fail" }' >"$run/rows.txt" || true
+	sed -n 's/^<[0-9]*>tavik-kunit: \([0-9]*\) rows$/\1/p' "$run/log.txt" >"$run/row-count"
 }
 
 for compiler in $compilers; do
@@ -109,13 +109,17 @@ for compiler in $compilers; do
 	[ "$compiler" = gcc ] || cpu=max,pauth-impdef=on
 	step "boot ($compiler, $cpu)"
 	initramfs "$tree" "$dir"
-	"$root/scripts/kernel/boot.sh" "$tree/arch/arm64/boot/Image" "$dir/initramfs.cpio.gz" \
-		"$root/tests/fixtures/cases.dtsi" "$cpu" "$dir/boot" 300
-	results "$dir"
+	if "$root/scripts/kernel/boot.sh" "$tree/arch/arm64/boot/Image" "$dir/initramfs.cpio.gz" \
+		"$root/tests/fixtures/cases.dtsi" "$cpu" "$dir/boot" 300; then
+		results "$dir"
+	else
+		problems=$((problems + 1))
+	fi
 done
 
 step "rows"
-total=$(cat "$work"/*/row-count 2>/dev/null | sort -u | head -n 1)
+total=$(for compiler in $compilers; do cat "$work/$compiler/row-count"; done 2>/dev/null |
+	sort -u | head -n 1)
 [ -n "$total" ] || { echo "run: no kernel announced the row count" >&2; total=0; problems=$((problems + 1)); }
 passed=0 failed=0 row=0
 while [ "$row" -lt "$total" ]; do

@@ -102,7 +102,7 @@ static void run_row(struct kunit *test)
 	for (i = 0; i < tavik_case_slots(c); i++)
 		KUNIT_EXPECT_EQ_MSG(test, o.data[i], c->data[i], "element %u", i);
 	if (tavik_case_has_out(c)) {
-		KUNIT_ASSERT_EQ_MSG(test, !!o.out_written, c->out != NULL, "string slot written");
+		KUNIT_ASSERT_EQ_MSG(test, !!o.out_written, !!c->out, "string slot written");
 		if (c->out)
 			KUNIT_EXPECT_STREQ(test, o.out, c->out);
 	}

@@ -27,7 +27,8 @@ TEST(CommandLine, ParserErrorsAreOneLineNamingTheSubcommand)
 		{ { "read", TOOLS_DTB, "u32", "--prop", "x", "--node" },
 		  "tavik read: --node: 1 required PATH missing (see tavik read --help)" },
 		{ { "--bogus" }, "tavik: unknown command or option '--bogus' (see tavik --help)" },
-		{ { "raed", TOOLS_DTB }, "tavik: unknown command or option 'raed' (see tavik --help)" },
+		{ { "raed", TOOLS_DTB },
+		  "tavik: unknown command or option 'raed' (see tavik --help)" },
 		{ {}, "tavik: A subcommand is required (see tavik --help)" },
 	};
 	for (const auto &c : cases) {
@@ -59,6 +60,8 @@ TEST(CommandLine, FailedWriteToStandardOutput)
 		{ { "read", TOOLS_DTB, "u32", "--node", "/node", "--prop", "cells", "--json" },
 		  "tavik read: cannot write to standard output (No space left on device)" },
 		{ { "read", "--help" },
+		  "tavik read: cannot write to standard output (No space left on device)" },
+		{ { "--version" },
 		  "tavik: cannot write to standard output (No space left on device)" },
 	};
 	for (const auto &c : cases) {
@@ -87,11 +90,13 @@ std::vector<args_t> help_examples(const std::string &help)
 
 TEST(Help, ExamplesRunAsShownFromTheSourceFolder)
 {
-	const auto examples = help_examples(run_tool({ "read", "--help" }).out);
-	ASSERT_FALSE(examples.empty());
-	for (const auto &args : examples) {
-		const tool_run run = run_tool(args, tool_io { .cwd = TAVIK_SOURCE_DIR });
-		EXPECT_EQ(run.status, 0) << testing::PrintToString(args) << ": " << run.err;
+	for (const char *command : { "read", "check", "plan" }) {
+		const auto examples = help_examples(run_tool({ command, "--help" }).out);
+		ASSERT_FALSE(examples.empty()) << command;
+		for (const auto &args : examples) {
+			const tool_run run = run_tool(args, tool_io { .cwd = TAVIK_SOURCE_DIR });
+			EXPECT_EQ(run.status, 0) << testing::PrintToString(args) << ": " << run.err;
+		}
 	}
 }
 

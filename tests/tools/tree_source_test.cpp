@@ -70,7 +70,7 @@ TEST(Include, MissingHeaderNamesTheIncludingLineWithAHint)
 	const std::string line = error_line(run);
 	EXPECT_EQ(line.rfind("tavik read: " + phone + ": cpp failed", 0), 0u) << run.err;
 	EXPECT_NE(line.find(board_dir + "/phone.dtsi:3:10: fatal error: "
-				       "dt-bindings/power/acme-charger.h"),
+					"dt-bindings/power/acme-charger.h"),
 		  std::string::npos)
 		<< line;
 	EXPECT_NE(line.find("hint: add -I DIR"), std::string::npos) << line;
@@ -81,7 +81,8 @@ TEST(Overlay, AppliedInOrder)
 	const std::string fast = board_dir + "/fast-charge.dts";
 	const std::string slow = board_dir + "/slow-charge.dts";
 	const args_t base = { phone, "-I", bindings };
-	EXPECT_TRUE(reads_value(read_json(with(base, with({ "--overlay", fast }, charge_mode))), 2));
+	EXPECT_TRUE(
+		reads_value(read_json(with(base, with({ "--overlay", fast }, charge_mode))), 2));
 	EXPECT_TRUE(reads_value(
 		read_json(with(base, with({ "--overlay", fast, "--overlay", slow }, charge_mode))),
 		1));
@@ -120,11 +121,12 @@ TEST(Node, AliasAliasSubPathAndOptions)
 						    "--prop", "charge-mode" }),
 					1))
 			<< node;
-	const tool_run run = read_json({ phone, "-I", bindings, "u32", "--node", "charger1",
-					 "--prop", "charge-mode" });
+	const tool_run run = read_json(
+		{ phone, "-I", bindings, "u32", "--node", "charger1", "--prop", "charge-mode" });
 	EXPECT_EQ(run.status, 2);
 	EXPECT_EQ(error_line(run),
-		  "tavik read: " + phone + ": no node at path charger1 (no such alias in /aliases)");
+		  "tavik read: " + phone +
+			  ": no node at path charger1 (no such alias in /aliases)");
 }
 
 const args_t read_cells = { "u32", "--node", "/node", "--prop", "cells" };
@@ -142,8 +144,10 @@ TEST(Source, KindFromContentAndStandardInput)
 	const std::string source_named_dtb = dir.file("source.DTB", source);
 	EXPECT_TRUE(reads_value(read_json(with({ blob_named_dts }, read_cells)), 1));
 	EXPECT_TRUE(reads_value(read_json(with({ source_named_dtb }, read_cells)), 1));
-	EXPECT_TRUE(reads_value(read_json(with({ "-" }, read_cells), { .stdin_path = TOOLS_DTB }), 1));
-	EXPECT_TRUE(reads_value(read_json(with({ "-" }, read_cells), { .stdin_path = TOOLS_DTS }), 1));
+	EXPECT_TRUE(
+		reads_value(read_json(with({ "-" }, read_cells), { .stdin_path = TOOLS_DTB }), 1));
+	EXPECT_TRUE(
+		reads_value(read_json(with({ "-" }, read_cells), { .stdin_path = TOOLS_DTS }), 1));
 }
 
 // A name starting with '-' is a file, never an option of cpp or dtc, and
@@ -155,10 +159,9 @@ TEST(Source, DashLeadingFileName)
 	dir.file("-x.dts", std::string { std::istreambuf_iterator<char>(dts), {} });
 	dir.file("-bad.dts", "/dts-v1/;\n/ {\n\tx = <1;\n};\n");
 	const tool_io here { .cwd = dir.path.string() };
-	EXPECT_TRUE(reads_value(read_json({ "--node", "/node", "--prop", "cells", "--", "-x.dts",
-					    "u32" },
-					  here),
-				1));
+	EXPECT_TRUE(reads_value(
+		read_json({ "--node", "/node", "--prop", "cells", "--", "-x.dts", "u32" }, here),
+		1));
 	const tool_run bad =
 		read_json({ "--node", "/", "--prop", "x", "--", "-bad.dts", "u32" }, here);
 	EXPECT_EQ(bad.status, 2);
@@ -174,15 +177,20 @@ TEST(Source, InputIsBounded)
 {
 	const scratch_dir dir;
 	// A blob header whose totalsize is 4 GiB - 1.
-	const std::string huge_header = dir.file(
-		"huge.dtb", std::string("\xd0\x0d\xfe\xed\xff\xff\xff\xff", 8) + std::string(32, '\0'));
+	const std::string huge_header =
+		dir.file("huge.dtb", std::string("\xd0\x0d\xfe\xed\xff\xff\xff\xff", 8) +
+					     std::string(32, '\0'));
+	const std::string huge_text = dir.file("huge.dts", std::string((16 << 20) + 1, ' '));
 	struct {
 		std::string tree;
 		std::string message;
 	} const cases[] = {
-		{ "/dev/zero", "/dev/zero: more than 16 MiB, the limit for a tree's source" },
-		{ huge_header, "huge.dtb: the blob's header gives a size of 4294967295 bytes, above "
-			       "the limit of 16 MiB" },
+		{ "/dev/zero", "/dev/zero: neither a device tree blob (no magic at its start) nor "
+			       "source text (a NUL byte at offset 0)" },
+		{ huge_text, "huge.dts: more than 16 MiB, the limit for a tree's source" },
+		{ huge_header,
+		  "huge.dtb: the blob's header gives a size of 4294967295 bytes, above "
+		  "the limit of 16 MiB" },
 	};
 	for (const auto &c : cases) {
 		const tool_run run = read_json(with({ c.tree }, read_cells));

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik check` with plans against fixtures/check/gauge.dts: plan errors with
+// their line numbers, where each read runs, the statuses and expectations,
+// exit statuses, the table and the JSON document.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+using args_t = std::vector<std::string>;
+
+const std::string gauge_dts = std::string(TOOLS_FIXTURES) + "/check/gauge.dts";
+
+// `tavik check gauge.dts --plan <plan text>` (+ @extra).
+tool_run check_plan(const std::string &plan, const args_t &extra = {})
+{
+	const scratch_dir dir;
+	args_t args = { "check", gauge_dts, "--plan", dir.file("reads.plan", plan) };
+	args.insert(args.end(), extra.begin(), extra.end());
+	return run_tool(args);
+}
+
+json check_json(const std::string &plan)
+{
+	const tool_run run = check_plan(plan, { "--json" });
+	EXPECT_EQ(run.err, "");
+	return json::parse(run.out);
+}
+
+// A bad line stops the whole plan before any read runs, with the plan's name
+// and the line's number.
+TEST(CheckPlan, BadLinesNameTheirLineAndNothingRuns)
+{
+	const std::string good = "# capacity\nu32 /bus/gauge@36 capacity\n";
+	struct {
+		std::string line;
+		std::string reason;
+	} const cases[] = {
+		{ "u31 /bus/gauge@36 capacity", "unknown reader 'u31'" },
+		{ "u32 /bus/gauge@36", "tavik_read_u32 needs a node and a property" },
+		{ "u32_compatible test,gauge",
+		  "tavik_read_u32_compatible needs a compatible and a property" },
+		{ "u32 /bus/gauge@36 capacity dflt=1", "unknown key 'dflt'" },
+		{ "u32 /bus/gauge@36 capacity 5", "'5' is not key=value" },
+		{ "u32 /bus/gauge@36 capacity default=1 default=2", "default= given twice" },
+		{ "u32 /bus/gauge@36 capacity len=2", "len= is not used by tavik_read_u32" },
+		{ "u32_array /bus/gauge@36 capacity", "tavik_read_u32_array needs len=" },
+		{ "u8 /bus/gauge@36 capacity default=256",
+		  "default= \"256\": out of range for uint8_t (0..255)" },
+		{ "string \"/bus/gauge@36 names", "unterminated quoted text" },
+		{ "u32_array /bus/gauge@36 capacity len=1 expect=fallback",
+		  "tavik_read_u32_array has no fallback value" },
+		{ "u16_array /bus/gauge@36 table len=3 expect=1,2",
+		  "expect= has 2 values, the buffer 3" },
+		{ "u32 /bus/gauge@36 capacity expect=many",
+		  "expect= \"many\": not a number (decimal or 0x hex)" },
+	};
+	for (const auto &c : cases) {
+		const tool_run run = check_plan(good + c.line + "\n" + good);
+		EXPECT_EQ(run.status, 2) << c.line;
+		EXPECT_EQ(run.out, "") << c.line;
+		const std::string err = run.err.substr(run.err.find("reads.plan:"));
+		EXPECT_EQ(err, "reads.plan:3: " + c.reason + "\n") << c.line;
+		EXPECT_TRUE(run.err.starts_with("tavik check: ")) << run.err;
+	}
+}
+
+// Each plan line's NODE field, resolved as the kernel and the driver core
+// resolve it: one row per node the read runs on.
+TEST(CheckPlan, NodesOfPathsAliasesAndMatchTables)
+{
+	struct {
+		std::string where;
+		std::vector<std::string> nodes;
+	} const cases[] = {
+		{ "/bus/gauge@36", { "/bus/gauge@36" } },
+		{ "gauge", { "/bus/gauge@36" } },
+		{ "gauge/cell", { "/bus/gauge@36/cell" } },
+		// gauge@38 is disabled: the driver is never bound to it.
+		{ "match:test,gauge", { "/bus/gauge@36" } },
+		{ "match:test,gauge-v2|test,gauge", { "/bus/gauge@36", "/bus/gauge@37" } },
+		{ "match:test,gauge|test,gauge-v2/cell",
+		  { "/bus/gauge@36/cell", "/bus/gauge@37: no child cell" } },
+		{ "match:test,none", { "no enabled node matches" } },
+		{ "/bus/gauge@99", { "no node /bus/gauge@99" } },
+	};
+	for (const auto &c : cases) {
+		const json doc = check_json("string " + c.where + " serial\n");
+		std::vector<std::string> nodes;
+		for (const auto &read : doc["reads"])
+			nodes.push_back(read["node"]);
+		EXPECT_EQ(nodes, c.nodes) << c.where;
+	}
+}
+
+// What each status means, and when an expectation is met; the exit status
+// is 1 as soon as one evaluated read misses its expectation.
+TEST(CheckPlan, StatusesExpectationsAndExitStatus)
+{
+	struct {
+		std::string line;
+		std::string status;
+		bool met;
+	} const cases[] = {
+		{ "u32 gauge capacity", "ok", true },
+		{ "u32 gauge capacity expect=4000", "ok", true },
+		{ "u32 gauge capacity expect=0xfa0", "ok", true },
+		{ "u32 gauge capacity expect=4001", "ok", false },
+		{ "u32 gauge capacity expect=fallback", "ok", false },
+		{ "u32 gauge missing default=4000", "fallback used", false },
+		// The default equals what the buffer would hold otherwise: still seen.
+		{ "u32 gauge missing default=0 expect=fallback", "fallback used", true },
+		{ "u8 gauge missing default=255 expect=fallback", "fallback used", true },
+		{ "str2int gauge bad-text default=-1 expect=fallback", "fallback used", true },
+		{ "u32 gauge missing expect=fail", "fallback used", false },
+		{ "u32_array gauge capacity len=2 expect=fail", "failed", true },
+		{ "u32_compatible test,none capacity expect=fallback", "failed", false },
+		{ "u32_compatible test,gauge capacity expect=4000", "ok", true },
+		{ "u16_array gauge table len=3 expect=1,2,3", "ok", true },
+		{ "u16_array gauge table len=3 expect=1,2,4", "ok", false },
+		{ "string_index gauge names index=1 expect=b", "ok", true },
+		{ "string_index gauge names index=1 expect=\"a\"", "ok", false },
+		{ "count_strings gauge names row=4 col=1 expect=2", "ok", true },
+		{ "string_array gauge names row=1 col=2 expect=fail", "failed", true },
+		{ "string /bus/none serial expect=fail", "failed", true },
+	};
+	for (const auto &c : cases) {
+		const tool_run run = check_plan(c.line + "\n", { "--json" });
+		EXPECT_EQ(run.status, c.met ? 0 : 1) << c.line << run.err;
+		const json read = json::parse(run.out)["reads"].at(0);
+		EXPECT_EQ(read["status"], c.status) << c.line;
+		EXPECT_EQ(read["met"], c.met) << c.line;
+	}
+}
+
+TEST(CheckPlan, UsageAndLoadErrorsExitWithTwo)
+{
+	const scratch_dir dir;
+	const std::string plan = dir.file("p.plan", "u32 gauge capacity\n");
+	const std::string c_file = std::string(TOOLS_FIXTURES) + "/check/gauge.c";
+	const std::vector<args_t> cases = {
+		{ "check", gauge_dts },
+		{ "check", gauge_dts, "--plan", plan, "--from", c_file },
+		{ "check", gauge_dts, "--plan", dir.path.string() + "/none.plan" },
+		{ "check", dir.path.string() + "/none.dts", "--plan", plan },
+		{ "check", dir.file("bad.dts", "/dts-v1/; / {"), "--plan", plan },
+		{ "check", gauge_dts, "--from", dir.path.string() + "/none.c" },
+	};
+	for (const auto &args : cases) {
+		const tool_run run = run_tool(args);
+		EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+		EXPECT_EQ(run.out, "") << testing::PrintToString(args);
+		EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+	}
+}
+
+// One document: every row with its call, node, status, result, buffer or
+// text and log records, and a summary that counts them.
+TEST(CheckJson, Shape)
+{
+	const json doc = check_json("u32 gauge capacity tag=t from=drv.c:7\n"
+				    "u32 gauge missing default=5 tag=t\n"
+				    "u16_array gauge table len=4 tag=t expect=ok\n"
+				    "string_index_compatible \"test,gauge\" names index=1 tag=t\n");
+	const json expected = json::parse(R"js({
+	  "reads": [
+	    { "from": "drv.c:7", "call": "tavik_read_u32", "text": "u32(\"capacity\", default=0)",
+	      "node": "/bus/gauge@36", "status": "ok", "result": 0, "data": [4000], "log": [],
+	      "met": true },
+	    { "from": null, "call": "tavik_read_u32", "text": "u32(\"missing\", default=5)",
+	      "node": "/bus/gauge@36", "status": "fallback used", "result": -22, "data": [5],
+	      "log": [], "met": false, "expected": "ok" },
+	    { "from": null, "call": "tavik_read_u16_array", "text": "u16_array(\"table\", len=4)",
+	      "node": "/bus/gauge@36", "status": "failed", "result": -22, "data": [0, 0, 0, 0],
+	      "log": [ { "level": 3, "text": "[E/tavik] t: prop table read fail, array len 4" } ],
+	      "met": false, "expected": "ok" },
+	    { "from": null, "call": "tavik_read_string_index_compatible",
+	      "text": "string_index_compatible(\"test,gauge\", \"names\", index=1)",
+	      "node": "/bus/gauge@36", "status": "ok", "result": 0, "out": "b", "log": [],
+	      "met": true }
+	  ],
+	  "summary": { "reads": 4, "ok": 2, "fallback used": 1, "failed": 1, "not evaluated": 0,
+	               "not as expected": 2 }
+	})js");
+	EXPECT_EQ(doc, expected) << doc.dump(2);
+}
+
+// The table: a header, one line per read with its log lines under it, and a
+// summary; no terminal colours when the output is not a terminal.
+TEST(CheckTable, RowsLogLinesAndSummary)
+{
+	const tool_run run = check_plan("u32 gauge capacity\n"
+					"u32_array gauge capacity len=2 tag=t from=drv.c:9\n");
+	EXPECT_EQ(run.status, 1);
+	const auto lines = lines_of(run.out);
+	ASSERT_EQ(lines.size(), 5u) << run.out;
+	EXPECT_TRUE(lines[0].starts_with("FROM     CALL")) << lines[0];
+	EXPECT_NE(lines[1].find("u32(\"capacity\", default=0)"), std::string::npos);
+	EXPECT_NE(lines[1].find("/bus/gauge@36"), std::string::npos);
+	EXPECT_NE(lines[1].find("4000 (0xfa0)"), std::string::npos);
+	EXPECT_TRUE(lines[2].starts_with("drv.c:9  u32_array(\"capacity\", len=2)")) << lines[2];
+	EXPECT_NE(lines[2].find("failed"), std::string::npos);
+	EXPECT_TRUE(lines[2].ends_with("<- expected ok")) << lines[2];
+	EXPECT_EQ(lines[3], "    <3>[E/tavik] t: prop capacity read fail, array len 2");
+	EXPECT_EQ(lines[4], "2 reads: 1 ok, 0 fallback used, 1 failed, 0 not evaluated; "
+			    "1 not as expected");
+	EXPECT_EQ(run.out.find('\033'), std::string::npos);
+}
+
+} // namespace

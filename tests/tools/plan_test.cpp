@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik plan` on fixtures/check/gauge.c (its kernel headers absent), the
+// build's macros from -D and compile_commands.json, `tavik check --from`,
+// and the Acme example that `make demo` shows.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+using args_t = std::vector<std::string>;
+
+const std::string fixtures = std::string(TOOLS_FIXTURES) + "/check";
+const std::string gauge_c = fixtures + "/gauge.c";
+const std::string tavik_include = std::string(TAVIK_SOURCE_DIR) + "/include";
+
+tool_run plan(const args_t &extra)
+{
+	args_t args = { "plan", gauge_c };
+	args.insert(args.end(), extra.begin(), extra.end());
+	return run_tool(args);
+}
+
+// The plan with GAUGE_MIN as @min.
+std::string gauge_plan(int min)
+{
+	const std::string at = " from=" + gauge_c + ":";
+	const std::string bound = "match:test,gauge|test,gauge-v2";
+	const std::string not_evaluated = "# " + gauge_c + ":";
+	const std::string lines[] = {
+		"# reads of " + gauge_c,
+		"string " + bound + "/cell serial tag=gauge" + at + "27",
+		"u32 " + bound + " capacity default=3000 tag=gauge" + at + "40",
+		"u16_array " + bound + " table len=3 tag=gauge" + at + "41",
+		"count_strings " + bound + " names row=2 col=1 tag=gauge" + at + "42",
+		not_evaluated + "43: tavik_read_string_index: not evaluated: argument 'index' is "
+				"not a constant",
+		"str2int " + bound + " text default=-10 tag=gauge" + at + "44",
+		not_evaluated + "45: tavik_read_u32: not evaluated: argument 'prop' is not a "
+				"constant text",
+		"u32_compatible test,charger limit default=100 tag=gauge-chg" + at + "48",
+		"u32 /bus/gauge@36 min default=" + std::to_string(min) + " tag=gauge" + at + "49",
+	};
+	std::string text;
+	for (const auto &line : lines)
+		text += line + "\n";
+	return text;
+}
+
+// Literal, #defined, enum and computed arguments evaluated; a run-time
+// index and property named as not evaluated; the probed device's node (by
+// .of_node, dev_of_node(), a variable, a child, a helper's parameter) planned
+// on the match table; a node by path.
+TEST(Plan, EveryCallOfTheDriverWithoutItsKernelHeaders)
+{
+	const tool_run run = plan({ "-I", tavik_include });
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out, gauge_plan(7));
+	EXPECT_EQ(run.err, "tavik plan: note: " + gauge_c +
+				   ": read without linux/of.h, linux/platform_device.h (not found; "
+				   "give the build's include folders)\n");
+}
+
+TEST(Plan, MacrosOfTheBuildFromDefinesAndCompileCommands)
+{
+	EXPECT_EQ(plan({ "-I", tavik_include, "-D", "GAUGE_MIN=9" }).out, gauge_plan(9));
+
+	const scratch_dir build;
+	const json commands = json::array({ {
+		{ "directory", build.path.string() },
+		{ "file", gauge_c },
+		{ "arguments",
+		  { "gcc", "-DGAUGE_MIN=11", "-I", tavik_include, "-c", gauge_c, "-o",
+		    "gauge.o" } },
+	} });
+	build.file("compile_commands.json", commands.dump());
+	const tool_run run = plan({ "-p", build.path.string() });
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out, gauge_plan(11));
+
+	const tool_run none = plan({ "-p", build.path.string() + "/none" });
+	EXPECT_EQ(none.status, 2);
+	EXPECT_EQ(none.err, "tavik plan: " + build.path.string() +
+				    "/none: no compile_commands.json to read\n");
+}
+
+// --from runs what `tavik plan` prints, and shows the calls it could not
+// evaluate; those do not count towards the exit status.
+TEST(Plan, CheckFromRunsThePlanOfTheSource)
+{
+	const std::string dts = fixtures + "/gauge.dts";
+	const tool_run printed = plan({ "-I", tavik_include });
+	const scratch_dir dir;
+	const tool_run by_plan =
+		run_tool({ "check", dts, "--plan", dir.file("gauge.plan", printed.out), "--json" });
+	const tool_run by_source =
+		run_tool({ "check", dts, "--from", gauge_c, "--from-I", tavik_include, "--json" });
+	EXPECT_EQ(by_source.status, 1);
+	EXPECT_EQ(by_plan.status, by_source.status);
+
+	json evaluated = json::array();
+	std::vector<std::string> reasons;
+	const json source_doc = json::parse(by_source.out);
+	for (const auto &read : source_doc["reads"]) {
+		if (read["status"] == "not evaluated")
+			reasons.push_back(read["call"].get<std::string>() + ": " +
+					  read["reason"].get<std::string>());
+		else
+			evaluated.push_back(read);
+	}
+	EXPECT_EQ(evaluated, json::parse(by_plan.out)["reads"]);
+	EXPECT_EQ(reasons, (std::vector<std::string> {
+				   "tavik_read_string_index: argument 'index' is not a constant",
+				   "tavik_read_u32: argument 'prop' is not a constant text" }));
+}
+
+// The example board: one read falls back on the base tree, the overlay fixes
+// it, and the hand-written plan's expectations hold.
+TEST(Example, FallbackOnTheBaseTreeFixedByTheOverlay)
+{
+	const std::string ex = std::string(TAVIK_SOURCE_DIR) + "/examples";
+	const args_t base = { "check", ex + "/acme-phone.dts", "-I", ex + "/include" };
+	const args_t driver = { "--from",   ex + "/acme_fg.c", "--from-I", tavik_include,
+				"--from-I", ex + "/include",   "--json" };
+	auto with = [](args_t args, const args_t &more) {
+		args.insert(args.end(), more.begin(), more.end());
+		return args;
+	};
+
+	const tool_run broken = run_tool(with(base, driver));
+	EXPECT_EQ(broken.status, 1) << broken.err;
+	std::vector<std::string> unmet;
+	const json broken_doc = json::parse(broken.out);
+	for (const auto &read : broken_doc["reads"])
+		if (!read["met"])
+			unmet.push_back(read["status"].get<std::string>() + " " +
+					read["text"].get<std::string>());
+	EXPECT_EQ(unmet,
+		  (std::vector<std::string> {
+			  "fallback used u32(\"acme,term-current-microamp\", default=100000)" }));
+
+	const tool_run fixed =
+		run_tool(with(with(base, { "--overlay", ex + "/acme-phone-fix.dts" }), driver));
+	EXPECT_EQ(fixed.status, 0) << fixed.err;
+	EXPECT_EQ(json::parse(fixed.out)["summary"]["ok"], 11);
+
+	const tool_run planned = run_tool(with(base, { "--plan", ex + "/acme-phone.plan" }));
+	EXPECT_EQ(planned.status, 0) << planned.out << planned.err;
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/check/check_command.h"
+
+#include "tools/check/check_run.h"
+#include "tools/check/report.h"
+#include "tools/errors.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace tavik::tool {
+
+namespace {
+
+constexpr const char *check_footer =
+	R"(A plan has one read per line, in the argument order of the C call:
+
+  READER NODE|COMPATIBLE PROP [default=N] [len=N] [index=N] [row=N] [col=N]
+         [tag=TEXT] [expect=ok|fallback|fail|VALUE] [from=FILE:LINE]
+
+NODE is a full path, an alias (with an optional sub-path) or match:C1|C2[/child]
+(every enabled node whose compatible list holds C1 or C2, as the driver core
+binds a driver with that of_device_id table, or the named child of each).
+Texts may be double-quoted; '#' starts a comment. VALUE is a number, comma-
+separated numbers for an array, or a text for a string reader. 'tavik plan
+DRIVER.c' writes the plan of a driver's source; --from runs it directly.
+
+Every read runs in order with the module's default log mask (0x07: error
+lines on, debug lines off). STATUS is ok, fallback used (the read failed and
+the driver goes on with its default), failed, or not evaluated (an argument of
+the call is not a constant). --json prints {"reads": [{"from", "call", "text",
+"node", "status", "result", "data" | "out", "log", "met", "expected"?,
+"reason"?}], "summary": {...}}. Colour only on a terminal, never with NO_COLOR.
+
+Exit status: 0 when every evaluated read met its expectation (ok when none is
+given), 1 otherwise, 2 for a usage error, a bad plan or a tree that cannot be
+loaded.
+
+Examples:
+  tavik check examples/acme-phone.dts -I examples/include \
+      --plan examples/acme-phone.plan
+  tavik check examples/acme-phone.dts -I examples/include \
+      --overlay examples/acme-phone-fix.dts \
+      --from examples/acme_fg.c --from-I include --from-I examples/include
+)";
+
+std::vector<plan_read> planned_reads(const check_request &request)
+{
+	if (!request.plan.empty())
+		return load_plan(request.plan);
+	std::vector<plan_read> reads;
+	for (const auto &driver : request.drivers) {
+		auto found = scan_driver(driver, request.scan);
+		reads.insert(reads.end(), std::make_move_iterator(found.begin()),
+			     std::make_move_iterator(found.end()));
+	}
+	return reads;
+}
+
+bool use_colour()
+{
+	const char *no_colour = std::getenv("NO_COLOR");
+	return ::isatty(STDOUT_FILENO) == 1 && !(no_colour && *no_colour);
+}
+
+} // namespace
+
+CLI::App *add_check_command(CLI::App &app, check_request &request)
+{
+	CLI::App *check = app.add_subcommand(
+		"check", "Run a driver's reads (a plan, or its C source) against a tree; "
+			 "show which succeed, fall back or fail");
+	check->add_option("TREE", request.tree,
+			  "a blob, or source text compiled as the kernel build does; - for stdin")
+		->type_name("")
+		->required();
+	add_tree_options(*check, request.tree_opts);
+	auto *plan = check->add_option("--plan", request.plan, "a plan file ('-' for stdin)")
+			     ->type_name("FILE");
+	auto *from = check->add_option("--from", request.drivers,
+				       "the driver's C source(s); its reads are found as "
+				       "'tavik plan' finds them")
+			     ->type_name("DRIVER.c");
+	plan->excludes(from);
+	add_scan_options(*check, request.scan, false);
+	check->add_flag("--json", request.json, "print one JSON document instead of the table");
+	check->footer(check_footer);
+	return check;
+}
+
+int run_check(const check_request &request)
+{
+	if (request.plan.empty() && request.drivers.empty())
+		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
+	const auto reads = planned_reads(request);
+	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
+	const auto rows = run_plan(tree, reads);
+	if (request.json)
+		print_json(std::cout, rows);
+	else
+		print_table(std::cout, rows, use_colour());
+	return all_met(rows) ? 0 : 1;
+}
+
+} // namespace tavik::tool

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik check TREE (--plan FILE | --from DRIVER.c...)`: runs a whole
+// driver's reads against a board's tree and shows which succeed, which fall
+// back to their default and which fail.
+#pragma once
+
+#include "tools/driver/driver_scan.h"
+#include "tools/tree_source.h"
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace tavik::tool {
+
+struct check_request {
+	std::string tree;
+	tree_options tree_opts;
+	std::string plan;
+	std::vector<std::string> drivers;
+	scan_options scan;
+	bool json = false;
+};
+
+CLI::App *add_check_command(CLI::App &app, check_request &request);
+
+// Returns 0 when every evaluated read met its expectation, 1 otherwise.
+// Throws tool_error (exit status 2) for a bad plan or tree.
+int run_check(const check_request &request);
+
+} // namespace tavik::tool

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/check/check_run.h"
+
+#include "tools/check/targets.h"
+
+#include <algorithm>
+
+namespace tavik::tool {
+
+namespace {
+
+read_status status_of(const plan_read &read, const call_outcome &outcome)
+{
+	if (outcome.result >= 0)
+		return read_status::ok;
+	// The buffer started one above the default: holding the default now
+	// means the reader stored it.
+	if (read.entry->output == output_kind::scalar && !outcome.data.empty() &&
+	    outcome.data[0] == read.args.default_value)
+		return read_status::fallback;
+	return read_status::failed;
+}
+
+// The value a successful read produced, as an expectation holds one.
+bool value_equals(const check_row &row, const expectation &expect)
+{
+	const call_outcome &outcome = row.outcome;
+	switch (outcome.output) {
+	case output_kind::string:
+		return outcome.out && *outcome.out == expect.text;
+	case output_kind::count:
+		return expect.values == std::vector<std::int64_t> { outcome.result };
+	default:
+		return outcome.data == expect.values;
+	}
+}
+
+void judge(check_row &row)
+{
+	const expectation &expect = row.read->expect;
+	switch (expect.kind) {
+	case expect_kind::none:
+	case expect_kind::ok:
+		row.met = row.status == read_status::ok;
+		row.missed = "ok";
+		break;
+	case expect_kind::fallback:
+		row.met = row.status == read_status::fallback;
+		row.missed = "fallback";
+		break;
+	case expect_kind::fail:
+		row.met = row.status == read_status::failed;
+		row.missed = "fail";
+		break;
+	case expect_kind::value:
+		row.met = row.status == read_status::ok && value_equals(row, expect);
+		row.missed = expect.values.empty() ? plan_token(expect.text) : "";
+		for (const auto v : expect.values)
+			row.missed += (row.missed.empty() ? "" : ",") + std::to_string(v);
+		break;
+	}
+	if (row.met)
+		row.missed.clear();
+}
+
+check_row make_row(const plan_read &read, std::string node, read_status status)
+{
+	check_row row;
+	row.read = &read;
+	row.node = std::move(node);
+	row.status = status;
+	row.outcome.function = read.function.empty() ? "tavik_read_" + std::string(read.entry->name)
+						     : read.function;
+	return row;
+}
+
+check_row run_one(const plan_read &read, const call_target &target, std::string node)
+{
+	check_row row = make_row(read, std::move(node), read_status::ok);
+	call_args args = read.args;
+	// Scalars start one above their default, so that a stored default shows.
+	args.init = read.entry->output == output_kind::scalar ? args.default_value + 1 : 0;
+	host::clear_log();
+	row.outcome = run_reader(*read.entry, args, target);
+	row.log = host::take_log();
+	row.status = status_of(read, row.outcome);
+	judge(row);
+	return row;
+}
+
+void run_read(const host::device_tree &tree, const plan_read &read, std::vector<check_row> &rows)
+{
+	if (!read.not_evaluated.empty()) {
+		rows.push_back(make_row(read, "", read_status::not_evaluated));
+		return;
+	}
+	if (read.entry->by_compatible) {
+		call_target target;
+		target.compatible = read.where;
+		const std::string path = compatible_node_path(read.where);
+		rows.push_back(run_one(read, target, path.empty() ? "no compatible node" : path));
+		return;
+	}
+	const auto targets = by_node_targets(tree, read.where);
+	if (targets.empty()) {
+		check_row row = make_row(read, "no enabled node matches", read_status::failed);
+		judge(row);
+		rows.push_back(std::move(row));
+	}
+	for (const auto &t : targets) {
+		call_target target;
+		target.np = t.np;
+		target.node_path = t.np ? t.shown : "NULL";
+		rows.push_back(run_one(read, target, t.shown));
+	}
+}
+
+} // namespace
+
+std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads)
+{
+	const host::live_tree live(tree);
+	const std::uint32_t saved_mask = host::log_mask();
+	host::set_log_mask(default_log_mask);
+	std::vector<check_row> rows;
+	for (const auto &read : reads)
+		run_read(tree, read, rows);
+	host::set_log_mask(saved_mask);
+	return rows;
+}
+
+bool all_met(const std::vector<check_row> &rows)
+{
+	return std::all_of(rows.begin(), rows.end(), [](const check_row &row) {
+		return row.status == read_status::not_evaluated || row.met;
+	});
+}
+
+std::string_view status_text(read_status status)
+{
+	switch (status) {
+	case read_status::ok:
+		return "ok";
+	case read_status::fallback:
+		return "fallback used";
+	case read_status::failed:
+		return "failed";
+	case read_status::not_evaluated:
+		break;
+	}
+	return "not evaluated";
+}
+
+} // namespace tavik::tool

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Running a plan against a tree: every read in order, with the module's
+// default log mask, each with its result, buffer, log lines and whether it met
+// its expectation.
+#pragma once
+
+#include "host/device_tree.h"
+#include "tools/plan/plan.h"
+#include "tools/readers_table.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavik::tool {
+
+enum class read_status : std::uint8_t {
+	ok,	       // result not negative
+	fallback,      // failed, and the reader stored its default
+	failed,	       // failed otherwise (or no node to run on)
+	not_evaluated, // an argument is not a constant: not run
+};
+
+// One row of the report: one read on one node.
+struct check_row {
+	const plan_read *read = nullptr;
+	std::string node; // the node it ran on, or why none
+	read_status status = read_status::not_evaluated;
+	call_outcome outcome;
+	std::vector<host::log_record> log;
+	bool met = true;    // the expectation (ok when none) was met
+	std::string missed; // what was expected, when it was not met
+};
+
+// The module's log mask at load: error lines on, debug lines off.
+inline constexpr std::uint32_t default_log_mask = 0x07;
+
+// Runs @reads against @tree in order (a by-node read once per node it
+// resolves to).  Makes @tree live for the duration.
+std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads);
+
+// Whether every evaluated row met its expectation.
+bool all_met(const std::vector<check_row> &rows);
+
+// "ok", "fallback used", "failed", "not evaluated".
+std::string_view status_text(read_status status);
+
+} // namespace tavik::tool

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/check/report.h"
+
+#include "tools/plan/parameters.h"
+#include "tools/text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace tavik::tool {
+
+namespace {
+
+// The call as the table shows it: the reader, the compatible text, the
+// property and the numeric parameters the reader takes.
+std::string call_text(const check_row &row)
+{
+	const plan_read &read = *row.read;
+	if (!read.entry)
+		return read.function;
+	std::string text = std::string(read.entry->name) + "(";
+	if (read.entry->by_compatible)
+		text += c_quote(read.where) + ", ";
+	text += c_quote(read.args.prop);
+	for (const auto &p : plan_parameters)
+		if (read.entry->options.*p.type != num_type::none)
+			text += ", " + std::string(p.key) + "=" +
+				std::to_string(read.args.*p.value);
+	return text + ")";
+}
+
+std::string hex(std::int64_t value)
+{
+	char buf[24];
+	std::snprintf(buf, sizeof buf, value < 0 ? "-0x%llx" : "0x%llx",
+		      static_cast<unsigned long long>(value < 0 ? -value : value));
+	return buf;
+}
+
+std::string numbers_text(const std::vector<std::int64_t> &values)
+{
+	if (values.size() == 1)
+		return std::to_string(values[0]) + " (" + hex(values[0]) + ")";
+	std::string dec, hx;
+	for (const auto v : values) {
+		dec += (dec.empty() ? "" : " ") + std::to_string(v);
+		hx += (hx.empty() ? "" : " ") + hex(v);
+	}
+	return "<" + dec + "> (" + hx + ")";
+}
+
+std::string value_text(const check_row &row)
+{
+	if (row.status == read_status::not_evaluated)
+		return row.read->not_evaluated;
+	const call_outcome &outcome = row.outcome;
+	if (row.status == read_status::failed)
+		return "result " + std::to_string(outcome.result);
+	switch (outcome.output) {
+	case output_kind::string:
+		return outcome.out ? c_quote(*outcome.out) : "NULL";
+	case output_kind::count:
+		return numbers_text({ outcome.result });
+	default:
+		return numbers_text(outcome.data);
+	}
+}
+
+std::string_view colour_of(read_status status)
+{
+	switch (status) {
+	case read_status::ok:
+		return "\033[32m";
+	case read_status::fallback:
+		return "\033[33m";
+	case read_status::failed:
+		return "\033[31m";
+	case read_status::not_evaluated:
+		break;
+	}
+	return "\033[2m";
+}
+
+constexpr std::string_view reset = "\033[0m";
+
+struct table_line {
+	std::array<std::string, 5> cells; // from, call, node, status, value
+	const check_row *row;
+};
+
+std::string padded(std::string text, std::size_t width)
+{
+	text.resize(std::max(width, text.size()), ' ');
+	return text;
+}
+
+void print_line(std::ostream &os, const table_line &line, const std::array<std::size_t, 5> &width,
+		bool colour)
+{
+	const bool has_from = width[0] > 0;
+	for (std::size_t i = has_from ? 0 : 1; i < 4; ++i) {
+		std::string cell = padded(line.cells[i], width[i]) + "  ";
+		if (i == 3 && colour && line.row)
+			cell = std::string(colour_of(line.row->status)) + cell + std::string(reset);
+		os << cell;
+	}
+	os << line.cells[4];
+	if (line.row && !line.row->met && line.row->status != read_status::not_evaluated) {
+		const std::string note = "  <- expected " + line.row->missed;
+		os << (colour ? "\033[1;31m" + note + std::string(reset) : note);
+	}
+	os << '\n';
+}
+
+std::string summary(const std::vector<check_row> &rows)
+{
+	std::array<std::size_t, 4> counts {};
+	std::size_t missed = 0;
+	for (const auto &row : rows) {
+		++counts[static_cast<std::size_t>(row.status)];
+		missed += row.status != read_status::not_evaluated && !row.met;
+	}
+	std::string text = std::to_string(rows.size()) + " reads: ";
+	for (std::size_t i = 0; i < counts.size(); ++i)
+		text += (i ? ", " : "") + std::to_string(counts[i]) + " " +
+			std::string(status_text(static_cast<read_status>(i)));
+	return text + "; " +
+	       (missed ? std::to_string(missed) + " not as expected" : "all as expected");
+}
+
+} // namespace
+
+void print_table(std::ostream &os, const std::vector<check_row> &rows, bool colour)
+{
+	std::vector<table_line> lines { { { "FROM", "CALL", "NODE", "STATUS", "VALUE" },
+					  nullptr } };
+	for (const auto &row : rows)
+		lines.push_back({ { row.read->from, call_text(row), row.node,
+				    std::string(status_text(row.status)), value_text(row) },
+				  &row });
+	std::array<std::size_t, 5> width {};
+	for (std::size_t i = 0; i < width.size(); ++i)
+		for (const auto &line : lines)
+			if (line.row)
+				width[i] = std::max(width[i], line.cells[i].size());
+	for (std::size_t i = 1; i < width.size(); ++i)
+		width[i] = std::max(width[i], lines[0].cells[i].size());
+	if (width[0])
+		width[0] = std::max<std::size_t>(width[0], 4);
+	for (const auto &line : lines) {
+		print_line(os, line, width, colour);
+		if (line.row)
+			for (const auto &record : line.row->log)
+				os << "    " << visible(host::dmesg_line(record)) << '\n';
+	}
+	os << summary(rows) << '\n';
+}
+
+void print_json(std::ostream &os, const std::vector<check_row> &rows)
+{
+	using json = nlohmann::ordered_json;
+	json reads = json::array();
+	json counts = { { "reads", rows.size() }, { "ok", 0 },
+			{ "fallback used", 0 },	  { "failed", 0 },
+			{ "not evaluated", 0 },	  { "not as expected", 0 } };
+	for (const auto &row : rows) {
+		json item;
+		item["from"] = row.read->from.empty() ? json(nullptr) : json(row.read->from);
+		item["call"] = row.outcome.function;
+		item["text"] = call_text(row);
+		item["node"] = row.node.empty() ? json(nullptr) : json(row.node);
+		item["status"] = status_text(row.status);
+		counts[std::string(status_text(row.status))] =
+			counts[std::string(status_text(row.status))].get<int>() + 1;
+		if (row.status == read_status::not_evaluated) {
+			item["reason"] = row.read->not_evaluated;
+			reads.push_back(item);
+			continue;
+		}
+		item["result"] = row.outcome.result;
+		if (row.outcome.output == output_kind::scalar ||
+		    row.outcome.output == output_kind::array)
+			item["data"] = row.outcome.data;
+		if (row.outcome.output == output_kind::string)
+			item["out"] = row.outcome.out ? json(*row.outcome.out) : json(nullptr);
+		item["log"] = json::array();
+		for (const auto &record : row.log)
+			item["log"].push_back(
+				{ { "level", record.level }, { "text", record.text } });
+		item["met"] = row.met;
+		if (!row.met) {
+			item["expected"] = row.missed;
+			counts["not as expected"] = counts["not as expected"].get<int>() + 1;
+		}
+		reads.push_back(item);
+	}
+	const json doc = { { "reads", reads }, { "summary", counts } };
+	os << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+} // namespace tavik::tool

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// A driver's reads, found in its C source with libclang: every tavik_read_*
+// call with its constant arguments evaluated, as a plan.
+#pragma once
+
+#include "tools/plan/plan.h"
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace tavik::tool {
+
+// How the driver is compiled, so that its macros resolve as in the real
+// build: include folders and macro definitions, and a folder holding a
+// compile_commands.json whose entry for the file is used first.
+struct scan_options {
+	std::vector<std::string> include_dirs;
+	std::vector<std::string> defines;
+	std::string build_dir;
+};
+
+// Adds -I DIR, -D NAME[=VALUE] (both repeatable) and -p BUILD_DIR to
+// @command; with @short_flags false the first two are --from-I and
+// --from-D, for `tavik check`, whose -I is the tree's.
+void add_scan_options(CLI::App &command, scan_options &options, bool short_flags);
+
+// The reads of @file in source order.  A read whose node is the probed
+// device's own is planned on "match:" the driver's of_device_id table.  A
+// call with an argument that is not a constant is kept with not_evaluated
+// set.  Missing headers do not stop it; throws tool_error when the file
+// cannot be parsed at all.
+std::vector<plan_read> scan_driver(const std::string &file, const scan_options &options);
+
+} // namespace tavik::tool

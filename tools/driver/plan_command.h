@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik plan DRIVER.c...`: prints the plan of a driver's own source, one
+// line per tavik_read_* call, ready for `tavik check --plan`.
+#pragma once
+
+#include "tools/driver/driver_scan.h"
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace tavik::tool {
+
+struct plan_request {
+	std::vector<std::string> drivers;
+	scan_options scan;
+};
+
+CLI::App *add_plan_command(CLI::App &app, plan_request &request);
+
+// Prints the plan; returns 0.  Throws tool_error for a file that cannot be
+// parsed.
+int run_plan_command(const plan_request &request);
+
+} // namespace tavik::tool

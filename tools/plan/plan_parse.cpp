@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/plan/plan.h"
+
+#include "tools/errors.h"
+#include "tools/plan/parameters.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+namespace tavik::tool {
+
+namespace {
+
+// A line split into words: spaces separate, double quotes group ('\"',
+// '\\', '\n' and '\t' inside), '#' outside quotes ends the line.
+std::vector<std::string> split_words(std::string_view line)
+{
+	std::vector<std::string> words;
+	std::optional<std::string> word;
+	bool quoted = false;
+	for (std::size_t i = 0; i < line.size(); ++i) {
+		const char c = line[i];
+		if (quoted && c == '\\') {
+			if (++i == line.size())
+				break;
+			const char e = line[i];
+			*word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+		} else if (c == '"') {
+			quoted = !quoted;
+			if (!word)
+				word.emplace();
+		} else if (quoted) {
+			*word += c;
+		} else if (c == '#') {
+			break;
+		} else if (c == ' ' || c == '\t' || c == '\r') {
+			if (word)
+				words.push_back(std::move(*word));
+			word.reset();
+		} else {
+			if (!word)
+				word.emplace();
+			*word += c;
+		}
+	}
+	if (quoted)
+		throw usage_error("unterminated quoted text");
+	if (word)
+		words.push_back(std::move(*word));
+	return words;
+}
+
+std::string function_of(const reader_entry &entry)
+{
+	return "tavik_read_" + std::string(entry.name);
+}
+
+// The key=value words after the first three, by key, each key at most once.
+struct keyed_words {
+	std::vector<std::pair<std::string, std::string>> items;
+
+	const std::string *find(std::string_view key) const
+	{
+		for (const auto &[k, v] : items)
+			if (k == key)
+				return &v;
+		return nullptr;
+	}
+};
+
+keyed_words split_keys(const std::vector<std::string> &words)
+{
+	static constexpr std::array<std::string_view, 8> known = { "default", "len", "index",
+								   "row",     "col", "tag",
+								   "expect",  "from" };
+	keyed_words keyed;
+	for (std::size_t i = 3; i < words.size(); ++i) {
+		const auto eq = words[i].find('=');
+		if (eq == std::string::npos)
+			throw usage_error("'" + words[i] + "' is not key=value");
+		std::string key = words[i].substr(0, eq);
+		if (std::find(known.begin(), known.end(), key) == known.end())
+			throw usage_error("unknown key '" + key + "'");
+		if (keyed.find(key))
+			throw usage_error(key + "= given twice");
+		keyed.items.emplace_back(std::move(key), words[i].substr(eq + 1));
+	}
+	return keyed;
+}
+
+void take_parameters(plan_read &read, const keyed_words &keyed)
+{
+	const reader_entry &entry = *read.entry;
+	for (const auto &p : plan_parameters) {
+		const num_type type = entry.options.*p.type;
+		const std::string *text = keyed.find(p.key);
+		const std::string flag = std::string(p.key) + "=";
+		if (type == num_type::none && text)
+			throw usage_error(flag + " is not used by " + function_of(entry));
+		if (type != num_type::none && !text && p.required)
+			throw usage_error(function_of(entry) + " needs " + flag);
+		if (text)
+			read.args.*p.value = parse_number(flag, *text, type);
+	}
+	const std::uint32_t elements = buffer_elements(entry, read.args);
+	if (elements > max_buffer_elements)
+		throw usage_error("a buffer of " + std::to_string(elements) +
+				  " elements is above the limit of " +
+				  std::to_string(max_buffer_elements));
+}
+
+std::vector<std::string> split_commas(const std::string &text)
+{
+	std::vector<std::string> parts;
+	std::istringstream in(text);
+	for (std::string part; std::getline(in, part, ',');)
+		parts.push_back(part);
+	return parts;
+}
+
+// An exact value: a text for the string readers, one number for the scalar
+// and count readers (the value, the count), comma-separated numbers for the
+// arrays, as many as the buffer holds.
+expectation exact_value(const plan_read &read, const std::string &text)
+{
+	const reader_entry &entry = *read.entry;
+	expectation expect { expect_kind::value, text, {} };
+	if (entry.output == output_kind::string)
+		return expect;
+	const num_type type =
+		entry.output == output_kind::count ? num_type::s32 : entry.options.init;
+	const auto parts = entry.output == output_kind::array ? split_commas(text)
+							      : std::vector<std::string> { text };
+	for (const auto &part : parts)
+		expect.values.push_back(parse_number("expect=", part, type));
+	const std::uint32_t elements = buffer_elements(entry, read.args);
+	if (entry.output == output_kind::array && expect.values.size() != elements)
+		throw usage_error("expect= has " + std::to_string(expect.values.size()) +
+				  " values, the buffer " + std::to_string(elements));
+	return expect;
+}
+
+expectation take_expectation(const plan_read &read, const std::string *text)
+{
+	if (!text)
+		return {};
+	if (*text == "ok")
+		return { expect_kind::ok, {}, {} };
+	if (*text == "fail")
+		return { expect_kind::fail, {}, {} };
+	if (*text == "fallback") {
+		if (read.entry->output != output_kind::scalar)
+			throw usage_error(function_of(*read.entry) + " has no fallback value");
+		return { expect_kind::fallback, {}, {} };
+	}
+	return exact_value(read, *text);
+}
+
+plan_read parse_words(const std::vector<std::string> &words)
+{
+	plan_read read;
+	read.entry = find_reader(words[0]);
+	if (!read.entry)
+		throw usage_error("unknown reader '" + words[0] + "'");
+	if (words.size() < 3)
+		throw usage_error(function_of(*read.entry) + " needs a " +
+				  (read.entry->by_compatible ? "compatible" : "node") +
+				  " and a property");
+	read.where = words[1];
+	read.args.prop = words[2];
+	read.args.tag = "plan";
+	const keyed_words keyed = split_keys(words);
+	take_parameters(read, keyed);
+	if (const std::string *tag = keyed.find("tag"))
+		read.args.tag = *tag;
+	if (const std::string *from = keyed.find("from"))
+		read.from = *from;
+	read.expect = take_expectation(read, keyed.find("expect"));
+	if (!read.entry->by_compatible && read.where.empty())
+		throw usage_error("an empty node path");
+	return read;
+}
+
+// A plan is a few hundred lines; anything far larger is not one.
+constexpr std::size_t max_plan_bytes = std::size_t(16) << 20;
+
+} // namespace
+
+std::vector<plan_read> parse_plan(std::string_view text, const std::string &name)
+{
+	std::vector<plan_read> reads;
+	std::size_t line_no = 0;
+	std::istringstream in { std::string(text) };
+	for (std::string line; std::getline(in, line);) {
+		++line_no;
+		try {
+			const auto words = split_words(line);
+			if (!words.empty())
+				reads.push_back(parse_words(words));
+		} catch (const usage_error &e) {
+			throw plan_error(name + ":" + std::to_string(line_no) + ": " + e.what());
+		}
+	}
+	return reads;
+}
+
+std::vector<plan_read> load_plan(const std::string &path)
+{
+	std::ifstream file;
+	if (path != "-") {
+		file.open(path, std::ios::binary);
+		if (!file)
+			throw plan_error(path + ": cannot open the plan");
+	}
+	std::istream &in = path == "-" ? std::cin : file;
+	const std::string name = path == "-" ? "<stdin>" : path;
+	std::string text(max_plan_bytes + 1, '\0');
+	in.read(text.data(), std::streamsize(text.size()));
+	text.resize(std::size_t(in.gcount()));
+	if (text.size() > max_plan_bytes)
+		throw plan_error(name + ": larger than " + std::to_string(max_plan_bytes >> 20) +
+				 " MiB, not a plan");
+	return parse_plan(text, name);
+}
+
+} // namespace tavik::tool
