@@ -6,9 +6,9 @@
 // compiles the same sources one by one (and this file once, as a check).
 // NOLINTBEGIN(bugprone-suspicious-include): this file is the one that includes them
 #include "log/log_tag.cpp"
+#include "readers/compatible.cpp"
+#include "readers/counts.cpp"
 #include "readers/numeric.cpp"
 #include "readers/strings.cpp"
-#include "readers/counts.cpp"
 #include "readers/text.cpp"
-#include "readers/compatible.cpp"
 // NOLINTEND(bugprone-suspicious-include)
