@@ -95,6 +95,8 @@ int run_check(const check_request &request)
 {
 	if (request.plan.empty() && request.drivers.empty())
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
+	if (request.tree == "-" && request.plan == "-")
+		throw usage_error("the tree and the plan cannot both come from standard input");
 	const auto reads = planned_reads(request);
 	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
 	const auto rows = run_plan(tree, reads);
