@@ -2,11 +2,13 @@
 //
 // The whole module as one translation unit, as the kernel build compiles it:
 // the compiler then sees every reader, the twins and the log tag at once and
-// may inline across them, as it would in one C file.  The host build
-// compiles the same sources one by one.
+// may inline across them, as it would in one C file.  The host library
+// compiles the same sources one by one (and this file once, as a check).
+// NOLINTBEGIN(bugprone-suspicious-include): this file is the one that includes them
 #include "log/log_tag.cpp"
+#include "readers/compatible.cpp"
+#include "readers/counts.cpp"
 #include "readers/numeric.cpp"
 #include "readers/strings.cpp"
-#include "readers/counts.cpp"
 #include "readers/text.cpp"
-#include "readers/compatible.cpp"
+// NOLINTEND(bugprone-suspicious-include)

@@ -26,9 +26,8 @@ else
 		"has no -fsanitize=kcfi, so kCFI is left out" >&2
 fi
 
-# The module's sources, as in the host build's tavik_module library.
-sources="src/log/log_tag.cpp src/readers/numeric.cpp src/readers/strings.cpp
-src/readers/counts.cpp src/readers/text.cpp src/readers/compatible.cpp"
+# The module's sources as the kernel build compiles them: one translation unit.
+sources="src/module.cpp"
 
 # Code generation as the arm64 kernel asks for it, then the Android flags.
 flags="--target=aarch64-linux-gnu -O2 -std=gnu++17 -D__KERNEL__ -DMODULE
