@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -107,7 +108,7 @@ namespace tavik::host {
 
 struct device_tree::impl {
 	// The blob, then the node records, then the synthesized names.
-	std::vector<std::uint8_t> storage;
+	std::unique_ptr<std::uint8_t[]> storage;
 	device_node *root = nullptr;
 	std::size_t nodes = 0;
 	// Nodes dropped for their depth, and the path of the first of them.
