@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace tavik::bench {
@@ -28,10 +29,44 @@ constexpr position positions[] = { position::first, position::middle, position::
 struct sized_tree {
 	explicit sized_tree(int n)
 	    : nodes(n), blob(generate_tree(n)), tree(host::device_tree::from_blob(blob))
-	{}
+	{
+		check_targets();
+	}
 	int nodes;
 	std::vector<std::uint8_t> blob;
 	host::device_tree tree;
+
+private:
+	// Both lookups find the same node, the one the figures say they visit
+	// the whole tree up to; a lookup that finds the wrong node fast would
+	// otherwise look good.
+	void check_targets() const
+	{
+		const host::live_tree live(tree);
+		const std::vector<device_node *> walk = tree.nodes();
+		for (position where : positions) {
+			const std::string compat = target_compatible(where);
+			device_node *np = of_find_compatible_node(nullptr, nullptr, compat.c_str());
+			of_node_put(np);
+			const int offset =
+				fdt_node_offset_by_compatible(blob.data(), -1, compat.c_str());
+			std::string theirs = "(null)";
+			char path[1024];
+			if (offset >= 0 &&
+			    fdt_get_path(blob.data(), offset, path, sizeof(path)) == 0)
+				theirs = path;
+			const std::string ours = np ? host::node_path(np) : "(null)";
+			const bool at_place =
+				where == position::absent
+					? !np
+					: walk.at(static_cast<std::size_t>(
+						  nodes_visited(where, nodes) - 1)) == np;
+			if (ours != theirs || !at_place)
+				throw std::runtime_error(compat + " in " + grouped(nodes) +
+							 " nodes: tavik finds " + ours +
+							 ", libfdt " + theirs);
+		}
+	}
 };
 
 void tavik_lookup(benchmark::State &state, const sized_tree &t, const std::string &compat)
