@@ -62,9 +62,11 @@ private:
 					: walk.at(static_cast<std::size_t>(
 						  nodes_visited(where, nodes) - 1)) == np;
 			if (ours != theirs || !at_place)
-				throw std::runtime_error(compat + " in " + grouped(nodes) +
-							 " nodes: tavik finds " + ours +
-							 ", libfdt " + theirs);
+				throw std::runtime_error(
+					compat + " in " + grouped(nodes) + " nodes: tavik finds " +
+					ours + ", libfdt " + theirs + "; wanted: walk node " +
+					grouped(nodes_visited(where, nodes) - 1) +
+					" (0: the root), or none when absent");
 		}
 	}
 };
