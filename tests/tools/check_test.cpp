@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <memory>
+
 namespace {
 
 using nlohmann::json;
@@ -149,6 +152,7 @@ TEST(CheckPlan, UsageAndLoadErrorsExitWithTwo)
 		{ "check", dir.path.string() + "/none.dts", "--plan", plan },
 		{ "check", dir.file("bad.dts", "/dts-v1/; / {"), "--plan", plan },
 		{ "check", gauge_dts, "--from", dir.path.string() + "/none.c" },
+		{ "check", "-", "--plan", "-" },
 	};
 	for (const auto &args : cases) {
 		const tool_run run = run_tool(args);
@@ -209,6 +213,29 @@ TEST(CheckTable, RowsLogLinesAndSummary)
 	EXPECT_EQ(lines[4], "2 reads: 1 ok, 0 fallback used, 1 failed, 0 not evaluated; "
 			    "1 not as expected");
 	EXPECT_EQ(run.out.find('\033'), std::string::npos);
+}
+
+// The output of `tavik check` on a terminal (util-linux's script gives it
+// one), with @env before the command.
+std::string on_terminal(const std::string &env)
+{
+	const scratch_dir dir;
+	const std::string plan = dir.file("p.plan", "u32 gauge capacity\n");
+	const std::string command = "script -qec '" + env + " " + TAVIK_TOOL + " check " +
+				    gauge_dts + " --plan " + plan + "' /dev/null </dev/null";
+	std::string out;
+	const std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+	char buf[4096];
+	for (std::size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;)
+		out.append(buf, n);
+	return out;
+}
+
+TEST(CheckTable, ColourOnATerminalUnlessNoColor)
+{
+	EXPECT_NE(on_terminal("env -u NO_COLOR").find("\033[32mok"), std::string::npos);
+	EXPECT_EQ(on_terminal("env NO_COLOR=1").find('\033'), std::string::npos);
+	EXPECT_NE(on_terminal("env NO_COLOR=").find("\033[32mok"), std::string::npos);
 }
 
 } // namespace

@@ -43,6 +43,7 @@ std::string gauge_plan(int min)
 				"constant text",
 		"u32_compatible test,charger limit default=100 tag=gauge-chg" + at + "48",
 		"u32 /bus/gauge@36 min default=" + std::to_string(min) + " tag=gauge" + at + "49",
+		"u32_array_compatible test,gauge \"no such\" len=1 tag=\"gauge #2\"" + at + "51",
 	};
 	std::string text;
 	for (const auto &line : lines)

@@ -73,7 +73,8 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	CLI::App *check = app.add_subcommand(
 		"check", "Run a driver's reads (a plan, or its C source) against a tree; "
 			 "show which succeed, fall back or fail");
-	check->add_option("TREE", request.tree, "a .dtb, or a .dts compiled with dtc")
+	check->add_option("TREE", request.tree,
+			  "a blob, or source text compiled as the kernel build does; - for stdin")
 		->type_name("")
 		->required();
 	add_tree_options(*check, request.tree_opts);
@@ -94,6 +95,8 @@ int run_check(const check_request &request)
 {
 	if (request.plan.empty() && request.drivers.empty())
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
+	if (request.tree == "-" && request.plan == "-")
+		throw usage_error("the tree and the plan cannot both come from standard input");
 	const auto reads = planned_reads(request);
 	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
 	const auto rows = run_plan(tree, reads);

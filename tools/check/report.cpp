@@ -19,8 +19,8 @@ namespace {
 std::string call_text(const check_row &row)
 {
 	const plan_read &read = *row.read;
-	if (!read.entry)
-		return read.function;
+	if (!read.entry || !read.not_evaluated.empty())
+		return read.function + "(...)";
 	std::string text = std::string(read.entry->name) + "(";
 	if (read.entry->by_compatible)
 		text += c_quote(read.where) + ", ";
@@ -102,10 +102,12 @@ void print_line(std::ostream &os, const table_line &line, const std::array<std::
 {
 	const bool has_from = width[0] > 0;
 	for (std::size_t i = has_from ? 0 : 1; i < 4; ++i) {
-		std::string cell = padded(line.cells[i], width[i]) + "  ";
-		if (i == 3 && colour && line.row)
-			cell = std::string(colour_of(line.row->status)) + cell + std::string(reset);
-		os << cell;
+		const bool coloured = i == 3 && colour && line.row;
+		if (coloured)
+			os << colour_of(line.row->status);
+		os << padded(line.cells[i], width[i]) + "  ";
+		if (coloured)
+			os << reset;
 	}
 	os << line.cells[4];
 	if (line.row && !line.row->met && line.row->status != read_status::not_evaluated) {

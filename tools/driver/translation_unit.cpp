@@ -115,6 +115,7 @@ CXTranslationUnit parse(CXIndex index, const std::string &file, std::vector<std:
 		args.push_back(match_entry_name);
 	}
 	std::vector<const char *> argv;
+	argv.reserve(args.size());
 	for (const auto &arg : args)
 		argv.push_back(arg.c_str());
 	CXTranslationUnit tu = nullptr;
