@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
+#include <string>
 
 namespace tavik::host {
 
@@ -78,11 +78,9 @@ struct device_node {
 	// The node's own name with its unit address ("pmic@10"); "" for the root.
 	const char *full_name() const { return full_name_.get<const char>(this); }
 	device_node *parent() const { return parent_.get<device_node>(this); }
-	device_node *child() const { return child_.get<device_node>(this); } // first, in blob order
-	device_node *sibling() const
-	{
-		return sibling_.get<device_node>(this);
-	} // next, in blob order
+	// The first child and the next sibling, in blob order.
+	device_node *child() const { return child_.get<device_node>(this); }
+	device_node *sibling() const { return sibling_.get<device_node>(this); }
 	// Properties in blob order, the synthesized "name" last; they follow
 	// the node's record.
 	std::span<const property> properties() const
