@@ -21,19 +21,20 @@
 enum acme_fg_sizes {
 	ACME_FG_OCV_POINTS = 7,
 	ACME_FG_CAPACITY_STEPS = 6,
+	ACME_FG_TEMP_LIMITS = 2,
 };
 
 struct acme_fg {
-	uint8_t chemistry;
-	uint32_t design_capacity_mah;
-	uint32_t term_current_ua;
-	uint16_t ocv_mv[ACME_FG_OCV_POINTS];
-	uint32_t temp_limits[2];
+	u8 chemistry;
+	u32 design_capacity_mah;
+	u32 term_current_ua;
+	u16 ocv_mv[ACME_FG_OCV_POINTS];
+	u32 temp_limits[ACME_FG_TEMP_LIMITS];
 	const char *cell_name;
 	const char *battery_id;
-	int32_t capacity_steps[ACME_FG_CAPACITY_STEPS];
-	uint32_t vbat_max_uv;
-	int32_t recharge_offset_mv;
+	s32 capacity_steps[ACME_FG_CAPACITY_STEPS];
+	u32 vbat_max_uv;
+	s32 recharge_offset_mv;
 };
 
 static int acme_fg_read_battery(struct acme_fg *fg, struct device_node *np)
@@ -72,7 +73,7 @@ static int acme_fg_probe(struct i2c_client *client)
 	if (ret)
 		return ret;
 	ret = tavik_read_u32_array(ACME_FG_TAG, np, "acme,temp-limits-decicelsius", fg->temp_limits,
-				   sizeof(fg->temp_limits) / sizeof(fg->temp_limits[0]));
+				   ACME_FG_TEMP_LIMITS);
 	if (ret)
 		return ret;
 

@@ -88,7 +88,8 @@ int scan_tags(const void *blob, tree_size &size)
 	int offset = 0;
 	int next = 0;
 	int depth = 0;
-	for (int tag; (tag = fdt_next_tag(blob, offset, &next)) != FDT_END; offset = next) {
+	for (int tag = fdt_next_tag(blob, offset, &next); tag != FDT_END;
+	     offset = next, tag = fdt_next_tag(blob, offset, &next)) {
 		if (next <= offset)
 			return -FDT_ERR_BADSTRUCTURE;
 		const bool kept = depth < max_depth;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * What only C can tell the kernel about tavik: the 22 exports, the module's
- * metadata, and node release through whichever of_node_put() this kernel has.
+ * What only C can tell the kernel about tavik: the 22 exports and the
+ * module's metadata.
  *
  * <linux/of.h> and the readers' own declarations of the kernel services are
  * both included here, so a declaration in dt/kernel_services.h that drifts
@@ -15,15 +15,6 @@
 
 #include "dt/kernel_services.h"
 #include "tavik.h"
-
-/*
- * of_node_put() is an exported function only with CONFIG_OF_DYNAMIC; without
- * it <linux/of.h> makes it an inline no-op.  Calling it from C covers both.
- */
-void tavik_node_put(struct device_node *node)
-{
-	of_node_put(node);
-}
 
 EXPORT_SYMBOL(tavik_read_u8);
 EXPORT_SYMBOL(tavik_read_u32);

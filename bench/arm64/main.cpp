@@ -95,11 +95,13 @@ uint64_t section_bytes(const elf_file &module, const std::string &prefix)
 void footprint_rows(json &rows, const std::string &compiler, const std::string &folder)
 {
 	const elf_file module(folder + "/tavik/tavik.ko");
+	const elf_file reference(folder + "/tavik_reference/tavik_reference.ko");
 	for (const auto *section : { ".text", ".rodata", ".data" }) {
 		const auto bytes = section_bytes(module, section);
-		rows.push_back(row(compiler + ": tavik.ko " + section + ": bytes", bytes,
-				   std::string(section) == ".text" ? std::optional(text_goal)
-								   : std::nullopt));
+		rows.push_back(row(
+			compiler + ": tavik.ko " + section + ": bytes", bytes,
+			std::string(section) == ".text" ? std::optional(text_goal) : std::nullopt,
+			"reference " + std::to_string(section_bytes(reference, section))));
 	}
 	const auto frames = frames_under(folder + "/tavik");
 	auto largest = frames.begin();

@@ -91,7 +91,7 @@ std::string plain_name(const std::string &symbol)
 	int status = 0;
 	const std::unique_ptr<char, decltype(&std::free)> demangled(
 		abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status), &std::free);
-	return status == 0 && demangled ? base_of(demangled.get()) : symbol;
+	return base_of(status == 0 && demangled ? std::string(demangled.get()) : symbol);
 }
 
 std::map<std::string, uint64_t> frames_under(const std::string &folder)
@@ -110,7 +110,8 @@ std::map<std::string, uint64_t> frames_under(const std::string &folder)
 			static const std::regex place("^[^:]*:[0-9]+:(?:[0-9]+:)?");
 			const auto where = std::regex_replace(line.substr(0, tab), place, "");
 			const auto bytes = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
-			auto &frame = frames[base_of(where)];
+			// gcc names a C++ function by its signature, clang by its symbol.
+			auto &frame = frames[plain_name(where)];
 			frame = std::max<uint64_t>(frame, bytes);
 		}
 	}

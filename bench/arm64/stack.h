@@ -26,7 +26,8 @@ struct chain {
 // The chain of calls within @image whose frames add up to the most.
 chain deepest_chain(const elf_file &image, const std::map<std::string, uint64_t> &frames);
 
-// @symbol's plain name: demangled, without namespaces, template or parameters.
+// The plain name of a symbol or a function signature: demangled, without
+// namespaces, template arguments or parameters.
 std::string plain_name(const std::string &symbol);
 
 } // namespace tavik::bench

@@ -194,10 +194,9 @@ std::vector<row> instruction_rows(const std::filesystem::path &callgrind_out)
 	};
 	std::vector<row> rows;
 	auto add = [&](const std::string &reader, double ours, double direct) {
-		rows.push_back({ "host instructions, " + reader + " (success), tavik", ours,
-				 std::nullopt,
-				 "direct service calls: " + std::to_string(long(direct)) + ", +" +
-					 std::to_string(long(ours - direct)) });
+		rows.push_back({ "host instructions on success: " + reader, ours, std::nullopt,
+				 "its services called directly: " + fixed(direct, 0) +
+					 " (tavik's own: " + fixed(ours - direct, 0) + ")" });
 	};
 	for (const reader_case &c : cases) {
 		const std::string reader = std::string("tavik_read_") + c.name;

@@ -39,7 +39,9 @@ int report(const report_options &opt, std::vector<std::string> extras, const cha
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
 	CLI::App app { "The host tree's benchmark figures, as JSON rows {figure, value, goal, "
 		       "ratio, note}." };
@@ -73,6 +75,18 @@ int main(int argc, char **argv)
 		if (*instructions)
 			return tavik::bench::run_instruction_cases(dtb);
 		return report(opt, rep->remaining(), argv[0]);
+	} catch (const std::exception &e) {
+		std::cerr << "host_bench: " << e.what() << '\n';
+		return 1;
+	}
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	try {
+		return run(argc, argv);
 	} catch (const std::exception &e) {
 		std::cerr << "host_bench: " << e.what() << '\n';
 		return 1;

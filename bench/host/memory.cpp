@@ -92,9 +92,9 @@ std::vector<row> memory_rows(const std::vector<int> &sizes)
 		const std::string size = grouped(n) + " nodes";
 		rows.push_back({ "host loaded tree, " + size + ": heap bytes per byte of blob",
 				 double(use.bytes) / double(blob.size()), 2.0,
-				 std::to_string(use.bytes) + " bytes for a blob of " +
-					 std::to_string(blob.size()) + "; " +
-					 std::to_string(double(use.allocations) / n) +
+				 grouped(static_cast<int>(use.bytes)) + " bytes for a blob of " +
+					 grouped(static_cast<int>(blob.size())) + "; " +
+					 fixed(double(use.allocations) / n, 3) +
 					 " allocations a node" });
 	}
 	return rows;

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -27,6 +28,13 @@ std::string grouped(int n)
 		out += digits[i];
 	}
 	return out;
+}
+
+std::string fixed(double v, int digits)
+{
+	char text[64];
+	std::snprintf(text, sizeof(text), "%.*f", digits, v);
+	return text;
 }
 
 void write_rows(const std::vector<row> &rows, const std::filesystem::path &out)

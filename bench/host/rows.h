@@ -23,6 +23,9 @@ std::optional<double> ratio(const row &r);
 // @n with its thousands grouped: "100,000".
 std::string grouped(int n);
 
+// @v with @digits digits after the point: fixed(2.345, 1) is "2.3".
+std::string fixed(double v, int digits);
+
 // Writes @rows as a JSON array of {figure, value, goal, ratio[, note]}.
 void write_rows(const std::vector<row> &rows, const std::filesystem::path &out);
 

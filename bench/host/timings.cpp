@@ -166,15 +166,14 @@ void add_size_rows(std::vector<row> &rows, const std::map<std::string, double> &
 		rows.push_back({ "host lookup by compatible, " + size + ", target " +
 					 position_name(where) + ": time, tavik / libfdt",
 				 ours / theirs, 0.5,
-				 std::to_string(ours / visited) + " ns vs " +
-					 std::to_string(theirs / visited) + " ns a node visited" });
+				 fixed(ours / visited, 1) + " ns vs " + fixed(theirs / visited, 1) +
+					 " ns a node visited" });
 	}
 	const double ours = ns.at(key("load", n, "tavik"));
 	const double theirs = ns.at(key("load", n, "libfdt"));
-	rows.push_back(
-		{ "host loading, " + size + ": time, tavik / (fdt_check_full + walk)",
-		  ours / theirs, 1.3,
-		  std::to_string(ours / 1e3) + " us vs " + std::to_string(theirs / 1e3) + " us" });
+	rows.push_back({ "host loading, " + size + ": time, tavik / (fdt_check_full + walk)",
+			 ours / theirs, 1.3,
+			 fixed(ours / 1e3, 1) + " us vs " + fixed(theirs / 1e3, 1) + " us" });
 }
 
 // Time a node visited by a whole-tree lookup that finds nothing.

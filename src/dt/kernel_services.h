@@ -47,21 +47,20 @@ int _printk(const char *fmt, ...);
 /*
  * of_node_put() is an exported function only in kernels built with
  * CONFIG_OF_DYNAMIC; elsewhere <linux/of.h> makes it an inline no-op and
- * there is no symbol to link against.  The readers therefore release a node
- * through tavik_node_put(), which the kernel glue implements in C on top of
- * whichever of_node_put() the kernel has.
+ * there is no symbol to link against.
  */
 #if !defined(__KERNEL__) || defined(CONFIG_OF_DYNAMIC)
 void of_node_put(struct device_node *node);
 #endif
+/* The release where the kernel's configuration is unknown: the host's tree. */
 void tavik_node_put(struct device_node *node);
 
 /*
- * Releases a node a lookup handed out, as cheaply as this kernel allows.
- * Without CONFIG_OF_DYNAMIC nodes are never freed and <linux/of.h> makes
- * of_node_put() a no-op: so is this.  With it, of_node_put() is an exported
- * function and is called directly.  Built without the kernel's configuration
- * (the host, a bare compile), the release goes through tavik_node_put().
+ * Releases a node a lookup handed out, as <linux/of.h> would: with
+ * CONFIG_OF_DYNAMIC through the exported of_node_put(); without it nodes are
+ * never freed and the release is a no-op.  Built without the kernel's
+ * configuration (the host, a bare compile of the sources), it goes through
+ * tavik_node_put().
  */
 static inline void tavik_release_node(struct device_node *node)
 {

@@ -81,11 +81,18 @@ private:
 	const char *text_;
 };
 
-// The mask is read afresh for every message, with a relaxed atomic load: a
-// test or a debugger may change it from another thread at any time.
+// The mask is read afresh for every message: a test or a debugger may change
+// it from another CPU at any time.  In the kernel that is READ_ONCE(), one
+// volatile load (gcc folds the field's offset into it, which it does not for
+// an atomic load); elsewhere a relaxed atomic load, which ThreadSanitizer
+// knows.
 inline uint32_t current_level()
 {
+#ifdef __KERNEL__
+	return *static_cast<const volatile uint32_t *>(&tavik_log_tag.level);
+#else
 	return __atomic_load_n(&tavik_log_tag.level, __ATOMIC_RELAXED);
+#endif
 }
 
 // Writes @m as one kernel log record if its class is switched on.

@@ -9,9 +9,12 @@
 namespace tavik::readers {
 namespace {
 
+// The bodies of the readers, always written out inside each reader: a reader
+// is one function of its own, as if written by hand, and a twin calls it
+// rather than growing a copy of it.
 template <typename Cell>
-int read_value(const char *tag, const device_node *np, const char *prop, Cell *data,
-	       Cell default_value)
+[[gnu::always_inline]] inline int read_value(const char *tag, const device_node *np,
+					     const char *prop, Cell *data, Cell default_value)
 {
 	if (!tag || !np || !prop || !data) {
 		log::emit(log::null_data_arg);
@@ -27,8 +30,9 @@ int read_value(const char *tag, const device_node *np, const char *prop, Cell *d
 }
 
 template <typename Cell>
-int read_array(const char *tag, const device_node *np, const char *prop, Cell *data,
-	       typename cell<Cell>::count len)
+[[gnu::always_inline]] inline int read_array(const char *tag, const device_node *np,
+					     const char *prop, Cell *data,
+					     typename cell<Cell>::count len)
 {
 	if (!tag || !np || !prop || !data) {
 		log::emit(log::null_data_arg);

@@ -28,7 +28,8 @@ constexpr bool fits_shape(int count, uint32_t row, uint32_t col)
 
 // @count when it fits the shape; otherwise message 10 for @tag and @prop
 // and -EINVAL.  The one check of the counting and string-table readers.
-inline int checked_count(const char *tag, const char *prop, int count, uint32_t row, uint32_t col)
+[[gnu::always_inline]] inline int checked_count(const char *tag, const char *prop, int count,
+						uint32_t row, uint32_t col)
 {
 	if (fits_shape(count, row, col))
 		return count;

@@ -1,8 +1,8 @@
 #!/bin/busybox sh
 # /init of the test initramfs: loads tavik.ko and then tavik_test.ko, which
 # runs the case table and the generated calls (/gen_args), prints the
-# kernel log between two marker lines on the console, and powers the board
-# off.
+# kernel log (gzip, base64) between two marker lines on the console, and
+# powers the board off.
 /bin/busybox mkdir -p /bin /sbin /usr/bin /usr/sbin /proc /sys /dev
 /bin/busybox --install -s
 mount -t devtmpfs devtmpfs /dev
@@ -29,7 +29,8 @@ read -r gen_args </gen_args || fail "no /gen_args"
 # shellcheck disable=SC2086 # gen_args holds "gen_seed=N gen_calls=N"
 insmod /tavik_test.ko log_tag_section="$base" log_tag_offset="$offset" $gen_args ||
 	fail "insmod tavik_test.ko"
+# The log is a few MB and the serial console slow: send it compressed.
 echo "@@tavik-transcript-begin"
-dmesg -r -s 33554432
+dmesg -r -s 33554432 | gzip -1 | base64
 echo "@@tavik-transcript-end"
 poweroff -f

@@ -99,11 +99,15 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 		echo "run: no complete transcript on the console ($cpu); see $out/console.txt" >&2
 		exit 1
 	}
-	# The log between the markers, timestamps dropped, kept to the test's own
-	# lines and the error-level lines of tavik and of the kernel's OF code.
+	# The log between the markers (kept as dmesg.txt), timestamps dropped,
+	# kept to the test's own lines and the error-level lines of tavik and of
+	# the kernel's OF code.
 	sed -n '/^@@tavik-transcript-begin/,/^@@tavik-transcript-end/p' "$out/console.txt" |
-		sed -e '1d' -e '$d' |
-		sed -E 's/^(<[0-9]+>)\[ *[0-9]+\.[0-9]+\] /\1/' |
+		sed -e '1d' -e '$d' | base64 -d | gunzip >"$out/dmesg.txt" || {
+		echo "run: the log on the console does not decode ($cpu); see $out/console.txt" >&2
+		exit 1
+	}
+	sed -E 's/^(<[0-9]+>)\[ *[0-9]+\.[0-9]+\] /\1/' "$out/dmesg.txt" |
 		grep -E '^<6>tavik-test: |^<3>\[[ED]/tavik\] |^<3>OF: ' >"$out/transcript.txt" || true
 	transcripts="$transcripts $out/transcript.txt"
 done

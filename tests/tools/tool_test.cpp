@@ -307,9 +307,11 @@ TEST_P(UsageError, ExitsTwoWithoutRunningTheReader)
 const usage_case usage_cases[] = {
 	{ "unknown_reader", { "u64", "--node", node, "--prop", "x" }, "unknown reader 'u64'" },
 	{ "by_node_without_node", { "u32", "--compatible", "test,node", "--prop", "x" },
-	  "tavik_read_u32 needs --node" },
+	  "tavik_read_u32 needs --node (to find the node by compatible string, use u32_compatible "
+	  "--compatible)" },
 	{ "compatible_without_compatible", { "u32_compatible", "--node", node, "--prop", "x" },
-	  "tavik_read_u32_compatible needs --compatible" },
+	  "tavik_read_u32_compatible needs --compatible (to read a node by path or alias, use u32 "
+	  "--node)" },
 	{ "node_and_compatible", { "u32", "--node", node, "--compatible", "a", "--prop", "x" }, "excludes" },
 	{ "no_prop", { "u32", "--node", node }, "--prop is required" },
 	{ "array_without_len", { "u8_array", "--node", node, "--prop", "x" }, "needs --len" },
