@@ -67,15 +67,10 @@ rm -rf "$work/initramfs"
 mkdir -p "$work/initramfs/bin" "$work/initramfs/dev"
 cp "$work/busybox.bin" "$work/initramfs/bin/busybox"
 cp "$root/tests/kernel/init.sh" "$work/initramfs/init"
-cp "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" "$work/initramfs/"
+cp "$root/tests/kernel/init-lib.sh" "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" \
+	"$work/initramfs/"
 # Where tavik_log_tag sits: its section's name and its offset there.
-index=$(aarch64-linux-gnu-readelf -sW "$root/kernel/tavik.ko" |
-	awk '$8 == "tavik_log_tag" && $4 == "OBJECT" { print $1 ":" $2 ":" $7 }')
-section=$(aarch64-linux-gnu-readelf -SW "$root/kernel/tavik.ko" |
-	sed -n "s/^ *\[ *${index##*:}\] \([^ ]*\) .*/\1/p")
-offset=$(echo "$index" | cut -d: -f3)
-[ -n "$section" ] || { echo "run: tavik_log_tag not found in tavik.ko" >&2; exit 1; }
-echo "$section 0x$offset" >"$work/initramfs/log_tag"
+"$root/scripts/kernel/log-tag.sh" "$root/kernel/tavik.ko" >"$work/initramfs/log_tag"
 echo "gen_seed=$seed gen_calls=$calls" >"$work/initramfs/gen_args"
 # Without a /dev/console node the kernel starts /init with no console; the
 # init script reopens it from devtmpfs, so the node only spares a warning.

@@ -7,28 +7,18 @@
  * transcript is compared with the one the host device tree gives for the
  * same rows.
  *
- * Some rows run under another log mask.  tavik_log_tag is deliberately not
- * exported, so its address comes in as two parameters: the load address of
- * its section (from /sys/module/tavik/sections/) and its offset there (from
- * tavik.ko's symbol table).  Without them the module refuses to load.
+ * Some rows run under another log mask: the log tag's address comes in as
+ * module parameters (kernel_env.h).  Without them the module refuses to load.
  */
 #include <linux/kernel.h>
 #include <linux/module.h>
 #include <linux/moduleparam.h>
-#include <linux/of.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
 
 #include "gen.h"
+#include "kernel_env.h"
 #include "runner.h"
-
-static unsigned long log_tag_section;
-module_param(log_tag_section, ulong, 0);
-MODULE_PARM_DESC(log_tag_section, "load address of the tavik.ko section holding tavik_log_tag");
-
-static unsigned long log_tag_offset;
-module_param(log_tag_offset, ulong, 0);
-MODULE_PARM_DESC(log_tag_offset, "offset of tavik_log_tag in that section");
 
 static unsigned long long gen_seed;
 module_param(gen_seed, ullong, 0);
@@ -38,24 +28,8 @@ static unsigned int gen_calls;
 module_param(gen_calls, uint, 0);
 MODULE_PARM_DESC(gen_calls, "how many generated calls to run after the table (0: none)");
 
-static struct log_tag *log_tag;
 static struct tavik_gen_tree gen_tree;
 static struct tavik_gen_call gen_call;
-
-static const struct device_node *find_node(const char *path)
-{
-	return of_find_node_by_path(path);
-}
-
-static void put_node(const struct device_node *np)
-{
-	of_node_put((struct device_node *)np);
-}
-
-static void set_level(uint32_t level)
-{
-	WRITE_ONCE(log_tag->level, level);
-}
 
 static __printf(1, 2) void print(const char *fmt, ...)
 {
@@ -69,22 +43,15 @@ static __printf(1, 2) void print(const char *fmt, ...)
 	va_end(args);
 }
 
-static const struct tavik_case_env kernel_env = {
-	.find_node = find_node,
-	.put_node = put_node,
-	.set_level = set_level,
-	.print = print,
-};
+static struct tavik_case_env kernel_env;
 
 static int __init tavik_test_init(void)
 {
 	unsigned int i;
 
-	if (!log_tag_section) {
-		pr_err("tavik-test: log_tag_section and log_tag_offset are required\n");
+	if (!tavik_kernel_log_tag("tavik-test"))
 		return -EINVAL;
-	}
-	log_tag = (struct log_tag *)(log_tag_section + log_tag_offset);
+	tavik_kernel_env(&kernel_env, print);
 	for (i = 0; i < tavik_case_count; i++)
 		tavik_print_case(i, &kernel_env);
 	if (!gen_calls)

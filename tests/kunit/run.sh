@@ -46,6 +46,7 @@ initramfs() {
 		dir /bin 0755 0 0
 		file /bin/busybox $downloads/busybox.bin 0755 0 0
 		file /init $root/tests/kunit/init.sh 0755 0 0
+		file /init-lib.sh $root/tests/kernel/init-lib.sh 0644 0 0
 		file /log_tag $build/log_tag 0644 0 0
 		file /tavik.ko $build/tavik/tavik.ko 0644 0 0
 		file /tavik_kunit.ko $build/kunit/tavik_kunit.ko 0644 0 0

@@ -6,10 +6,8 @@
  * string slot, the exact log records the call wrote (all at level 3), the
  * log mask put back, and every node's reference count left where it was.
  *
- * Some rows run under another log mask.  tavik_log_tag is deliberately not
- * exported, so its address comes in as two parameters: the load address of
- * its section (from /sys/module/tavik/sections/) and its offset there (from
- * tavik.ko's symbol table).  KUnit runs the suites of a module's
+ * Some rows run under another log mask: the log tag's address comes in as
+ * module parameters (kernel_env.h).  KUnit runs the suites of a module's
  * .kunit_test_suites section before the module's parameters are parsed, so
  * the suite is run from the module's init instead, once they are known.
  */
@@ -17,45 +15,17 @@
 #include <linux/kernel.h>
 #include <linux/module.h>
 #include <linux/moduleparam.h>
-#include <linux/of.h>
 
+#include "kernel_env.h"
 #include "log_capture.h"
 #include "node_refs.h"
 #include "runner.h"
 
-static unsigned long log_tag_section;
-module_param(log_tag_section, ulong, 0);
-MODULE_PARM_DESC(log_tag_section, "load address of the tavik.ko section holding tavik_log_tag");
-
-static unsigned long log_tag_offset;
-module_param(log_tag_offset, ulong, 0);
-MODULE_PARM_DESC(log_tag_offset, "offset of tavik_log_tag in that section");
-
 static struct log_tag *log_tag;
-
-static const struct device_node *find_node(const char *path)
-{
-	return of_find_node_by_path(path);
-}
-
-static void put_node(const struct device_node *np)
-{
-	of_node_put((struct device_node *)np);
-}
-
-static void set_level(uint32_t level)
-{
-	WRITE_ONCE(log_tag->level, level);
-}
 
 static __printf(1, 2) void no_print(const char *fmt, ...) {}
 
-static const struct tavik_case_env kunit_env = {
-	.find_node = find_node,
-	.put_node = put_node,
-	.set_level = set_level,
-	.print = no_print,
-};
+static struct tavik_case_env kunit_env;
 
 /* One row's worth of state; static, as kernel stacks are small. */
 static struct node_refs refs_before, refs_after;
@@ -172,11 +142,10 @@ static struct kunit_suite *tavik_suites[] = { &tavik_suite };
 
 static int __init tavik_kunit_init(void)
 {
-	if (!log_tag_section) {
-		pr_err("tavik-kunit: log_tag_section and log_tag_offset are required\n");
+	log_tag = tavik_kernel_log_tag("tavik-kunit");
+	if (!log_tag)
 		return -EINVAL;
-	}
-	log_tag = (struct log_tag *)(log_tag_section + log_tag_offset);
+	tavik_kernel_env(&kunit_env, no_print);
 	pr_info("tavik-kunit: %u rows\n", tavik_case_count);
 	return __kunit_test_suites_init(tavik_suites, ARRAY_SIZE(tavik_suites));
 }
