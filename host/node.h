@@ -16,8 +16,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
+#include <string>
 
 namespace tavik::host {
 
@@ -77,11 +78,9 @@ struct device_node {
 	// The node's own name with its unit address ("pmic@10"); "" for the root.
 	const char *full_name() const { return full_name_.get<const char>(this); }
 	device_node *parent() const { return parent_.get<device_node>(this); }
-	device_node *child() const { return child_.get<device_node>(this); } // first, in blob order
-	device_node *sibling() const
-	{
-		return sibling_.get<device_node>(this);
-	} // next, in blob order
+	// The first child and the next sibling, in blob order.
+	device_node *child() const { return child_.get<device_node>(this); }
+	device_node *sibling() const { return sibling_.get<device_node>(this); }
 	// Properties in blob order, the synthesized "name" last; they follow
 	// the node's record.
 	std::span<const property> properties() const
@@ -107,7 +106,7 @@ namespace tavik::host {
 
 struct device_tree::impl {
 	// The blob, then the node records, then the synthesized names.
-	std::vector<std::uint8_t> storage;
+	std::unique_ptr<std::uint8_t[]> storage;
 	device_node *root = nullptr;
 	std::size_t nodes = 0;
 	// Nodes dropped for their depth, and the path of the first of them.

@@ -9,6 +9,8 @@
 // fdt_check_full() before anything is read (the kernel checks the header
 // only), blobs older than version 16 are refused (the kernel reads them), and
 // a bad blob is reported by load_error rather than a log line.
+// A blob whose loaded tree would pass 2 GiB is refused (links within the
+// tree are 32-bit offsets).
 // Nodes at depth 63 or more are skipped as the kernel skips them; where the
 // kernel warns once (WARN_ON_ONCE in unflatten_dt_nodes), the tree keeps a
 // warning naming the first node dropped and how many were.
@@ -16,6 +18,7 @@
 
 #include <libfdt.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -345,10 +348,10 @@ device_tree device_tree::from_blob(std::vector<std::uint8_t> blob)
 {
 	const layout l = lay_out(blob.size(), validate(blob));
 	auto tree = std::make_unique<impl>();
-	tree->storage.reserve(l.total);
-	tree->storage.assign(blob.begin(), blob.end());
-	tree->storage.resize(l.total);
-	std::uint8_t *base = tree->storage.data();
+	// Every byte past the blob is written before it is read: no zeroing.
+	tree->storage = std::make_unique_for_overwrite<std::uint8_t[]>(l.total);
+	std::uint8_t *base = tree->storage.get();
+	std::copy(blob.begin(), blob.end(), base);
 	node_writer writer(base + l.records, base + l.names, base + l.total);
 	unflatten(*tree, base, writer);
 	tree->root = reinterpret_cast<device_node *>(base + l.records);

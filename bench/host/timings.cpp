@@ -8,10 +8,13 @@
 #include <benchmark/benchmark.h>
 #include <libfdt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace tavik::bench {
@@ -26,10 +29,46 @@ constexpr position positions[] = { position::first, position::middle, position::
 struct sized_tree {
 	explicit sized_tree(int n)
 	    : nodes(n), blob(generate_tree(n)), tree(host::device_tree::from_blob(blob))
-	{}
+	{
+		check_targets();
+	}
 	int nodes;
 	std::vector<std::uint8_t> blob;
 	host::device_tree tree;
+
+private:
+	// Both lookups find the same node, the one the figures say they visit
+	// the whole tree up to; a lookup that finds the wrong node fast would
+	// otherwise look good.
+	void check_targets() const
+	{
+		const host::live_tree live(tree);
+		const std::vector<device_node *> walk = tree.nodes();
+		for (position where : positions) {
+			const std::string compat = target_compatible(where);
+			device_node *np = of_find_compatible_node(nullptr, nullptr, compat.c_str());
+			of_node_put(np);
+			const int offset =
+				fdt_node_offset_by_compatible(blob.data(), -1, compat.c_str());
+			std::string theirs = "(null)";
+			char path[1024];
+			if (offset >= 0 &&
+			    fdt_get_path(blob.data(), offset, path, sizeof(path)) == 0)
+				theirs = path;
+			const std::string ours = np ? host::node_path(np) : "(null)";
+			const bool at_place =
+				where == position::absent
+					? !np
+					: walk.at(static_cast<std::size_t>(
+						  nodes_visited(where, nodes) - 1)) == np;
+			if (ours != theirs || !at_place)
+				throw std::runtime_error(
+					compat + " in " + grouped(nodes) + " nodes: tavik finds " +
+					ours + ", libfdt " + theirs + "; wanted: walk node " +
+					grouped(nodes_visited(where, nodes) - 1) +
+					" (0: the root), or none when absent");
+		}
+	}
 };
 
 void tavik_lookup(benchmark::State &state, const sized_tree &t, const std::string &compat)
@@ -102,8 +141,9 @@ void libfdt_load(benchmark::State &state, const sized_tree &t)
 	timed(state, [&] { benchmark::DoNotOptimize(check_and_walk(t.blob)); });
 }
 
-// Keeps the real time per iteration of every run, by name, and shows the
-// usual console table on stderr.
+// Keeps the real time per iteration of every benchmark, by name, the
+// fastest of its repetitions (the one least disturbed by other work on the
+// machine), and shows the usual console table on stderr.
 class collector : public benchmark::ConsoleReporter {
 public:
 	collector() : ConsoleReporter(OO_Tabular) { SetOutputStream(&std::cerr); }
@@ -112,12 +152,19 @@ public:
 		ConsoleReporter::ReportRuns(runs);
 		for (const Run &run : runs)
 			if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-				ns[run.run_name.function_name] =
-					run.GetAdjustedRealTime() * scale(run.time_unit);
+				keep_fastest(run.run_name.function_name,
+					     run.GetAdjustedRealTime() * scale(run.time_unit));
 	}
 	std::map<std::string, double> ns;
 
 private:
+	void keep_fastest(const std::string &name, double time)
+	{
+		const auto [it, added] = ns.emplace(name, time);
+		if (!added)
+			it->second = std::min(it->second, time);
+	}
+
 	static double scale(benchmark::TimeUnit unit)
 	{
 		switch (unit) {
@@ -156,30 +203,62 @@ void register_size(const sized_tree &t)
 		->UseManualTime();
 }
 
-void add_size_rows(std::vector<row> &rows, const std::map<std::string, double> &ns, int n)
+// The time of one run by what it did, the tree's size and the side; none
+// when a --benchmark_filter left it out.
+using run_times = std::map<std::string, double>;
+
+std::optional<double> time_of(const run_times &ns, const char *what, int n, const char *side)
 {
-	const std::string size = grouped(n) + " nodes";
-	for (position where : positions) {
-		const double ours = ns.at(key(position_name(where), n, "tavik"));
-		const double theirs = ns.at(key(position_name(where), n, "libfdt"));
-		const int visited = nodes_visited(where, n);
-		rows.push_back({ "host lookup by compatible, " + size + ", target " +
-					 position_name(where) + ": time, tavik / libfdt",
-				 ours / theirs, 0.5,
-				 fixed(ours / visited, 1) + " ns vs " + fixed(theirs / visited, 1) +
-					 " ns a node visited" });
-	}
-	const double ours = ns.at(key("load", n, "tavik"));
-	const double theirs = ns.at(key("load", n, "libfdt"));
-	rows.push_back({ "host loading, " + size + ": time, tavik / (fdt_check_full + walk)",
-			 ours / theirs, 1.3,
-			 fixed(ours / 1e3, 1) + " us vs " + fixed(theirs / 1e3, 1) + " us" });
+	const auto it = ns.find(key(what, n, side));
+	return it == ns.end() ? std::nullopt : std::optional(it->second);
+}
+
+void add_lookup_row(std::vector<row> &rows, const run_times &ns, int n, position where)
+{
+	const auto ours = time_of(ns, position_name(where), n, "tavik");
+	const auto theirs = time_of(ns, position_name(where), n, "libfdt");
+	if (!ours || !theirs)
+		return;
+	const int visited = nodes_visited(where, n);
+	rows.push_back({ "host lookup by compatible, " + grouped(n) + " nodes, target " +
+				 position_name(where) + ": time, tavik / libfdt",
+			 *ours / *theirs, 0.5,
+			 fixed(*ours / visited, 1) + " ns vs " + fixed(*theirs / visited, 1) +
+				 " ns a node visited" });
+}
+
+void add_load_row(std::vector<row> &rows, const run_times &ns, int n)
+{
+	const auto ours = time_of(ns, "load", n, "tavik");
+	const auto theirs = time_of(ns, "load", n, "libfdt");
+	if (!ours || !theirs)
+		return;
+	rows.push_back(
+		{ "host loading, " + grouped(n) + " nodes: time, tavik / (fdt_check_full + walk)",
+		  *ours / *theirs, 1.3,
+		  fixed(*ours / 1e3, 1) + " us vs " + fixed(*theirs / 1e3, 1) + " us" });
 }
 
 // Time a node visited by a whole-tree lookup that finds nothing.
-double ns_per_node(const std::map<std::string, double> &ns, int n)
+std::optional<double> ns_per_node(const run_times &ns, int n)
 {
-	return ns.at(key("absent", n, "tavik")) / n;
+	const auto absent = time_of(ns, "absent", n, "tavik");
+	return absent ? std::optional(*absent / n) : std::nullopt;
+}
+
+void add_per_node_rows(std::vector<row> &rows, const run_times &ns, const std::vector<int> &sizes)
+{
+	for (int n : sizes)
+		if (const auto per_node = ns_per_node(ns, n))
+			rows.push_back(
+				{ "host lookup, " + grouped(n) +
+					  " nodes: time per node visited, ns (target absent)",
+				  *per_node, std::nullopt, "" });
+	const auto small = ns_per_node(ns, 1000);
+	const auto large = ns_per_node(ns, 100000);
+	if (small && large)
+		rows.push_back({ "host lookup: time per node visited, 100,000 nodes / 1,000 nodes",
+				 *large / *small, 2.0, "" });
 }
 
 } // namespace
@@ -197,17 +276,12 @@ std::vector<row> timing_rows(const std::vector<int> &sizes, int argc, char **arg
 	benchmark::ClearRegisteredBenchmarks();
 
 	std::vector<row> rows;
-	for (int n : sizes)
-		add_size_rows(rows, results.ns, n);
-	for (int n : sizes)
-		rows.push_back({ "host lookup, " + grouped(n) +
-					 " nodes: time per node visited, ns (target absent)",
-				 ns_per_node(results.ns, n), std::nullopt, "" });
-	if (results.ns.count(key("absent", 1000, "tavik")) &&
-	    results.ns.count(key("absent", 100000, "tavik")))
-		rows.push_back({ "host lookup: time per node visited, 100,000 nodes / 1,000 nodes",
-				 ns_per_node(results.ns, 100000) / ns_per_node(results.ns, 1000),
-				 2.0, "" });
+	for (int n : sizes) {
+		for (position where : positions)
+			add_lookup_row(rows, results.ns, n, where);
+		add_load_row(rows, results.ns, n);
+	}
+	add_per_node_rows(rows, results.ns, sizes);
 	return rows;
 }
 

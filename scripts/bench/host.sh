@@ -5,8 +5,9 @@
 # Usage: scripts/bench/host.sh BUILD OUT
 #   BUILD  the host build folder (built by make all)
 #   OUT    the JSON file of rows to write
-# Progress goes to stderr; extra arguments go to Google Benchmark
-# (e.g. --benchmark_min_time=0.1).
+# Progress goes to stderr; extra arguments go to Google Benchmark and win
+# over the defaults here: five short repetitions of each timing, of which
+# the fastest counts (e.g. --benchmark_repetitions=1 for a quick look).
 set -eu
 
 [ $# -ge 2 ] || { echo "usage: $0 BUILD OUT [--benchmark_...]" >&2; exit 2; }
@@ -25,4 +26,6 @@ valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/callg
 	--log-file="$work/valgrind.log" "$bench" instructions "$build/bench/readers.dtb" ||
 	{ cat "$work/valgrind.log" >&2; exit 1; }
 echo "timing lookups and loading, counting memory" >&2
-"$bench" report --instructions "$work/callgrind.out" --out "$out" "$@"
+"$bench" report --instructions "$work/callgrind.out" --out "$out" \
+	--benchmark_repetitions=5 --benchmark_min_time=0.1 \
+	--benchmark_enable_random_interleaving=true "$@"

@@ -4,6 +4,7 @@
 // fragment for inside a root node).
 #include "tree_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,8 +13,9 @@
 int main(int argc, char **argv)
 {
 	char *end = nullptr;
+	errno = 0;
 	const unsigned long long seed = argc == 2 ? std::strtoull(argv[1], &end, 0) : 0;
-	if (argc != 2 || !*argv[1] || *end) {
+	if (argc != 2 || !*argv[1] || *argv[1] == '-' || *end || errno) {
 		std::fprintf(stderr, "usage: %s SEED\n", argv[0]);
 		return 2;
 	}

@@ -47,8 +47,6 @@ static uint32_t pick(struct tavik_gen_rng *rng, const uint32_t *values, unsigned
 	return values[tavik_gen_below(rng, count)];
 }
 
-#define PICK(rng, values) pick(rng, values, sizeof(values) / sizeof(uint32_t))
-
 void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 {
 	struct tavik_gen_rng rng;
@@ -133,7 +131,7 @@ static uint32_t pick_number(struct tavik_gen_rng *rng, uint32_t small)
 	case 1:
 		return tavik_gen_below(rng, small + 1);
 	case 2:
-		return PICK(rng, u32_edges);
+		return pick(rng, u32_edges, ARRAY_SIZE(u32_edges));
 	default:
 		return tavik_gen_u32(rng);
 	}
@@ -146,7 +144,7 @@ static uint32_t pick_mask(struct tavik_gen_rng *rng)
 {
 	if (one_in(rng, 8))
 		return tavik_gen_u32(rng);
-	return PICK(rng, masks);
+	return pick(rng, masks, ARRAY_SIZE(masks));
 }
 
 /*
@@ -187,7 +185,7 @@ static int pick_arguments(struct tavik_gen_rng *rng, struct tavik_case *c, char 
 		c->value = pick_number(rng, 20);
 		return snprintf(buf, size, "len %u", c->value);
 	case CASE_STRING_INDEX:
-		index = one_in(rng, 4) ? (int32_t)PICK(rng, u32_edges)
+		index = one_in(rng, 4) ? (int32_t)pick(rng, u32_edges, ARRAY_SIZE(u32_edges))
 				       : (int32_t)tavik_gen_below(rng, 10);
 		c->value = (uint32_t)index;
 		return snprintf(buf, size, "index %d", index);

@@ -12,7 +12,8 @@
 #   HOST_BUILD the host build folder, default build; it must hold
 #              tavik_transcript, tavik_gen_dtsi and tests/cases/case_table_test
 #   SEED       the generator's seed (default 1); CALLS the number of
-#              generated calls (default 10000, 0 for the table alone)
+#              generated calls (default 10000, 0 for the table alone; the
+#              board's 32 MB kernel log holds about 130,000)
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -65,6 +65,23 @@ TEST(Plan, EveryCallOfTheDriverWithoutItsKernelHeaders)
 				   "give the build's include folders)\n");
 }
 
+// Unknown types and errno names do not hide the statements around them; a
+// macro of a missing header is not a constant, never a guessed value.
+TEST(Plan, KernelTypesAndNamesOfMissingHeaders)
+{
+	const std::string file = fixtures + "/kernel_types.c";
+	const tool_run run = run_tool({ "plan", file, "-I", tavik_include });
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string at = " tag=kt from=" + file + ":";
+	EXPECT_EQ(run.out,
+		  "# reads of " + file + "\n" + "u32 match:test,kt a default=5" + at + "18\n" +
+			  "# " + file +
+			  ":20: tavik_read_u32: not evaluated: argument 'default_value' is "
+			  "not a constant\n" +
+			  "u32 match:test,kt c default=9" + at + "21\n" +
+			  "u8 match:test,kt d default=1" + at + "22\n");
+}
+
 TEST(Plan, MacrosOfTheBuildFromDefinesAndCompileCommands)
 {
 	EXPECT_EQ(plan({ "-I", tavik_include, "-D", "GAUGE_MIN=9" }).out, gauge_plan(9));

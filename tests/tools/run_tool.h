@@ -15,10 +15,10 @@ struct tool_run {
 
 // Where the tool's process runs; every empty field keeps the default.
 struct tool_io {
-	std::string tmpdir;	 // the process's TMPDIR
-	std::string stdin_path;	 // its standard input (default: /dev/null)
-	std::string stdout_path; // its standard output (default: captured)
-	std::string cwd;	 // its working folder
+	std::string tmpdir = {};      // the process's TMPDIR
+	std::string stdin_path = {};  // its standard input (default: /dev/null)
+	std::string stdout_path = {}; // its standard output (default: captured)
+	std::string cwd = {};	      // its working folder
 };
 
 // Runs the tool built by this tree with @args (no shell).

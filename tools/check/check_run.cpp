@@ -88,7 +88,7 @@ check_row run_one(const plan_read &read, const call_target &target, std::string 
 	return row;
 }
 
-void run_read(const host::device_tree &tree, const plan_read &read, std::vector<check_row> &rows)
+void run_planned(const host::device_tree &tree, const plan_read &read, std::vector<check_row> &rows)
 {
 	if (!read.not_evaluated.empty()) {
 		rows.push_back(make_row(read, "", read_status::not_evaluated));
@@ -124,7 +124,7 @@ std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector
 	host::set_log_mask(default_log_mask);
 	std::vector<check_row> rows;
 	for (const auto &read : reads)
-		run_read(tree, read, rows);
+		run_planned(tree, read, rows);
 	host::set_log_mask(saved_mask);
 	return rows;
 }

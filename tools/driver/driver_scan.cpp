@@ -101,6 +101,10 @@ public:
 	{
 		if (depth > 8)
 			return { "", "the node is assigned in a loop" };
+		// Without the header that defines the device's struct, clang keeps
+		// `dev->of_node` only as an unresolved member access, around `dev`.
+		if (names_of_node(expr))
+			return probed();
 		const CXCursor c = clang::stripped(expr);
 		switch (clang_getCursorKind(c)) {
 		case CXCursor_MemberRefExpr:
@@ -114,16 +118,18 @@ public:
 		default:
 			break;
 		}
-		// Without the header that defines the device's struct, clang keeps
-		// `dev->of_node` only as an unresolved member access.
-		const auto words = clang::tokens(c);
-		if (words.size() >= 3 && words.back() == "of_node" &&
-		    (words[words.size() - 2] == "->" || words[words.size() - 2] == "."))
-			return probed();
 		return { "", "not a node of the probed device, a path or a child of one" };
 	}
 
 private:
+	static bool names_of_node(CXCursor expr)
+	{
+		const auto words = clang::tokens(expr);
+		const std::size_t n = words.size();
+		return n >= 3 && words[n - 1] == "of_node" &&
+		       (words[n - 2] == "->" || words[n - 2] == ".");
+	}
+
 	node_source probed() const
 	{
 		if (facts_.table.empty())

@@ -20,7 +20,9 @@ that matches, as the driver core binds the driver. of_get_child_by_name(np,
 "name") and of_find_node_by_path("/path") are followed too. A call that cannot
 be evaluated is printed as a '#' comment naming the argument and why.
 
-Missing headers do not stop the parse (each is noted on stderr); give the
+Missing headers do not stop the parse (they are noted on stderr): the kernel's
+integer types stand in with their widths, any other unknown name as a variable,
+so a call passing a macro of a missing header is not evaluated. Give the
 build's folders with -I, -D or -p so that the driver's macros resolve.
 
 Examples:

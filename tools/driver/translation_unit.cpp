@@ -2,6 +2,7 @@
 #include "tools/driver/translation_unit.h"
 
 #include "tools/driver/clang_cursor.h"
+#include "tools/driver/stand_ins.h"
 #include "tools/errors.h"
 
 #include <clang-c/CXCompilationDatabase.h>
@@ -80,39 +81,22 @@ std::vector<std::string> arguments(const std::string &file, const scan_options &
 	// headers, must not stop the parse.
 	args.push_back("-Wno-unknown-warning-option");
 	args.push_back("-ferror-limit=0");
+	// An unknown name must stay unknown, never be read as a similar one.
+	args.push_back("-fno-spell-checking");
 	return args;
 }
 
-// The kernel's match-table entry (<linux/mod_devicetable.h>), for a driver
-// read without that header: without it clang drops the whole table.
-constexpr const char *match_entry_name = "/tavik-builtin/of_device_id.h";
-constexpr const char *match_entry_text =
-	"struct of_device_id { char name[32]; char type[32]; char compatible[128]; "
-	"const void *data; };\n";
-
-bool lacks_match_entry(CXTranslationUnit tu)
-{
-	const unsigned count = clang_getNumDiagnostics(tu);
-	for (unsigned i = 0; i < count; ++i) {
-		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(clang_getDiagnostic(tu, i),
-									 clang_disposeDiagnostic);
-		const std::string text = clang::take(clang_getDiagnosticSpelling(diag.get()));
-		if (text.find("incomplete") != std::string::npos &&
-		    text.find("struct of_device_id") != std::string::npos)
-			return true;
-	}
-	return false;
-}
+constexpr int max_rounds = 4;
+constexpr const char *stand_ins_name = "/tavik-builtin/stand-ins.h";
 
 CXTranslationUnit parse(CXIndex index, const std::string &file, std::vector<std::string> args,
-			bool with_match_entry)
+			const std::string &prelude)
 {
-	CXUnsavedFile entry { match_entry_name, match_entry_text,
-			      static_cast<unsigned long>(
-				      std::string_view(match_entry_text).size()) };
-	if (with_match_entry) {
+	CXUnsavedFile stand_in_file { stand_ins_name, prelude.c_str(),
+				      static_cast<unsigned long>(prelude.size()) };
+	if (!prelude.empty()) {
 		args.push_back("-include");
-		args.push_back(match_entry_name);
+		args.push_back(stand_ins_name);
 	}
 	std::vector<const char *> argv;
 	argv.reserve(args.size());
@@ -120,8 +104,8 @@ CXTranslationUnit parse(CXIndex index, const std::string &file, std::vector<std:
 		argv.push_back(arg.c_str());
 	CXTranslationUnit tu = nullptr;
 	const CXErrorCode err = clang_parseTranslationUnit2(
-		index, file.c_str(), argv.data(), int(argv.size()), &entry,
-		with_match_entry ? 1 : 0, CXTranslationUnit_KeepGoing, &tu);
+		index, file.c_str(), argv.data(), int(argv.size()), &stand_in_file,
+		prelude.empty() ? 0 : 1, CXTranslationUnit_KeepGoing, &tu);
 	if (err != CXError_Success || !tu)
 		throw tool_error(file + ": libclang cannot parse it (error " +
 				 std::to_string(int(err)) + ")");
@@ -158,11 +142,13 @@ translation_unit::translation_unit(const std::string &file, const scan_options &
 	const auto args = arguments(file, options);
 	index_ = clang_createIndex(0, 0);
 	try {
-		tu_ = parse(index_, file, args, false);
-		if (lacks_match_entry(tu_)) {
+		tu_ = parse(index_, file, args, "");
+		// What is missing in one parse may hide more: a few rounds.
+		stand_ins missing;
+		for (int round = 0; round < max_rounds && missing.learn(tu_); ++round) {
 			clang_disposeTranslationUnit(tu_);
 			tu_ = nullptr;
-			tu_ = parse(index_, file, args, true);
+			tu_ = parse(index_, file, args, missing.text());
 		}
 	} catch (...) {
 		clang_disposeIndex(index_);
