@@ -41,11 +41,20 @@ json row(const std::string &figure, double value, std::optional<double> goal,
 	return r;
 }
 
+// A log record on one line: the level byte and the newline written out.
+std::string printable(const std::string &record)
+{
+	std::string text;
+	for (const char c : record)
+		text += c == '\n' ? "\\n" : c == '\001' ? "\\001" : std::string(1, c);
+	return text;
+}
+
 std::string describe(const call_result &r)
 {
 	std::string text = "result " + std::to_string(r.result);
 	for (const auto &line : r.log)
-		text += ", log " + line;
+		text += ", log \"" + printable(line) + "\"";
 	return text;
 }
 
