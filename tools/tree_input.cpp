@@ -71,8 +71,9 @@ void refuse_binary(const tree_input &input)
 {
 	const auto nul = std::find(input.bytes.begin(), input.bytes.end(), 0);
 	if (nul != input.bytes.end())
-		throw tree_error(input.name + ": neither a device tree blob (no magic at its start) "
-					      "nor source text (a NUL byte at offset " +
+		throw tree_error(input.name +
+				 ": neither a device tree blob (no magic at its start) "
+				 "nor source text (a NUL byte at offset " +
 				 std::to_string(nul - input.bytes.begin()) + ")");
 }
 

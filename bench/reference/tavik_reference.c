@@ -19,10 +19,10 @@ struct log_tag tavik_log_tag = {
 	.level = LOG_TAG_ERR | LOG_TAG_WARNING | LOG_TAG_INFO,
 };
 
-#define tavik_log(bit, fmt, ...)						\
-	do {									\
-		if (READ_ONCE(tavik_log_tag.level) & (bit))			\
-			pr_err(fmt, ##__VA_ARGS__);				\
+#define tavik_log(bit, fmt, ...)                                                                   \
+	do {                                                                                       \
+		if (READ_ONCE(tavik_log_tag.level) & (bit))                                        \
+			pr_err(fmt, ##__VA_ARGS__);                                                \
 	} while (0)
 #define tavik_err(fmt, ...) tavik_log(LOG_TAG_ERR, "[E/tavik] " fmt, ##__VA_ARGS__)
 #define tavik_dbg(fmt, ...) tavik_log(LOG_TAG_DEBUG, "[D/tavik] " fmt, ##__VA_ARGS__)
@@ -63,8 +63,8 @@ int tavik_read_u32(const char *tag, const struct device_node *np, const char *pr
 	return -EINVAL;
 }
 
-int tavik_read_u8_array(const char *tag, const struct device_node *np, const char *prop,
-			u8 *data, u16 len)
+int tavik_read_u8_array(const char *tag, const struct device_node *np, const char *prop, u8 *data,
+			u16 len)
 {
 	if (!tag || !np || !prop || !data) {
 		tavik_err("tag or np or prop or data is null\n");
@@ -76,8 +76,8 @@ int tavik_read_u8_array(const char *tag, const struct device_node *np, const cha
 	return -EINVAL;
 }
 
-int tavik_read_u16_array(const char *tag, const struct device_node *np, const char *prop,
-			 u16 *data, u16 len)
+int tavik_read_u16_array(const char *tag, const struct device_node *np, const char *prop, u16 *data,
+			 u16 len)
 {
 	if (!tag || !np || !prop || !data) {
 		tavik_err("tag or np or prop or data is null\n");
@@ -89,8 +89,8 @@ int tavik_read_u16_array(const char *tag, const struct device_node *np, const ch
 	return -EINVAL;
 }
 
-int tavik_read_u32_array(const char *tag, const struct device_node *np, const char *prop,
-			 u32 *data, u32 len)
+int tavik_read_u32_array(const char *tag, const struct device_node *np, const char *prop, u32 *data,
+			 u32 len)
 {
 	if (!tag || !np || !prop || !data) {
 		tavik_err("tag or np or prop or data is null\n");
@@ -130,8 +130,8 @@ int tavik_read_string_index(const char *tag, const struct device_node *np, const
 	return -EINVAL;
 }
 
-int tavik_read_u32_count(const char *tag, const struct device_node *np, const char *prop,
-			 u32 row, u32 col)
+int tavik_read_u32_count(const char *tag, const struct device_node *np, const char *prop, u32 row,
+			 u32 col)
 {
 	int count;
 
@@ -162,8 +162,8 @@ int tavik_read_count_strings(const char *tag, const struct device_node *np, cons
 	return -EINVAL;
 }
 
-int tavik_read_str2int(const char *tag, const struct device_node *np, const char *prop,
-		       s32 *data, s32 default_value)
+int tavik_read_str2int(const char *tag, const struct device_node *np, const char *prop, s32 *data,
+		       s32 default_value)
 {
 	const char *text = NULL;
 
@@ -230,8 +230,8 @@ static struct device_node *find_compatible(const char *compatible)
 	return np;
 }
 
-int tavik_read_u8_compatible(const char *tag, const char *compatible, const char *prop,
-			     u8 *data, u8 default_value)
+int tavik_read_u8_compatible(const char *tag, const char *compatible, const char *prop, u8 *data,
+			     u8 default_value)
 {
 	struct device_node *np = find_compatible(compatible);
 	int ret;
@@ -243,8 +243,8 @@ int tavik_read_u8_compatible(const char *tag, const char *compatible, const char
 	return ret;
 }
 
-int tavik_read_u32_compatible(const char *tag, const char *compatible, const char *prop,
-			      u32 *data, u32 default_value)
+int tavik_read_u32_compatible(const char *tag, const char *compatible, const char *prop, u32 *data,
+			      u32 default_value)
 {
 	struct device_node *np = find_compatible(compatible);
 	int ret;

@@ -95,9 +95,12 @@ inline uint32_t current_level()
 #endif
 }
 
-// Writes @m as one kernel log record if its class is switched on.
+// Writes @m as one kernel log record if its class is switched on.  Static:
+// an out-of-line copy then lands in the translation unit's own .text rather
+// than in a COMDAT section of its own (.text._Z...), which vmlinux's linker
+// script does not place when tavik is built in.
 template <severity S, typename... Args, typename... Passed>
-inline void emit(message<S, Args...> m, Passed... args)
+static inline void emit(message<S, Args...> m, Passed... args)
 {
 	static_assert(sizeof...(Args) == sizeof...(Passed) && (is_same<Args, Passed> && ...),
 		      "log message arguments must have the message's own types");

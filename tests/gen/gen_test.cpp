@@ -68,7 +68,8 @@ TEST(generator, the_subtree_holds_the_shape_it_describes)
 			const auto *value = static_cast<const char *>(p.value());
 			odd = odd || p.length() % 2;
 			empty = empty || p.length() == 0;
-			no_final_nul = no_final_nul || (p.length() > 0 && value[p.length() - 1] != 0);
+			no_final_nul =
+				no_final_nul || (p.length() > 0 && value[p.length() - 1] != 0);
 		}
 		EXPECT_EQ(props, n.props);
 	}
