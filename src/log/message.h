@@ -95,18 +95,29 @@ inline uint32_t current_level()
 #endif
 }
 
-// Writes @m as one kernel log record if its class is switched on.  Static:
-// an out-of-line copy then lands in the translation unit's own .text rather
-// than in a COMDAT section of its own (.text._Z...), which vmlinux's linker
-// script does not place when tavik is built in.
+// Writes @m as one kernel log record if its class is switched on.  Always
+// written out where it is used, a cold function's included (the compiler
+// would otherwise call one copy of it from there).
 template <severity S, typename... Args, typename... Passed>
-static inline void emit(message<S, Args...> m, Passed... args)
+[[gnu::always_inline]] static inline void emit(message<S, Args...> m, Passed... args)
 {
 	static_assert(sizeof...(Args) == sizeof...(Passed) && (is_same<Args, Passed> && ...),
 		      "log message arguments must have the message's own types");
 	if (!(current_level() & static_cast<uint32_t>(S)))
 		return;
 	_printk(m.text(), args...);
+}
+
+// Writes @m and returns -EINVAL: a reader refusing a null argument.  One
+// out-of-line copy serves every reader, so that the readers do not each
+// carry the same few instructions for a path no working driver takes.
+// Static: it lands in the translation unit's own .text.unlikely rather than
+// in a COMDAT section of its own, which vmlinux's linker script does not
+// place when tavik is built in.
+[[gnu::cold, gnu::noinline]] static inline int refuse(message<severity::error> m)
+{
+	emit(m);
+	return -einval;
 }
 
 } // namespace tavik::log

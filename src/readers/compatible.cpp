@@ -15,7 +15,7 @@ namespace {
 device_node *find_compatible(const char *compatible)
 {
 	if (!compatible) {
-		log::emit(log::null_compatible);
+		log::refuse(log::null_compatible);
 		return nullptr;
 	}
 	device_node *np = of_find_compatible_node(nullptr, nullptr, compatible);

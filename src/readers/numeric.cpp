@@ -16,10 +16,8 @@ template <typename Cell>
 [[gnu::always_inline]] inline int read_value(const char *tag, const device_node *np,
 					     const char *prop, Cell *data, Cell default_value)
 {
-	if (!tag || !np || !prop || !data) {
-		log::emit(log::null_data_arg);
-		return -einval;
-	}
+	if (!tag || !np || !prop || !data)
+		return log::refuse(log::null_data_arg);
 	if (cell<Cell>::read(np, prop, data, 1) >= 0)
 		return 0;
 
@@ -34,10 +32,8 @@ template <typename Cell>
 					     const char *prop, Cell *data,
 					     typename cell<Cell>::count len)
 {
-	if (!tag || !np || !prop || !data) {
-		log::emit(log::null_data_arg);
-		return -einval;
-	}
+	if (!tag || !np || !prop || !data)
+		return log::refuse(log::null_data_arg);
 	// A length whose byte count wraps is refused before the kernel sees it.
 	if (cell<Cell>::fits(len) && cell<Cell>::read(np, prop, data, len) >= 0)
 		return 0;

@@ -10,10 +10,8 @@ namespace log = tavik::log;
 
 int tavik_read_string(const char *tag, const device_node *np, const char *prop, const char **out)
 {
-	if (!tag || !np || !prop || !out) {
-		log::emit(log::null_out_arg);
-		return -einval;
-	}
+	if (!tag || !np || !prop || !out)
+		return log::refuse(log::null_out_arg);
 	if (of_property_read_string(np, prop, out) == 0)
 		return 0;
 
@@ -24,10 +22,8 @@ int tavik_read_string(const char *tag, const device_node *np, const char *prop, 
 int tavik_read_string_index(const char *tag, const device_node *np, const char *prop, int32_t index,
 			    const char **out)
 {
-	if (!tag || !np || !prop || !out) {
-		log::emit(log::null_out_arg);
-		return -einval;
-	}
+	if (!tag || !np || !prop || !out)
+		return log::refuse(log::null_out_arg);
 	// The kernel's string service takes a negative position as a huge
 	// count: it would report success without writing @out, or write more
 	// pointers than the one slot holds.  Refuse it here.

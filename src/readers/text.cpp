@@ -12,10 +12,8 @@ namespace log = tavik::log;
 int tavik_read_str2int(const char *tag, const device_node *np, const char *prop, int32_t *data,
 		       int32_t default_value)
 {
-	if (!tag || !np || !prop || !data) {
-		log::emit(log::null_data_arg);
-		return -einval;
-	}
+	if (!tag || !np || !prop || !data)
+		return log::refuse(log::null_data_arg);
 
 	const char *text = nullptr;
 	if (of_property_read_string(np, prop, &text) != 0) {
@@ -34,6 +32,8 @@ int tavik_read_str2int(const char *tag, const device_node *np, const char *prop,
 int tavik_read_string_array(const char *tag, const device_node *np, const char *prop, int32_t *data,
 			    uint32_t row, uint32_t col)
 {
+	// Refused in line: a call out of this reader would add a frame to the
+	// deepest chain of the module (its twin's and this reader's).
 	if (!tag || !np || !prop) {
 		log::emit(log::null_arg);
 		return -einval;
