@@ -26,7 +26,7 @@ constexpr bool fits_shape(int count, uint32_t row, uint32_t col)
 	return n % col == 0;
 }
 
-// @count when it fits the shape; otherwise message 10 for @tag and @prop
+// @count when it fits the shape; otherwise the length failure line for @tag and @prop
 // and -EINVAL.  The one check of the counting and string-table readers.
 [[gnu::always_inline]] inline int checked_count(const char *tag, const char *prop, int count,
 						uint32_t row, uint32_t col)
