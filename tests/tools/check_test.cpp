@@ -215,6 +215,36 @@ TEST(CheckTable, RowsLogLinesAndSummary)
 	EXPECT_EQ(run.out.find('\033'), std::string::npos);
 }
 
+// A read that misses its expectation says what was expected, in the plan's
+// own words.
+TEST(CheckTable, AMissedExpectationNamesIt)
+{
+	const tool_run run = check_plan("u16_array gauge table len=3 expect=1,2,4\n"
+					"string_index gauge names index=1 expect=\"a b\"\n"
+					"u32 gauge capacity expect=fallback\n");
+	EXPECT_EQ(run.status, 1);
+	const auto lines = lines_of(run.out);
+	ASSERT_EQ(lines.size(), 5u) << run.out;
+	EXPECT_TRUE(lines[1].ends_with("<- expected 1,2,4")) << lines[1];
+	EXPECT_TRUE(lines[2].ends_with("<- expected \"a b\"")) << lines[2];
+	EXPECT_TRUE(lines[3].ends_with("<- expected fallback")) << lines[3];
+}
+
+// A plan is read only up to its limit: anything larger is refused whole.
+TEST(CheckPlan, APlanAboveTheLimitIsRefused)
+{
+	const std::size_t limit = std::size_t(16) << 20;
+	// One read, then a comment that fills the plan to the limit.
+	std::string plan = "u32 gauge capacity\n#";
+	plan.resize(limit, 'x');
+	EXPECT_EQ(check_plan(plan).status, 0);
+
+	const tool_run run = check_plan(plan + "x");
+	EXPECT_EQ(run.status, 2);
+	EXPECT_EQ(run.out, "");
+	EXPECT_NE(run.err.find("larger than 16 MiB, not a plan"), std::string::npos) << run.err;
+}
+
 // The output of `tavik check` on a terminal (util-linux's script gives it
 // one), with @env before the command.
 std::string on_terminal(const std::string &env)

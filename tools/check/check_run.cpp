@@ -42,25 +42,22 @@ void judge(check_row &row)
 	case expect_kind::none:
 	case expect_kind::ok:
 		row.met = row.status == read_status::ok;
-		row.missed = "ok";
 		break;
 	case expect_kind::fallback:
 		row.met = row.status == read_status::fallback;
-		row.missed = "fallback";
 		break;
 	case expect_kind::fail:
 		row.met = row.status == read_status::failed;
-		row.missed = "fail";
 		break;
 	case expect_kind::value:
 		row.met = row.status == read_status::ok && value_equals(row, expect);
-		row.missed = expect.values.empty() ? plan_token(expect.text) : "";
-		for (const auto v : expect.values)
-			row.missed += (row.missed.empty() ? "" : ",") + std::to_string(v);
 		break;
 	}
+	// A read with no expectation is expected to succeed.
 	if (row.met)
 		row.missed.clear();
+	else
+		row.missed = expect.kind == expect_kind::none ? "ok" : expect_text(expect);
 }
 
 check_row make_row(const plan_read &read, std::string node, read_status status)

@@ -70,5 +70,7 @@ std::string plan_line(const plan_read &read);
 
 // @text as a plan token: as it is when it needs no quotes, else quoted.
 std::string plan_token(std::string_view text);
+// @expect as a plan writes it after "expect=" ("" for none).
+std::string expect_text(const expectation &expect);
 
 } // namespace tavik::tool

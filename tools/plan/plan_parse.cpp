@@ -3,6 +3,7 @@
 
 #include "tools/errors.h"
 #include "tools/plan/parameters.h"
+#include "tools/tree_input.h"
 
 #include <algorithm>
 #include <array>
@@ -217,10 +218,17 @@ std::vector<plan_read> load_plan(const std::string &path)
 			throw plan_error(path + ": cannot open the plan");
 	}
 	std::istream &in = path == "-" ? std::cin : file;
-	const std::string name = path == "-" ? "<stdin>" : path;
-	std::string text(max_plan_bytes + 1, '\0');
-	in.read(text.data(), std::streamsize(text.size()));
-	text.resize(std::size_t(in.gcount()));
+	const std::string name = path == "-" ? std::string(stdin_name) : path;
+	// Read in pieces, stopping just past the limit: a plan is small, the
+	// limit only guards against reading a device or a huge file whole.
+	std::string text;
+	std::array<char, 1 << 16> piece {};
+	while (text.size() <= max_plan_bytes) {
+		in.read(piece.data(), piece.size());
+		text.append(piece.data(), std::size_t(in.gcount()));
+		if (!in)
+			break;
+	}
 	if (text.size() > max_plan_bytes)
 		throw plan_error(name + ": larger than " + std::to_string(max_plan_bytes >> 20) +
 				 " MiB, not a plan");

@@ -39,23 +39,6 @@ std::string numbers_text(const std::vector<std::int64_t> &values)
 	return text;
 }
 
-std::string expect_text(const expectation &expect)
-{
-	switch (expect.kind) {
-	case expect_kind::none:
-		return "";
-	case expect_kind::ok:
-		return "ok";
-	case expect_kind::fallback:
-		return "fallback";
-	case expect_kind::fail:
-		return "fail";
-	case expect_kind::value:
-		break;
-	}
-	return expect.values.empty() ? plan_token(expect.text) : numbers_text(expect.values);
-}
-
 // The numeric parameters the reader takes, in the order of the C call.
 std::string parameters_text(const plan_read &read)
 {
@@ -71,6 +54,23 @@ std::string parameters_text(const plan_read &read)
 std::string plan_token(std::string_view text)
 {
 	return needs_quotes(text) ? quoted(text) : std::string(text);
+}
+
+std::string expect_text(const expectation &expect)
+{
+	switch (expect.kind) {
+	case expect_kind::none:
+		return "";
+	case expect_kind::ok:
+		return "ok";
+	case expect_kind::fallback:
+		return "fallback";
+	case expect_kind::fail:
+		return "fail";
+	case expect_kind::value:
+		break;
+	}
+	return expect.values.empty() ? plan_token(expect.text) : numbers_text(expect.values);
 }
 
 std::string plan_line(const plan_read &read)
