@@ -58,7 +58,7 @@ format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
 
 tidy: all
-	git ls-files 'src/*.cpp' 'host/*.cpp' 'tools/*.cpp' | xargs clang-tidy -p $(BUILD) --quiet
+	git ls-files 'src/*.cpp' 'host/*.cpp' 'tools/*.cpp' 'tools/*/*.cpp' | xargs clang-tidy -p $(BUILD) --quiet
 
 # tavik.ko for Debian's arm64 Linux 6.1 (downloaded into build/kernel), with
 # its footprint checked.

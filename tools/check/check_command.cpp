@@ -3,7 +3,7 @@
 
 #include "tools/check/check_run.h"
 #include "tools/check/report.h"
-#include "tools/errors.h"
+#include "tools/common/errors.h"
 
 #include <CLI/CLI.hpp>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "tools/driver/driver_scan.h"
-#include "tools/tree_source.h"
+#include "tools/tree/tree_source.h"
 
 #include <string>
 #include <vector>

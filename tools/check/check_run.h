@@ -7,7 +7,7 @@
 
 #include "host/device_tree.h"
 #include "tools/plan/plan.h"
-#include "tools/readers_table.h"
+#include "tools/read/readers_table.h"
 
 #include <cstdint>
 #include <string>

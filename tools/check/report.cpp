@@ -2,7 +2,7 @@
 #include "tools/check/report.h"
 
 #include "tools/plan/parameters.h"
-#include "tools/text.h"
+#include "tools/common/text.h"
 
 #include <nlohmann/json.hpp>
 

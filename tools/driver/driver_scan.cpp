@@ -3,7 +3,7 @@
 
 #include "tools/driver/clang_cursor.h"
 #include "tools/driver/translation_unit.h"
-#include "tools/errors.h"
+#include "tools/common/errors.h"
 
 #include <CLI/CLI.hpp>
 

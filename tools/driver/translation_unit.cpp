@@ -3,7 +3,7 @@
 
 #include "tools/driver/clang_cursor.h"
 #include "tools/driver/stand_ins.h"
-#include "tools/errors.h"
+#include "tools/common/errors.h"
 
 #include <clang-c/CXCompilationDatabase.h>
 

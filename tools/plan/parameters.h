@@ -3,7 +3,7 @@
 // The numeric key=value parameters of a plan line, in the order of the C call.
 #pragma once
 
-#include "tools/readers_table.h"
+#include "tools/read/readers_table.h"
 
 #include <array>
 #include <string_view>

@@ -13,8 +13,8 @@
 // starts a comment.
 #pragma once
 
-#include "tools/errors.h"
-#include "tools/readers_table.h"
+#include "tools/common/errors.h"
+#include "tools/read/readers_table.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/plan/plan.h"
 
-#include "tools/errors.h"
+#include "tools/common/errors.h"
 #include "tools/plan/parameters.h"
-#include "tools/tree_input.h"
+#include "tools/tree/tree_input.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // with a prepared buffer the way a driver calls it.
 #pragma once
 
-#include "tools/number.h"
+#include "tools/read/number.h"
 
 #include <cstdint>
 #include <optional>

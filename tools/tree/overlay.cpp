@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/overlay.h"
+#include "tools/tree/overlay.h"
 
 #include "host/device_tree.h"
-#include "tools/errors.h"
+#include "tools/common/errors.h"
 
 #include <libfdt.h>
 

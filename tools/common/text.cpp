@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/text.h"
+#include "tools/common/text.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/read_command.h"
+#include "tools/read/read_command.h"
 
 #include "host/device_tree.h"
-#include "tools/errors.h"
-#include "tools/output.h"
-#include "tools/readers_table.h"
-#include "tools/tree_input.h"
-#include "tools/tree_source.h"
+#include "tools/common/errors.h"
+#include "tools/read/output.h"
+#include "tools/read/readers_table.h"
+#include "tools/tree/tree_input.h"
+#include "tools/tree/tree_source.h"
 
 #include <array>
 #include <iostream>

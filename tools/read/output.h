@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/device_tree.h"
-#include "tools/readers_table.h"
+#include "tools/read/readers_table.h"
 
 #include <ostream>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/readers_table.h"
+#include "tools/read/readers_table.h"
 
 #include "tavik.h"
-#include "tools/text.h"
+#include "tools/common/text.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // driver would and shows what the driver sees.
 #pragma once
 
-#include "tools/tree_source.h"
+#include "tools/tree/tree_source.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/number.h"
+#include "tools/read/number.h"
 
-#include "tools/errors.h"
+#include "tools/common/errors.h"
 
 #include <charconv>
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/driver/plan_command.h"
+#include "tools/plan/plan_command.h"
 
 #include <CLI/CLI.hpp>
 

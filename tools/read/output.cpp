@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/output.h"
+#include "tools/read/output.h"
 
-#include "tools/text.h"
+#include "tools/common/text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/errors.h"
+#include "tools/common/errors.h"
 
 namespace tavik::tool {
 

@@ -5,7 +5,7 @@
 // dtc.
 #pragma once
 
-#include "tools/tree_input.h"
+#include "tools/tree/tree_input.h"
 
 #include <cstdint>
 #include <filesystem>

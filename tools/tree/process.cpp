@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/process.h"
+#include "tools/tree/process.h"
 
 #include <array>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/tree_source.h"
+#include "tools/tree/tree_source.h"
 
-#include "tools/dts_compiler.h"
-#include "tools/errors.h"
-#include "tools/overlay.h"
-#include "tools/tree_input.h"
+#include "tools/tree/dts_compiler.h"
+#include "tools/common/errors.h"
+#include "tools/tree/overlay.h"
+#include "tools/tree/tree_input.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/tree_input.h"
+#include "tools/tree/tree_input.h"
 
-#include "tools/errors.h"
-#include "tools/process.h"
+#include "tools/common/errors.h"
+#include "tools/tree/process.h"
 
 #include <libfdt.h>
 
