@@ -3,8 +3,8 @@
 // tavik: runs tavik's device-tree readers on the host, over the host device
 // tree, so that a board's tree can be checked the way its drivers read it.
 #include "tools/check/check_command.h"
-#include "tools/plan/plan_command.h"
 #include "tools/common/errors.h"
+#include "tools/plan/plan_command.h"
 #include "tools/read/read_command.h"
 
 #include <CLI/CLI.hpp>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/check/report.h"
 
-#include "tools/plan/parameters.h"
 #include "tools/common/text.h"
+#include "tools/plan/parameters.h"
 
 #include <nlohmann/json.hpp>
 

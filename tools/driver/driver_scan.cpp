@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/driver/driver_scan.h"
 
+#include "tools/common/errors.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/driver/translation_unit.h"
-#include "tools/common/errors.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/tree/tree_source.h"
 
-#include "tools/tree/dts_compiler.h"
 #include "tools/common/errors.h"
+#include "tools/tree/dts_compiler.h"
 #include "tools/tree/overlay.h"
 #include "tools/tree/tree_input.h"
 
