@@ -41,17 +41,17 @@ unsigned long service_calls()
 	return calls.load(std::memory_order_relaxed);
 }
 
-namespace {
-
 // The kernel's tolower() follows its Latin-1 ctype table: besides A-Z, the
 // capitals 0xC0-0xDE (except 0xD7, the multiplication sign) fold to +0x20.
 // glibc's "C" locale folds ASCII only, so strcasecmp() cannot be used.
+namespace {
 unsigned char fold(unsigned char c)
 {
 	if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
 		return c + 0x20;
 	return c;
 }
+} // namespace
 
 bool equal_ignoring_case(const char *a, const char *b)
 {
@@ -64,6 +64,8 @@ bool equal_ignoring_case(const char *a, const char *b)
 			return true;
 	}
 }
+
+namespace {
 
 // Whether some string of the node's "compatible" list equals @compat.  As in
 // the kernel, the first string is read at the value pointer without a bounds
