@@ -73,8 +73,8 @@ int read_int_array(const struct fwnode_handle *fwnode, const char *propname, T *
 
 extern "C" {
 
-int fwnode_property_read_u8_array(const struct fwnode_handle *fwnode, const char *propname,
-				  u8 *val, size_t nval)
+int fwnode_property_read_u8_array(const struct fwnode_handle *fwnode, const char *propname, u8 *val,
+				  size_t nval)
 {
 	return read_int_array(fwnode, propname, val, nval);
 }
@@ -144,10 +144,11 @@ int fwnode_property_get_reference_args(const struct fwnode_handle *fwnode, const
 		return -ENOENT;
 	struct of_phandle_args of_args {};
 	const struct device_node *np = to_of_node(fwnode);
-	const int ret = nargs_prop ? of_parse_phandle_with_args(np, prop, nargs_prop,
-								static_cast<int>(index), &of_args)
-				   : of_parse_phandle_with_fixed_args(np, prop, static_cast<int>(nargs),
-								      static_cast<int>(index), &of_args);
+	const int ret =
+		nargs_prop ? of_parse_phandle_with_args(np, prop, nargs_prop,
+							static_cast<int>(index), &of_args)
+			   : of_parse_phandle_with_fixed_args(np, prop, static_cast<int>(nargs),
+							      static_cast<int>(index), &of_args);
 	if (ret < 0)
 		return ret;
 	if (!args) {
@@ -211,9 +212,9 @@ struct fwnode_handle *fwnode_get_named_child_node(const struct fwnode_handle *fw
 		return nullptr;
 	struct device_node *child;
 
-	for_each_available_child_of_node(to_of_node(fwnode), child)
-		if (of_node_name_eq(child, childname))
-			return of_fwnode_handle(child);
+	for_each_available_child_of_node(
+		to_of_node(fwnode),
+		child) if (of_node_name_eq(child, childname)) return of_fwnode_handle(child);
 	return nullptr;
 }
 
@@ -229,20 +230,17 @@ int device_property_read_u8_array(struct device *dev, const char *propname, u8 *
 	return fwnode_property_read_u8_array(dev_fwnode(dev), propname, val, nval);
 }
 
-int device_property_read_u16_array(struct device *dev, const char *propname, u16 *val,
-				   size_t nval)
+int device_property_read_u16_array(struct device *dev, const char *propname, u16 *val, size_t nval)
 {
 	return fwnode_property_read_u16_array(dev_fwnode(dev), propname, val, nval);
 }
 
-int device_property_read_u32_array(struct device *dev, const char *propname, u32 *val,
-				   size_t nval)
+int device_property_read_u32_array(struct device *dev, const char *propname, u32 *val, size_t nval)
 {
 	return fwnode_property_read_u32_array(dev_fwnode(dev), propname, val, nval);
 }
 
-int device_property_read_u64_array(struct device *dev, const char *propname, u64 *val,
-				   size_t nval)
+int device_property_read_u64_array(struct device *dev, const char *propname, u64 *val, size_t nval)
 {
 	return fwnode_property_read_u64_array(dev_fwnode(dev), propname, val, nval);
 }
@@ -269,8 +267,7 @@ struct fwnode_handle *device_get_next_child_node(const struct device *dev,
 	return fwnode_get_next_child_node(dev_fwnode(dev), child);
 }
 
-struct fwnode_handle *device_get_named_child_node(const struct device *dev,
-						  const char *childname)
+struct fwnode_handle *device_get_named_child_node(const struct device *dev, const char *childname)
 {
 	return fwnode_get_named_child_node(dev_fwnode(dev), childname);
 }
@@ -280,8 +277,7 @@ unsigned int device_get_child_node_count(const struct device *dev)
 	struct fwnode_handle *child;
 	unsigned int count = 0;
 
-	device_for_each_child_node(dev, child)
-		count++;
+	device_for_each_child_node(dev, child) count++;
 	return count;
 }
 

@@ -52,7 +52,8 @@ std::uint32_t phandle_of(const device_node *np)
 	std::uint32_t handle = 0;
 	for (const property &p : np->properties()) {
 		const auto *b = static_cast<const std::uint8_t *>(p.value());
-		const std::uint32_t cell = std::uint32_t { b[0] } << 24 | std::uint32_t { b[1] } << 16 |
+		const std::uint32_t cell = std::uint32_t { b[0] } << 24 |
+					   std::uint32_t { b[1] } << 16 |
 					   std::uint32_t { b[2] } << 8 | b[3];
 		const bool ordinary = !std::strcmp(p.name(), "phandle") ||
 				      !std::strcmp(p.name(), "linux,phandle");
@@ -85,7 +86,7 @@ std::uint32_t be32(const std::uint8_t *p)
 // One entry of a phandle list, as of_phandle_iterator_next() walks it.
 struct phandle_entry {
 	std::uint32_t handle;
-	device_node *node;	     // the provider, one reference; NULL when none
+	device_node *node;	  // the provider, one reference; NULL when none
 	const std::uint8_t *args; // the argument cells
 	std::uint32_t count;
 };
@@ -221,9 +222,7 @@ struct device_node *of_get_child_by_name(const struct device_node *node, const c
 {
 	struct device_node *child;
 
-	for_each_child_of_node(node, child)
-		if (name_is(child, name))
-			break;
+	for_each_child_of_node(node, child) if (name_is(child, name)) break;
 	return child;
 }
 
