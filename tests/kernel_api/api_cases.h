@@ -97,8 +97,8 @@ struct kapi_case {
 	int null_out; /* pass NULL for the output */
 
 	int result;
-	unsigned int stored;	   /* elements or pointers stored */
-	int64_t data[KAPI_SLOTS];  /* the elements stored, as their C type */
+	unsigned int stored;	  /* elements or pointers stored */
+	int64_t data[KAPI_SLOTS]; /* the elements stored, as their C type */
 	const char *strs[KAPI_SLOTS];
 	const char *found; /* the node returned, as %pOF prints it */
 	const char *log;   /* the one record (level 3) the call writes, or NULL */

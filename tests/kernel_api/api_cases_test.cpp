@@ -22,8 +22,8 @@ void expect_row(const kapi_case &c, bool device_form)
 	kapi_run(&c, device_form ? &device_env : &fwnode_env, &o);
 	const std::vector<host::log_record> log = host::take_log();
 
-	SCOPED_TRACE(std::string(device_form ? kapi_device_name(c.fn) : kapi_fn_name(c.fn)) +
-		     ": " + c.name);
+	SCOPED_TRACE(std::string(device_form ? kapi_device_name(c.fn) : kapi_fn_name(c.fn)) + ": " +
+		     c.name);
 	ASSERT_FALSE(o.node_missing) << "a node of the row is not in the fixture";
 	ASSERT_FALSE(o.unsupported);
 	EXPECT_EQ(o.result, c.result);

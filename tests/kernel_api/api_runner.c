@@ -207,8 +207,7 @@ static int call_reads(const struct kapi_args *a, int device_form)
 		struct fwnode_handle *child;
 		int n = 0;
 
-		fwnode_for_each_child_node(a->fw, child)
-			n++;
+		fwnode_for_each_child_node(a->fw, child) n++;
 		return n;
 	}
 	default:

@@ -24,8 +24,7 @@ protected:
 	consumers()
 	    : tree_(tavik::host::device_tree::from_file(TAVIK_FIXTURES "/consumers.dtb")),
 	      live_(tree_)
-	{
-	}
+	{}
 	device_node *node(const char *path) const { return tree_.find_node(path); }
 
 	api::outcome get(std::string_view fn, const char *path, std::optional<std::string> text)
@@ -92,7 +91,7 @@ TEST_F(consumers, battery_info)
 		const char *battery;
 	} rows[] = {
 		{ "/gauge", 0, "/battery-b" },
-		{ "/charger", -EINVAL, "/battery-a" }, // ocv-capacity-table-1 missing
+		{ "/charger", -EINVAL, "/battery-a" },	  // ocv-capacity-table-1 missing
 		{ "/not-simple", -ENODEV, "/battery-c" }, // "simple-battery" is not first
 		{ "/no-battery", -ENODEV, "(null)" },
 	};

@@ -168,9 +168,9 @@ TEST(facade, function_table)
 	const api::function *u32 = api::find_function("of_property_read_variable_u32_array");
 	ASSERT_NE(u32, nullptr);
 	const std::vector<api::arg> args(u32->args.begin(), u32->args.end());
-	EXPECT_EQ(args, (std::vector<api::arg> { api::arg::node, api::arg::property,
-						 api::arg::output, api::arg::min_count,
-						 api::arg::max_count }));
+	EXPECT_EQ(args,
+		  (std::vector<api::arg> { api::arg::node, api::arg::property, api::arg::output,
+					   api::arg::min_count, api::arg::max_count }));
 	EXPECT_EQ(u32->width, 4u);
 	EXPECT_TRUE(u32->is_array);
 	EXPECT_TRUE(api::find_function("of_property_read_s32")->is_signed);

@@ -16,6 +16,7 @@
 #include <linux/module.h>
 #include <linux/moduleparam.h>
 
+#include "api_cases.h"
 #include "kernel_env.h"
 #include "log_capture.h"
 #include "node_refs.h"
@@ -138,7 +139,10 @@ static struct kunit_suite tavik_suite = {
 	.test_cases = tavik_cases_by_reader,
 };
 
-static struct kunit_suite *tavik_suites[] = { &tavik_suite };
+/* The kernel API case table's suite (kernel_api_suite.c). */
+extern struct kunit_suite tavik_kernel_api_suite;
+
+static struct kunit_suite *tavik_suites[] = { &tavik_suite, &tavik_kernel_api_suite };
 
 static int __init tavik_kunit_init(void)
 {
@@ -147,6 +151,7 @@ static int __init tavik_kunit_init(void)
 		return -EINVAL;
 	tavik_kernel_env(&kunit_env, no_print);
 	pr_info("tavik-kunit: %u rows\n", tavik_case_count);
+	pr_info("tavik-kunit: %u kernel api rows\n", kapi_case_count);
 	return __kunit_test_suites_init(tavik_suites, ARRAY_SIZE(tavik_suites));
 }
 
