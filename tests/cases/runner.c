@@ -5,6 +5,8 @@
  */
 #include "runner.h"
 
+#include "readers/reader_list.h"
+
 #ifdef __KERNEL__
 #include <linux/stddef.h>
 #else
@@ -21,74 +23,36 @@ union case_buffer {
 /* Where a string slot starts, so that a slot the call left alone shows. */
 static const char untouched[] = "<untouched>";
 
+/*
+ * The trailing arguments of row @c's call: the buffer (or null), the row's
+ * value as the reader's number, its shape, the string slot (or null).
+ */
+#define ROW_ARGS(shape, data_t, num_t)                                                             \
+	TAVIK_READER_ARGS(shape, c->null_data ? NULL : (data_t *)b, (num_t)c->value, c->row,       \
+			  c->col, c->null_data ? NULL : out)
+
 static int call_by_node(const struct tavik_case *c, const struct device_node *np,
 			union case_buffer *b, const char **out)
 {
-	const char *tag = c->tag, *prop = c->prop;
-	const int nul = c->null_data;
-
 	switch (c->reader) {
-	case CASE_U8:
-		return tavik_read_u8(tag, np, prop, nul ? NULL : b->u8, (uint8_t)c->value);
-	case CASE_U32:
-		return tavik_read_u32(tag, np, prop, nul ? NULL : b->u32, c->value);
-	case CASE_U8_ARRAY:
-		return tavik_read_u8_array(tag, np, prop, nul ? NULL : b->u8, (uint16_t)c->value);
-	case CASE_U16_ARRAY:
-		return tavik_read_u16_array(tag, np, prop, nul ? NULL : b->u16, (uint16_t)c->value);
-	case CASE_U32_ARRAY:
-		return tavik_read_u32_array(tag, np, prop, nul ? NULL : b->u32, c->value);
-	case CASE_STRING:
-		return tavik_read_string(tag, np, prop, nul ? NULL : out);
-	case CASE_STRING_INDEX:
-		return tavik_read_string_index(tag, np, prop, (int32_t)c->value, nul ? NULL : out);
-	case CASE_U32_COUNT:
-		return tavik_read_u32_count(tag, np, prop, c->row, c->col);
-	case CASE_COUNT_STRINGS:
-		return tavik_read_count_strings(tag, np, prop, c->row, c->col);
-	case CASE_STR2INT:
-		return tavik_read_str2int(tag, np, prop, nul ? NULL : b->s32, (int32_t)c->value);
-	case CASE_STRING_ARRAY:
-		return tavik_read_string_array(tag, np, prop, nul ? NULL : b->s32, c->row, c->col);
+#define CALL(name, NAME, shape, data_t, num_t)                                                     \
+	case CASE_##NAME:                                                                          \
+		return tavik_read_##name(c->tag, np, c->prop, ROW_ARGS(shape, data_t, num_t));
+		TAVIK_READERS(CALL)
+#undef CALL
 	}
 	return 1;
 }
 
 static int call_by_compatible(const struct tavik_case *c, union case_buffer *b, const char **out)
 {
-	const char *tag = c->tag, *co = c->where, *prop = c->prop;
-	const int nul = c->null_data;
-
 	switch (c->reader) {
-	case CASE_U8:
-		return tavik_read_u8_compatible(tag, co, prop, nul ? NULL : b->u8,
-						(uint8_t)c->value);
-	case CASE_U32:
-		return tavik_read_u32_compatible(tag, co, prop, nul ? NULL : b->u32, c->value);
-	case CASE_U8_ARRAY:
-		return tavik_read_u8_array_compatible(tag, co, prop, nul ? NULL : b->u8,
-						      (uint16_t)c->value);
-	case CASE_U16_ARRAY:
-		return tavik_read_u16_array_compatible(tag, co, prop, nul ? NULL : b->u16,
-						       (uint16_t)c->value);
-	case CASE_U32_ARRAY:
-		return tavik_read_u32_array_compatible(tag, co, prop, nul ? NULL : b->u32,
-						       c->value);
-	case CASE_STRING:
-		return tavik_read_string_compatible(tag, co, prop, nul ? NULL : out);
-	case CASE_STRING_INDEX:
-		return tavik_read_string_index_compatible(tag, co, prop, (int32_t)c->value,
-							  nul ? NULL : out);
-	case CASE_U32_COUNT:
-		return tavik_read_u32_count_compatible(tag, co, prop, c->row, c->col);
-	case CASE_COUNT_STRINGS:
-		return tavik_read_count_strings_compatible(tag, co, prop, c->row, c->col);
-	case CASE_STR2INT:
-		return tavik_read_str2int_compatible(tag, co, prop, nul ? NULL : b->s32,
-						     (int32_t)c->value);
-	case CASE_STRING_ARRAY:
-		return tavik_read_string_array_compatible(tag, co, prop, nul ? NULL : b->s32,
-							  c->row, c->col);
+#define CALL(name, NAME, shape, data_t, num_t)                                                     \
+	case CASE_##NAME:                                                                          \
+		return tavik_read_##name##_compatible(c->tag, c->where, c->prop,                   \
+						      ROW_ARGS(shape, data_t, num_t));
+		TAVIK_READERS(CALL)
+#undef CALL
 	}
 	return 1;
 }
@@ -122,10 +86,10 @@ void tavik_run_case(const struct tavik_case *c, const struct tavik_case_env *env
 		outcome->node_missing = !np;
 	}
 
-	env->set_level(c->set_level ? c->level : TAVIK_CASE_INITIAL_LEVEL);
+	env->set_level(c->set_level ? c->level : TAVIK_LOG_DEFAULT_MASK);
 	outcome->result = c->by_compatible ? call_by_compatible(c, &buffer, &out)
 					   : call_by_node(c, np, &buffer, &out);
-	env->set_level(TAVIK_CASE_INITIAL_LEVEL);
+	env->set_level(TAVIK_LOG_DEFAULT_MASK);
 
 	if (np)
 		env->put_node(np);

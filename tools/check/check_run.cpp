@@ -68,8 +68,7 @@ check_row make_row(const plan_read &read, std::string node, read_status status)
 	row.read = &read;
 	row.node = std::move(node);
 	row.status = status;
-	row.outcome.function = read.function.empty() ? "tavik_read_" + std::string(read.entry->name)
-						     : read.function;
+	row.outcome.function = read.function.empty() ? function_name(*read.entry) : read.function;
 	return row;
 }
 
@@ -120,7 +119,7 @@ std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector
 {
 	const host::live_tree live(tree);
 	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(default_log_mask);
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<check_row> rows;
 	for (const auto &read : reads)
 		run_planned(tree, read, rows);

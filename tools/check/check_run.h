@@ -34,9 +34,6 @@ struct check_row {
 	std::string missed; // what was expected, when it was not met
 };
 
-// The module's log mask at load: error lines on, debug lines off.
-inline constexpr std::uint32_t default_log_mask = 0x07;
-
 // Runs @reads against @tree in order (a by-node read once per node it
 // resolves to).  Makes @tree live for the duration.
 std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads);

@@ -55,11 +55,6 @@ std::vector<std::string> split_words(std::string_view line)
 	return words;
 }
 
-std::string function_of(const reader_entry &entry)
-{
-	return "tavik_read_" + std::string(entry.name);
-}
-
 // The key=value words after the first three, by key, each key at most once.
 struct keyed_words {
 	std::vector<std::pair<std::string, std::string>> items;
@@ -101,9 +96,9 @@ void take_parameters(plan_read &read, const keyed_words &keyed)
 		const std::string *text = keyed.find(p.key);
 		const std::string flag = std::string(p.key) + "=";
 		if (type == num_type::none && text)
-			throw usage_error(flag + " is not used by " + function_of(entry));
+			throw usage_error(flag + " is not used by " + function_name(entry));
 		if (type != num_type::none && !text && p.required)
-			throw usage_error(function_of(entry) + " needs " + flag);
+			throw usage_error(function_name(entry) + " needs " + flag);
 		if (text)
 			read.args.*p.value = parse_number(flag, *text, type);
 	}
@@ -155,7 +150,7 @@ expectation take_expectation(const plan_read &read, const std::string *text)
 		return { expect_kind::fail, {}, {} };
 	if (*text == "fallback") {
 		if (read.entry->output != output_kind::scalar)
-			throw usage_error(function_of(*read.entry) + " has no fallback value");
+			throw usage_error(function_name(*read.entry) + " has no fallback value");
 		return { expect_kind::fallback, {}, {} };
 	}
 	return exact_value(read, *text);
@@ -168,7 +163,7 @@ plan_read parse_words(const std::vector<std::string> &words)
 	if (!read.entry)
 		throw usage_error("unknown reader '" + words[0] + "'");
 	if (words.size() < 3)
-		throw usage_error(function_of(*read.entry) + " needs a " +
+		throw usage_error(function_name(*read.entry) + " needs a " +
 				  (read.entry->by_compatible ? "compatible" : "node") +
 				  " and a property");
 	read.where = words[1];

@@ -11,6 +11,7 @@
 #include "tools/tree/tree_source.h"
 
 #include <array>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -38,11 +39,6 @@ constexpr std::array<numeric_option, 6> numeric_options = { {
 	{ "--col", &read_request::col, &reader_options::col, &call_args::col, true },
 	{ "--init", &read_request::init, &reader_options::init, &call_args::init, false },
 } };
-
-std::string function_name(const reader_entry &entry)
-{
-	return "tavik_read_" + std::string(entry.name);
-}
 
 const reader_entry &find_entry(const read_request &request)
 {
@@ -236,6 +232,13 @@ CLI::App *add_read_command(CLI::App &app, read_request &request)
 	add_tree_options(*read, request.tree_opts);
 	read->footer(read_help_footer());
 	return read;
+}
+
+std::string default_log_level()
+{
+	char text[sizeof("0x") + 8];
+	std::snprintf(text, sizeof(text), "0x%02x", unsigned { TAVIK_LOG_DEFAULT_MASK });
+	return text;
 }
 
 int run_read(const read_request &request)

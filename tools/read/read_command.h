@@ -13,6 +13,9 @@
 
 namespace tavik::tool {
 
+// The module's log mask at load, as --log-level takes it ("0x07").
+std::string default_log_level();
+
 // The command line of `tavik read`, as typed: numbers stay text until the
 // reader, and with it each argument's C type, is known.
 struct read_request {
@@ -29,7 +32,7 @@ struct read_request {
 	std::optional<std::string> row;
 	std::optional<std::string> col;
 	std::optional<std::string> init;
-	std::string log_level = "0x07";
+	std::string log_level = default_log_level();
 	bool json = false;
 };
 
