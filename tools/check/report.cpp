@@ -3,7 +3,7 @@
 #include "host/kernel_log.h"
 
 #include "tools/common/text.h"
-#include "tools/plan/parameters.h"
+#include "tools/read/parameters.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,9 +26,9 @@ std::string call_text(const check_row &row)
 	if (read.entry->by_compatible)
 		text += c_quote(read.where) + ", ";
 	text += c_quote(read.args.prop);
-	for (const auto &p : plan_parameters)
-		if (read.entry->options.*p.type != num_type::none)
-			text += ", " + std::string(p.key) + "=" +
+	for (const auto &p : call_parameters)
+		if (p.in_plans && takes(*read.entry, p))
+			text += ", " + std::string(p.name) + "=" +
 				std::to_string(read.args.*p.value);
 	return text + ")";
 }

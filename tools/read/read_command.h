@@ -4,10 +4,12 @@
 // driver would and shows what the driver sees.
 #pragma once
 
+#include "tools/read/parameters.h"
 #include "tools/tree/tree_source.h"
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -26,12 +28,8 @@ struct read_request {
 	std::optional<std::string> compatible;
 	std::string prop;
 	std::string tag = "cli";
-	std::optional<std::string> default_value;
-	std::optional<std::string> len;
-	std::optional<std::string> index;
-	std::optional<std::string> row;
-	std::optional<std::string> col;
-	std::optional<std::string> init;
+	// The text of each of call_parameters, as --NAME gave it.
+	std::array<std::optional<std::string>, call_parameters.size()> numbers;
 	std::string log_level = default_log_level();
 	bool json = false;
 };
