@@ -3,6 +3,7 @@
 #include "host/kernel_log.h"
 
 #include "tools/common/text.h"
+#include "tools/read/output.h"
 #include "tools/read/parameters.h"
 
 #include <nlohmann/json.hpp>
@@ -183,16 +184,7 @@ void print_json(std::ostream &os, const std::vector<check_row> &rows)
 			reads.push_back(item);
 			continue;
 		}
-		item["result"] = row.outcome.result;
-		if (row.outcome.output == output_kind::scalar ||
-		    row.outcome.output == output_kind::array)
-			item["data"] = row.outcome.data;
-		if (row.outcome.output == output_kind::string)
-			item["out"] = row.outcome.out ? json(*row.outcome.out) : json(nullptr);
-		item["log"] = json::array();
-		for (const auto &record : row.log)
-			item["log"].push_back(
-				{ { "level", record.level }, { "text", record.text } });
+		add_outcome(item, row.outcome, row.log);
 		item["met"] = row.met;
 		if (!row.met) {
 			item["expected"] = row.missed;
