@@ -361,14 +361,15 @@ const struct tavik_case tavik_cases[] = {
 
 const unsigned int tavik_case_count = ARRAY_SIZE(tavik_cases);
 
+/* In the order of enum tavik_case_reader, which the same list makes. */
 static const char *const by_node_names[] = {
-#define NAME_OF(name, NAME, shape, data_t, num_t) [CASE_##NAME] = "tavik_read_" #name,
+#define NAME_OF(name, NAME, shape, data_t, num_t) "tavik_read_" #name,
 	TAVIK_READERS(NAME_OF)
 #undef NAME_OF
 };
 
 static const char *const by_compatible_names[] = {
-#define NAME_OF(name, NAME, shape, data_t, num_t) [CASE_##NAME] = "tavik_read_" #name "_compatible",
+#define NAME_OF(name, NAME, shape, data_t, num_t) "tavik_read_" #name "_compatible",
 	TAVIK_READERS(NAME_OF)
 #undef NAME_OF
 };

@@ -23,38 +23,65 @@ union case_buffer {
 /* Where a string slot starts, so that a slot the call left alone shows. */
 static const char untouched[] = "<untouched>";
 
+/* One row's call: the row, its node, and its buffer and slot (or null). */
+struct row_call {
+	const struct tavik_case *c;
+	const struct device_node *np;
+	void *data;
+	const char **out;
+};
+
 /*
- * The trailing arguments of row @c's call: the buffer (or null), the row's
- * value as the reader's number, its shape, the string slot (or null).
+ * call_<name>() and call_<name>_compatible(): the row's call of
+ * tavik_read_<name>() on its node, or of the twin on its compatible text,
+ * with the row's value as the reader's number (C converts it to the
+ * argument's type).
  */
-#define ROW_ARGS(shape, data_t, num_t)                                                             \
-	TAVIK_READER_ARGS(shape, c->null_data ? NULL : (data_t *)b, (num_t)c->value, c->row,       \
-			  c->col, c->null_data ? NULL : out)
-
-static int call_by_node(const struct tavik_case *c, const struct device_node *np,
-			union case_buffer *b, const char **out)
-{
-	switch (c->reader) {
-#define CALL(name, NAME, shape, data_t, num_t)                                                     \
-	case CASE_##NAME:                                                                          \
-		return tavik_read_##name(c->tag, np, c->prop, ROW_ARGS(shape, data_t, num_t));
-		TAVIK_READERS(CALL)
-#undef CALL
+#define ROW_ARGS(shape) TAVIK_READER_ARGS(shape, r->data, r->c->value, r->c->row, r->c->col, r->out)
+#define BY_NODE(name, NAME, shape, data_t, num_t)                                                  \
+	static int call_##name(const struct row_call *r)                                           \
+	{                                                                                          \
+		return tavik_read_##name(r->c->tag, r->np, r->c->prop, ROW_ARGS(shape));           \
 	}
-	return 1;
-}
-
-static int call_by_compatible(const struct tavik_case *c, union case_buffer *b, const char **out)
-{
-	switch (c->reader) {
-#define CALL(name, NAME, shape, data_t, num_t)                                                     \
-	case CASE_##NAME:                                                                          \
-		return tavik_read_##name##_compatible(c->tag, c->where, c->prop,                   \
-						      ROW_ARGS(shape, data_t, num_t));
-		TAVIK_READERS(CALL)
-#undef CALL
+#define BY_COMPATIBLE(name, NAME, shape, data_t, num_t)                                            \
+	static int call_##name##_compatible(const struct row_call *r)                              \
+	{                                                                                          \
+		return tavik_read_##name##_compatible(r->c->tag, r->c->where, r->c->prop,          \
+						      ROW_ARGS(shape));                            \
 	}
-	return 1;
+TAVIK_READERS(BY_NODE)
+TAVIK_READERS(BY_COMPATIBLE)
+#undef BY_COMPATIBLE
+#undef BY_NODE
+#undef ROW_ARGS
+
+/* Every reader's calls, in the order of enum tavik_case_reader. */
+typedef int (*row_caller)(const struct row_call *r);
+static const row_caller by_node_calls[] = {
+#define CALL_OF(name, NAME, shape, data_t, num_t) call_##name,
+	TAVIK_READERS(CALL_OF)
+#undef CALL_OF
+};
+
+static const row_caller by_compatible_calls[] = {
+#define CALL_OF(name, NAME, shape, data_t, num_t) call_##name##_compatible,
+	TAVIK_READERS(CALL_OF)
+#undef CALL_OF
+};
+
+static int call_reader(const struct tavik_case *c, const struct device_node *np,
+		       union case_buffer *b, const char **out)
+{
+	const struct row_call r = {
+		.c = c,
+		.np = np,
+		.data = c->null_data ? NULL : b,
+		.out = c->null_data ? NULL : out,
+	};
+
+	if ((unsigned int)c->reader >= ARRAY_SIZE(by_node_calls))
+		return 1;
+	return (c->by_compatible ? by_compatible_calls : by_node_calls)[c->reader](&r);
 }
 
 static uint32_t element(const struct tavik_case *c, const union case_buffer *b, unsigned int i)
@@ -87,8 +114,7 @@ void tavik_run_case(const struct tavik_case *c, const struct tavik_case_env *env
 	}
 
 	env->set_level(c->set_level ? c->level : TAVIK_LOG_DEFAULT_MASK);
-	outcome->result = c->by_compatible ? call_by_compatible(c, &buffer, &out)
-					   : call_by_node(c, np, &buffer, &out);
+	outcome->result = call_reader(c, np, &buffer, &out);
 	env->set_level(TAVIK_LOG_DEFAULT_MASK);
 
 	if (np)
