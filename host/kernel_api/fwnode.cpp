@@ -212,9 +212,9 @@ struct fwnode_handle *fwnode_get_named_child_node(const struct fwnode_handle *fw
 		return nullptr;
 	struct device_node *child;
 
-	for_each_available_child_of_node(
-		to_of_node(fwnode),
-		child) if (of_node_name_eq(child, childname)) return of_fwnode_handle(child);
+	for_each_available_child_of_node(to_of_node(fwnode), child)
+		if (of_node_name_eq(child, childname))
+			return of_fwnode_handle(child);
 	return nullptr;
 }
 
@@ -277,7 +277,8 @@ unsigned int device_get_child_node_count(const struct device *dev)
 	struct fwnode_handle *child;
 	unsigned int count = 0;
 
-	device_for_each_child_node(dev, child) count++;
+	device_for_each_child_node(dev, child)
+		count++;
 	return count;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 
 #include <cstdint>
 #include <optional>

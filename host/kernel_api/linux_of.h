@@ -275,7 +275,8 @@ static inline int of_get_child_count(const struct device_node *np)
 	struct device_node *child;
 	int num = 0;
 
-	for_each_child_of_node(np, child) num++;
+	for_each_child_of_node(np, child)
+		num++;
 	return num;
 }
 
@@ -284,7 +285,8 @@ static inline int of_get_available_child_count(const struct device_node *np)
 	struct device_node *child;
 	int num = 0;
 
-	for_each_available_child_of_node(np, child) num++;
+	for_each_available_child_of_node(np, child)
+		num++;
 	return num;
 }
 

@@ -7,6 +7,8 @@
 #include "api_runner.h"
 #include "host/device_tree.h"
 #include "host/kernel_api/linux_of.h"
+#include "host/kernel_log.h"
+#include "host/test_hooks.h"
 
 #include <gtest/gtest.h>
 

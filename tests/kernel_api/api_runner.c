@@ -207,7 +207,8 @@ static int call_reads(const struct kapi_args *a, int device_form)
 		struct fwnode_handle *child;
 		int n = 0;
 
-		fwnode_for_each_child_node(a->fw, child) n++;
+		fwnode_for_each_child_node(a->fw, child)
+			n++;
 		return n;
 	}
 	default:
