@@ -50,6 +50,31 @@ constexpr arg d_con_flags[] = { device, con_id, flags };
 constexpr arg d_con_i_flags[] = { device, con_id, index, flags };
 constexpr arg d_supply[] = { device, supply };
 constexpr arg psy_out[] = { node, output };
+constexpr arg n_p_cells_i_o[] = { node, property, string, index, output };
+constexpr arg n_p_c_i_o[] = { node, property, count, index, output };
+
+// A phandle list entry with its arguments: the provider in @node (one
+// reference), the argument cells in @values; out_args NULL when the call's
+// output is.
+outcome phandle_args(const call &c, const char *cells_name, int cell_count)
+{
+	const std::size_t before = log_records().size();
+	struct of_phandle_args args {};
+	outcome o;
+	o.result = __of_parse_phandle_with_args(c.node, c_str(c.property), cells_name, cell_count,
+						static_cast<int>(c.index),
+						c.output_null ? nullptr : &args);
+	std::vector<log_record> all = log_records();
+	o.log.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+		     all.end());
+	if (o.result || c.output_null)
+		return o;
+	o.node = args.np;
+	o.output_written = true;
+	for (int i = 0; i < args.args_count; i++)
+		o.values.push_back({ args.args[i], false });
+	return o;
+}
 
 // The NULL-or-buffer each thunk passes on.
 template <typename T>
@@ -473,6 +498,19 @@ std::vector<entry> node_functions()
 				return device_get_next_child_node(
 					&d, of_fwnode_handle(of_node_get(c.from)));
 			}),
+		{ { "of_parse_phandle_with_args", n_p_cells_i_o, kind::node, of, 4, false, false,
+		    true },
+		  consumer_thunk([](const call &c) {
+			  // No cells name: entries without arguments.
+			  return phandle_args(c, c_str(c.string), c.string ? -1 : 0);
+		  }),
+		  true },
+		{ { "of_parse_phandle_with_fixed_args", n_p_c_i_o, kind::node, of, 4, false, false,
+		    true },
+		  consumer_thunk([](const call &c) {
+			  return phandle_args(c, nullptr, static_cast<int>(c.count));
+		  }),
+		  true },
 		{ { "of_find_property", n_p_o, kind::property, of, 0, false, false, false },
 		  property_thunk([](const call &c, int *lenp) -> const void * {
 			  return of_find_property(c.node, c_str(c.property), lenp);

@@ -11,6 +11,7 @@
 #define STRS "/tavik-kapi/strs"
 #define NODES "/tavik-kapi/nodes"
 #define CHILD_A NODES "/child-a@1"
+#define PROVIDERS "/tavik-kapi/providers"
 
 #define ENOENT_ 2
 #define EINVAL_ 22
@@ -342,6 +343,30 @@ const struct kapi_case kapi_cases[] = {
 	  .text = "" },
 	{ .name = "compatible, no property", .fn = KAPI_OF_DEVICE_IS_COMPATIBLE,
 	  .node = NODES "/child-c", .text = "tavik-kapi,child" },
+
+	/* Whole-tree lookups by compatible, and phandles with arguments. */
+	{ .name = "compatible node, case ignored", .fn = KAPI_OF_FIND_COMPATIBLE_NODE,
+	  .text = "TAVIK-KAPI,GENERIC", .result = 1, .found = CHILD_A },
+	{ .name = "compatible node after the only one", .fn = KAPI_OF_FIND_COMPATIBLE_NODE,
+	  .from = CHILD_A, .text = "tavik-kapi,generic" },
+	{ .name = "phandle with arguments", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS, .node = PROVIDERS,
+	  .prop = "args-ok", .text = "#kapi-cells", .index = 1, .stored = 2, .data = { 9, 10 },
+	  .found = PROVIDERS "/provider" },
+	{ .name = "phandle with arguments past the end", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-ok", .text = "#kapi-cells", .index = 2,
+	  .result = -ENOENT_ },
+	{ .name = "phandle with too few arguments", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-short", .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": #kapi-cells = 2 found 1" },
+	{ .name = "phandle whose provider has no cells", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-no-cells", .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": could not get #kapi-cells for " PROVIDERS "/plain" },
+	{ .name = "phandle with arguments naming no node", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-bad", .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": could not find phandle 2147483632" },
+	{ .name = "string index -2 stores every string", .fn = KAPI_OF_READ_STRING_INDEX,
+	  .node = STRS, .prop = "list", .index = -2, .stored = 3,
+	  .strs = { "alpha", "beta", "gamma" } },
 };
 /* clang-format on */
 
@@ -400,6 +425,8 @@ static const char *const fn_names[KAPI_FN_COUNT] = {
 	[KAPI_OF_GET_AVAILABLE_CHILD_COUNT] = "of_get_available_child_count",
 	[KAPI_OF_DEVICE_IS_AVAILABLE] = "of_device_is_available",
 	[KAPI_OF_DEVICE_IS_COMPATIBLE] = "of_device_is_compatible",
+	[KAPI_OF_FIND_COMPATIBLE_NODE] = "of_find_compatible_node",
+	[KAPI_OF_PARSE_PHANDLE_WITH_ARGS] = "of_parse_phandle_with_args",
 };
 
 const char *kapi_fn_name(enum kapi_fn fn)

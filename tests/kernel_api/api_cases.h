@@ -81,6 +81,9 @@ enum kapi_fn {
 	KAPI_OF_GET_AVAILABLE_CHILD_COUNT,
 	KAPI_OF_DEVICE_IS_AVAILABLE,
 	KAPI_OF_DEVICE_IS_COMPATIBLE,
+	KAPI_OF_FIND_COMPATIBLE_NODE, /* from .from, compatible .text */
+	/* cells name in .text; result, node in .found, arguments in .data */
+	KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
 	KAPI_FN_COUNT
 };
 

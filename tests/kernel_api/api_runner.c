@@ -240,6 +240,8 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 		return of_find_node_by_name(a->from, c->text);
 	case KAPI_OF_PARSE_PHANDLE:
 		return of_parse_phandle(a->np, c->prop, c->index);
+	case KAPI_OF_FIND_COMPATIBLE_NODE:
+		return of_find_compatible_node(a->from, NULL, c->text);
 	default:
 		break;
 	}
@@ -268,7 +270,8 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 static int is_node_row(enum kapi_fn fn)
 {
 	return (fn >= KAPI_OF_GET_PARENT && fn <= KAPI_FW_FIND_REFERENCE) ||
-	       fn == KAPI_FW_NAMED_CHILD || fn == KAPI_FW_NEXT_CHILD;
+	       fn == KAPI_FW_NAMED_CHILD || fn == KAPI_FW_NEXT_CHILD ||
+	       fn == KAPI_OF_FIND_COMPATIBLE_NODE;
 }
 
 static int64_t element(const uint8_t *p, unsigned int width, int is_signed)
@@ -338,6 +341,26 @@ static void read_node(const struct kapi_env *env, void *p, int is_fwnode, struct
 		of_node_put(np);
 }
 
+/* of_parse_phandle_with_args: the provider and its arguments. */
+static void run_phandle_args(const struct kapi_args *a, const struct kapi_env *env,
+			     struct kapi_outcome *o)
+{
+	struct of_phandle_args args;
+	int i;
+
+	memset(&args, KAPI_FILL, sizeof(args));
+	o->result = of_parse_phandle_with_args(a->np, a->c->prop, a->c->text, a->c->index, &args);
+	if (o->result)
+		return;
+	for (i = 0; i < args.args_count && i < KAPI_SLOTS; i++)
+		o->data[i] = args.args[i];
+	o->stored = (unsigned int)args.args_count;
+	if (args.np) {
+		env->node_path(args.np, o->found, sizeof(o->found));
+		of_node_put(args.np);
+	}
+}
+
 void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi_outcome *o)
 {
 	union {
@@ -363,7 +386,10 @@ void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi
 	a.fw = of_fwnode_handle(a.np);
 	a.out = c->null_out ? NULL : buf.bytes;
 	a.strs = c->null_out ? NULL : slots;
-	if (is_node_row(c->fn)) {
+	if (c->fn == KAPI_OF_PARSE_PHANDLE_WITH_ARGS) {
+		run_phandle_args(&a, env, o);
+		of_node_put(a.from);
+	} else if (is_node_row(c->fn)) {
 		int is_fwnode;
 		/* A walk puts the node it continues after: that reference is the row's. */
 		void *p = call_nodes(&a, env->device_form, &is_fwnode);

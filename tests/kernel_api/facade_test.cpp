@@ -39,7 +39,9 @@ api::call call_of(const kapi_case &c, const api::function *fn)
 	call.from = c.from ? find_node(c.from) : nullptr;
 	if (c.prop)
 		call.property = c.prop;
-	if (c.text && c.fn == KAPI_OF_DEVICE_IS_COMPATIBLE)
+	const bool compat =
+		c.fn == KAPI_OF_DEVICE_IS_COMPATIBLE || c.fn == KAPI_OF_FIND_COMPATIBLE_NODE;
+	if (c.text && compat)
 		call.compatible = c.text;
 	else if (c.text)
 		call.string = c.text;
@@ -69,6 +71,13 @@ TEST_P(facade_row, row)
 	of_node_put(call.node);
 	of_node_put(call.from);
 
+	if (c.fn == KAPI_OF_READ_STRING_INDEX && c.stored > 1) {
+		// The row's buffer has room; a driver's one pointer has not.
+		EXPECT_NE(o.not_known.find("stores 3 pointers into an array of 1"),
+			  std::string::npos)
+			<< o.not_known;
+		return;
+	}
 	EXPECT_EQ(o.not_known, "");
 	EXPECT_FALSE(o.dereferences_null);
 	EXPECT_EQ(o.result, c.result);
@@ -146,16 +155,6 @@ TEST(facade, what_it_cannot_answer_is_not_known)
 	call.count = std::uint64_t { 1 } << 30;
 	EXPECT_NE(api::evaluate(call).not_known, "") << "a byte count that wraps";
 	of_node_put(call.node);
-
-	// A negative index makes the kernel store every string into one slot.
-	api::call index;
-	index.fn = api::find_function("of_property_read_string_index");
-	index.node = find_node("/tavik-kapi/strs");
-	index.property = "list";
-	index.index = static_cast<std::uint64_t>(-2);
-	const api::outcome o = api::evaluate(index);
-	EXPECT_NE(o.not_known.find("stores 3 pointers"), std::string::npos) << o.not_known;
-	of_node_put(index.node);
 }
 
 TEST(facade, function_table)
