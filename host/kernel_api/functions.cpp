@@ -226,7 +226,7 @@ std::vector<entry> generic_integer_reads()
 	// as long as the table.
 #define GENERIC(W)                                                                                 \
 	integers(dev ? "device_property_read_u" #W : "fwnode_property_read_u" #W, one_s, api,      \
-		 W / 8, false, true,                                                               \
+		 (W) / 8, false, true,                                                             \
 		 [](const call &c, void *o) {                                                      \
 			 struct device d = as_device(c);                                           \
 			 return dev ? device_property_read_u##W(&d, c_str(c.property),             \
@@ -236,7 +236,7 @@ std::vector<entry> generic_integer_reads()
 		 }),                                                                               \
 		integers(dev ? "device_property_read_u" #W "_array"                                \
 			     : "fwnode_property_read_u" #W "_array",                               \
-			 many_s, api, W / 8, false, false, [](const call &c, void *o) {            \
+			 many_s, api, (W) / 8, false, false, [](const call &c, void *o) {          \
 				 struct device d = as_device(c);                                   \
 				 return dev ? device_property_read_u##W##_array(                   \
 						      &d, c_str(c.property), as<u##W>(o), c.count) \
@@ -576,6 +576,7 @@ const std::vector<entry> &table()
 std::vector<function> functions_of(const std::vector<entry> &all)
 {
 	std::vector<function> out;
+	out.reserve(all.size());
 	for (const entry &e : all)
 		out.push_back(e.fn);
 	return out;

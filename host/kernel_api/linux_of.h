@@ -23,8 +23,18 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include "host/device_tree.h" /* of_node_get(), declared there for C++ */
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
+
+/*
+ * Kernel C: NULL, casts between integers and pointers for error pointers,
+ * and declarations that C++ headers may repeat.
+ */
+/* NOLINTBEGIN(modernize-use-nullptr,performance-no-int-to-ptr) */
 
 typedef uint8_t u8;
 typedef uint16_t u16;
@@ -87,7 +97,9 @@ static inline struct device_node *dev_of_node(const struct device *dev)
 
 /* ---- drivers/of/base.c ---- */
 
+#ifndef __cplusplus
 struct device_node *of_node_get(struct device_node *node);
+#endif
 struct property *of_find_property(const struct device_node *np, const char *name, int *lenp);
 const void *of_get_property(const struct device_node *np, const char *name, int *lenp);
 bool of_node_name_eq(const struct device_node *np, const char *name);
@@ -263,16 +275,16 @@ static inline int of_parse_phandle_with_fixed_args(const struct device_node *np,
 }
 
 #define for_each_child_of_node(parent, child)                                                      \
-	for (child = of_get_next_child(parent, NULL); child != NULL;                               \
-	     child = of_get_next_child(parent, child))
+	for ((child) = of_get_next_child(parent, NULL); (child) != NULL;                           \
+	     (child) = of_get_next_child(parent, child))
 
 #define for_each_available_child_of_node(parent, child)                                            \
-	for (child = of_get_next_available_child(parent, NULL); child != NULL;                     \
-	     child = of_get_next_available_child(parent, child))
+	for ((child) = of_get_next_available_child(parent, NULL); (child) != NULL;                 \
+	     (child) = of_get_next_available_child(parent, child))
 
 static inline int of_get_child_count(const struct device_node *np)
 {
-	struct device_node *child;
+	struct device_node *child = NULL;
 	int num = 0;
 
 	for_each_child_of_node(np, child)
@@ -282,7 +294,7 @@ static inline int of_get_child_count(const struct device_node *np)
 
 static inline int of_get_available_child_count(const struct device_node *np)
 {
-	struct device_node *child;
+	struct device_node *child = NULL;
 	int num = 0;
 
 	for_each_available_child_of_node(np, child)
@@ -348,12 +360,12 @@ unsigned int device_get_child_node_count(const struct device *dev);
 /* ---- the inline wrappers of <linux/property.h> ---- */
 
 #define fwnode_for_each_child_node(fwnode, child)                                                  \
-	for (child = fwnode_get_next_child_node(fwnode, NULL); child;                              \
-	     child = fwnode_get_next_child_node(fwnode, child))
+	for ((child) = fwnode_get_next_child_node(fwnode, NULL); (child);                          \
+	     (child) = fwnode_get_next_child_node(fwnode, child))
 
 #define device_for_each_child_node(dev, child)                                                     \
-	for (child = device_get_next_child_node(dev, NULL); child;                                 \
-	     child = device_get_next_child_node(dev, child))
+	for ((child) = device_get_next_child_node(dev, NULL); (child);                             \
+	     (child) = device_get_next_child_node(dev, child))
 
 static inline bool fwnode_property_read_bool(const struct fwnode_handle *fwnode,
 					     const char *propname)
@@ -463,6 +475,8 @@ static inline int device_property_string_array_count(struct device *dev, const c
 {
 	return device_property_read_string_array(dev, propname, NULL, 0);
 }
+
+/* NOLINTEND(modernize-use-nullptr,performance-no-int-to-ptr) */
 
 #ifdef __cplusplus
 }

@@ -242,7 +242,7 @@ int __of_parse_phandle_with_args(const struct device_node *np, const char *list_
 	const auto *cur = static_cast<const std::uint8_t *>(of_get_property(np, list_name, &size));
 	if (!cur)
 		return -ENOENT;
-	const std::uint8_t *end = cur + (size / 4) * 4;
+	const std::uint8_t *end = cur + static_cast<std::ptrdiff_t>(size / 4) * 4;
 	for (int at = 0; cur < end; at++) {
 		tavik::host::phandle_entry e {};
 		const int rc = tavik::host::next_entry(np, cells_name, cell_count, cur, end, e);
@@ -263,7 +263,7 @@ int __of_parse_phandle_with_args(const struct device_node *np, const char *list_
 		// As the kernel does, at most MAX_PHANDLE_ARGS arguments are kept.
 		const std::uint32_t kept = e.count < MAX_PHANDLE_ARGS ? e.count : MAX_PHANDLE_ARGS;
 		for (std::uint32_t i = 0; i < kept; i++)
-			out_args->args[i] = tavik::host::be32(e.args + 4 * i);
+			out_args->args[i] = tavik::host::be32(e.args + std::size_t { 4 } * i);
 		out_args->np = e.node;
 		out_args->args_count = static_cast<int>(kept);
 		return 0;
