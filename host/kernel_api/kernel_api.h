@@ -59,7 +59,9 @@ enum class kind : std::uint8_t {
 	presence,   // returns bool: the property exists
 	property,   // returns a pointer to the property or its value, NULL when absent;
 		    // stores the length through output (of_find_property's lenp) if given
-	node,	    // returns a node holding one reference, NULL (or an ERR_PTR) when none
+	node,	    // returns a node holding one reference, NULL (or an ERR_PTR) when none;
+		    // of_parse_phandle_with_args and _fixed_args return 0 or -errno,
+		    // with the provider in outcome::node and its arguments in values
 	node_count, // returns how many children there are
 	node_test,  // returns bool about a node (available, compatible)
 	lookup,	    // gpio / regulator: whether the property naming a provider exists
@@ -168,7 +170,8 @@ outcome evaluate(const call &c);
 // "compatible" (fwnode_property_read_string) must be exactly
 // "simple-battery", else -ENODEV (a failed read of it ends the call with
 // its error).  Every field starts unset (-EINVAL, or INT_MIN/INT_MAX for the
-// temperature limits, NULL for tables) and a missing property leaves it so.
+// temperature limits, NULL for tables) and a missing or too short property
+// leaves it so.  The fields are int: a cell above INT_MAX reads negative.
 // A "samsung," compatible may be one of the static Samsung SDI batteries
 // (CONFIG_BATTERY_SAMSUNG_SDI): not known.  evaluate() of
 // power_supply_get_battery_info gives the battery node in @node, its first
