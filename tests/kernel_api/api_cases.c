@@ -123,6 +123,12 @@ const struct kapi_case kapi_cases[] = {
 	  .node = INTS, .prop = "empty", .null_out = 1 },
 	{ .name = "fwnode u32 array, NULL buffer, absent", .fn = KAPI_FW_READ_U32_ARRAY,
 	  .node = INTS, .prop = "absent", .null_out = 1, .result = -EINVAL_ },
+	{ .name = "fwnode u32, NULL output counts too", .fn = KAPI_FW_READ_U32, .node = INTS,
+	  .prop = "three", .null_out = 1, .result = 3 },
+	{ .name = "u32 absent, NULL output untouched", .fn = KAPI_OF_READ_U32, .node = INTS,
+	  .prop = "absent", .null_out = 1, .result = -EINVAL_ },
+	{ .name = "variable u32 of empty, NULL output", .fn = KAPI_OF_READ_VARIABLE_U32_ARRAY,
+	  .node = INTS, .prop = "empty", .max = 4, .null_out = 1 },
 	{ .name = "fwnode count u16", .fn = KAPI_FW_COUNT_U16, .node = INTS, .prop = "shorts",
 	  .result = 3 },
 
