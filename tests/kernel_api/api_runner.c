@@ -30,11 +30,15 @@ static unsigned int width_of(enum kapi_fn fn)
 	switch (fn) {
 	case KAPI_OF_READ_U8:
 	case KAPI_OF_READ_U8_ARRAY:
+	case KAPI_OF_READ_VARIABLE_U8_ARRAY:
+	case KAPI_FW_READ_U8:
 	case KAPI_FW_READ_U8_ARRAY:
 		return 1;
 	case KAPI_OF_READ_U16:
+	case KAPI_OF_READ_U16_ARRAY:
 	case KAPI_OF_READ_VARIABLE_U16_ARRAY:
 	case KAPI_FW_READ_U16:
+	case KAPI_FW_READ_U16_ARRAY:
 		return 2;
 	case KAPI_OF_READ_U32:
 	case KAPI_OF_READ_S32:
@@ -51,6 +55,7 @@ static unsigned int width_of(enum kapi_fn fn)
 	case KAPI_OF_READ_VARIABLE_U64_ARRAY:
 	case KAPI_OF_READ_U64_INDEX:
 	case KAPI_FW_READ_U64:
+	case KAPI_FW_READ_U64_ARRAY:
 		return 8;
 	default:
 		return 0;
@@ -112,6 +117,20 @@ static int call_reads(const struct kapi_args *a, int device_form)
 			return device_property_present(&dev, p);
 		case KAPI_FW_CHILD_NODE_COUNT:
 			return (int)device_get_child_node_count(&dev);
+		case KAPI_FW_READ_U8:
+			return device_property_read_u8(&dev, p, a->out);
+		case KAPI_FW_READ_U16_ARRAY:
+			return device_property_read_u16_array(&dev, p, a->out, c->count);
+		case KAPI_FW_READ_U64_ARRAY:
+			return device_property_read_u64_array(&dev, p, a->out, c->count);
+		case KAPI_FW_COUNT_U8:
+			return device_property_count_u8(&dev, p);
+		case KAPI_FW_COUNT_U32:
+			return device_property_count_u32(&dev, p);
+		case KAPI_FW_COUNT_U64:
+			return device_property_count_u64(&dev, p);
+		case KAPI_FW_READ_BOOL:
+			return device_property_read_bool(&dev, p);
 		default:
 			break;
 		}
@@ -194,6 +213,28 @@ static int call_reads(const struct kapi_args *a, int device_form)
 		return fwnode_property_match_string(a->fw, p, c->text);
 	case KAPI_FW_PRESENT:
 		return fwnode_property_present(a->fw, p);
+	case KAPI_OF_COUNT_U16_ELEMS:
+		return of_property_count_u16_elems(a->np, p);
+	case KAPI_OF_READ_U16_ARRAY:
+		return of_property_read_u16_array(a->np, p, a->out, c->count);
+	case KAPI_OF_READ_VARIABLE_U8_ARRAY:
+		return of_property_read_variable_u8_array(a->np, p, a->out, c->count, c->max);
+	case KAPI_FW_READ_U8:
+		return fwnode_property_read_u8(a->fw, p, a->out);
+	case KAPI_FW_READ_U16_ARRAY:
+		return fwnode_property_read_u16_array(a->fw, p, a->out, c->count);
+	case KAPI_FW_READ_U64_ARRAY:
+		return fwnode_property_read_u64_array(a->fw, p, a->out, c->count);
+	case KAPI_FW_COUNT_U8:
+		return fwnode_property_count_u8(a->fw, p);
+	case KAPI_FW_COUNT_U32:
+		return fwnode_property_count_u32(a->fw, p);
+	case KAPI_FW_COUNT_U64:
+		return fwnode_property_count_u64(a->fw, p);
+	case KAPI_FW_READ_BOOL:
+		return fwnode_property_read_bool(a->fw, p);
+	case KAPI_FW_DEVICE_IS_AVAILABLE:
+		return fwnode_device_is_available(a->fw);
 	case KAPI_OF_GET_CHILD_COUNT:
 		return of_get_child_count(a->np);
 	case KAPI_OF_GET_AVAILABLE_CHILD_COUNT:
@@ -255,6 +296,10 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 			return device_get_named_child_node(&dev, c->text);
 #endif
 		return fwnode_get_named_child_node(a->fw, c->text);
+	case KAPI_FW_NEXT_AVAILABLE_CHILD:
+		return fwnode_get_next_available_child_node(a->fw, of_fwnode_handle(a->from));
+	case KAPI_FW_GET_PARENT:
+		return fwnode_get_parent(a->fw);
 	case KAPI_FW_NEXT_CHILD:
 #ifndef __KERNEL__
 		if (device_form)
@@ -271,7 +316,8 @@ static int is_node_row(enum kapi_fn fn)
 {
 	return (fn >= KAPI_OF_GET_PARENT && fn <= KAPI_FW_FIND_REFERENCE) ||
 	       fn == KAPI_FW_NAMED_CHILD || fn == KAPI_FW_NEXT_CHILD ||
-	       fn == KAPI_OF_FIND_COMPATIBLE_NODE;
+	       fn == KAPI_OF_FIND_COMPATIBLE_NODE || fn == KAPI_FW_NEXT_AVAILABLE_CHILD ||
+	       fn == KAPI_FW_GET_PARENT;
 }
 
 static int64_t element(const uint8_t *p, unsigned int width, int is_signed)
@@ -341,7 +387,7 @@ static void read_node(const struct kapi_env *env, void *p, int is_fwnode, struct
 		of_node_put(np);
 }
 
-/* of_parse_phandle_with_args: the provider and its arguments. */
+/* of_parse_phandle_with_args and _fixed_args: the provider and its arguments. */
 static void run_phandle_args(const struct kapi_args *a, const struct kapi_env *env,
 			     struct kapi_outcome *o)
 {
@@ -349,7 +395,12 @@ static void run_phandle_args(const struct kapi_args *a, const struct kapi_env *e
 	int i;
 
 	memset(&args, KAPI_FILL, sizeof(args));
-	o->result = of_parse_phandle_with_args(a->np, a->c->prop, a->c->text, a->c->index, &args);
+	if (a->c->fn == KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS)
+		o->result = of_parse_phandle_with_fixed_args(a->np, a->c->prop, (int)a->c->count,
+							     a->c->index, &args);
+	else
+		o->result = of_parse_phandle_with_args(a->np, a->c->prop, a->c->text, a->c->index,
+						       &args);
 	if (o->result)
 		return;
 	for (i = 0; i < args.args_count && i < KAPI_SLOTS; i++)
@@ -386,7 +437,8 @@ void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi
 	a.fw = of_fwnode_handle(a.np);
 	a.out = c->null_out ? NULL : buf.bytes;
 	a.strs = c->null_out ? NULL : slots;
-	if (c->fn == KAPI_OF_PARSE_PHANDLE_WITH_ARGS) {
+	if (c->fn == KAPI_OF_PARSE_PHANDLE_WITH_ARGS ||
+	    c->fn == KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS) {
 		run_phandle_args(&a, env, o);
 		of_node_put(a.from);
 	} else if (is_node_row(c->fn)) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace tavik::kapi_test {
 namespace {
@@ -175,6 +176,30 @@ TEST(facade, function_table)
 	EXPECT_TRUE(api::find_function("of_property_read_s32")->is_signed);
 	EXPECT_EQ(api::find_function("device_property_read_u16")->api, api::family::device);
 	EXPECT_THROW(api::evaluate(api::call {}), std::invalid_argument);
+}
+
+} // namespace
+} // namespace tavik::kapi_test
+
+namespace tavik::kapi_test {
+namespace {
+
+// Each modelled function of the device-tree API is called by some row of the
+// table, so that the kernel run proves it (a device_ form through its
+// fwnode_ row: in 6.1 the one is the other on dev_fwnode(dev)); the gpio,
+// regulator and battery lookups are proven against the 6.1 sources instead
+// (consumers.cpp).
+TEST(facade, every_modelled_function_has_a_kernel_row)
+{
+	std::set<std::string_view> called;
+	for (unsigned int i = 0; i < kapi_case_count; i++) {
+		called.insert(kapi_fn_name(kapi_cases[i].fn));
+		if (const char *device = kapi_device_name(kapi_cases[i].fn))
+			called.insert(device);
+	}
+	for (const api::function &fn : api::functions())
+		if (fn.api != api::family::consumer)
+			EXPECT_TRUE(called.contains(fn.name)) << fn.name << " has no row";
 }
 
 } // namespace
