@@ -355,8 +355,9 @@ const struct kapi_case kapi_cases[] = {
 	  .text = "TAVIK-KAPI,GENERIC", .result = 1, .found = CHILD_A },
 	{ .name = "compatible node after the only one", .fn = KAPI_OF_FIND_COMPATIBLE_NODE,
 	  .from = CHILD_A, .text = "tavik-kapi,generic" },
-	{ .name = "phandle with arguments", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS, .node = PROVIDERS,
-	  .prop = "args-ok", .text = "#kapi-cells", .index = 1, .stored = 2, .data = { 9, 10 },
+	{ .name = "phandle with arguments", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-ok", .text = "#kapi-cells", .index = 1, .stored = 2,
+	  .data = { 9, 10 },
 	  .found = PROVIDERS "/provider" },
 	{ .name = "phandle with arguments past the end", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
 	  .node = PROVIDERS, .prop = "args-ok", .text = "#kapi-cells", .index = 2,
@@ -370,11 +371,13 @@ const struct kapi_case kapi_cases[] = {
 	{ .name = "phandle with arguments naming no node", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
 	  .node = PROVIDERS, .prop = "args-bad", .text = "#kapi-cells", .result = -EINVAL_,
 	  .log = "OF: " PROVIDERS ": could not find phandle 2147483632" },
-	{ .name = "phandle with two fixed arguments", .fn = KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS,
-	  .node = PROVIDERS, .prop = "args-ok", .count = 2, .index = 1, .stored = 2,
+	{ .name = "phandle with two fixed arguments",
+	  .fn = KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS, .node = PROVIDERS, .prop = "args-ok",
+	  .count = 2, .index = 1, .stored = 2,
 	  .data = { 9, 10 }, .found = PROVIDERS "/provider" },
-	{ .name = "phandle with fixed arguments, too few", .fn = KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS,
-	  .node = PROVIDERS, .prop = "args-short", .count = 2, .result = -EINVAL_,
+	{ .name = "phandle with fixed arguments, too few",
+	  .fn = KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS, .node = PROVIDERS, .prop = "args-short",
+	  .count = 2, .result = -EINVAL_,
 	  .log = "OF: " PROVIDERS ": phandle provider needs 2, found 1" },
 
 	/* The remaining widths and forms. */
@@ -421,9 +424,10 @@ const struct kapi_case kapi_cases[] = {
 	  .node = STRS, .prop = "list", .index = -2, .stored = 3,
 	  .strs = { "alpha", "beta", "gamma" } },
 };
+
 /* clang-format on */
 
-const unsigned int kapi_case_count = sizeof(kapi_cases) / sizeof(kapi_cases[0]);
+const unsigned int kapi_case_count = ARRAY_SIZE(kapi_cases);
 
 static const char *const fn_names[KAPI_FN_COUNT] = {
 	[KAPI_OF_READ_U8] = "of_property_read_u8",

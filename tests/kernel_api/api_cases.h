@@ -13,9 +13,14 @@
 #define TAVIK_TESTS_API_CASES_H
 
 #ifdef __KERNEL__
+#include <linux/kernel.h>
 #include <linux/types.h>
 #else
 #include <stdint.h>
+#endif
+#ifndef ARRAY_SIZE
+/* The kernel's, less its check that @a is an array. */
+#define ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
 #endif
 
 #ifdef __cplusplus

@@ -188,9 +188,9 @@ static int call_reads(const struct kapi_args *a, int device_form)
 	case KAPI_OF_PRESENT:
 		return of_property_present(a->np, p);
 	case KAPI_OF_FIND_PROPERTY:
-		return of_find_property(a->np, p, a->out) != NULL;
+		return !!of_find_property(a->np, p, a->out);
 	case KAPI_OF_GET_PROPERTY:
-		return of_get_property(a->np, p, a->out) != NULL;
+		return !!of_get_property(a->np, p, a->out);
 	case KAPI_FW_READ_U8_ARRAY:
 		return fwnode_property_read_u8_array(a->fw, p, a->out, c->count);
 	case KAPI_FW_READ_U16:
@@ -320,21 +320,29 @@ static int is_node_row(enum kapi_fn fn)
 	       fn == KAPI_FW_GET_PARENT;
 }
 
-static int64_t element(const uint8_t *p, unsigned int width, int is_signed)
+/* An element as the reader's C type holds it, widened to 64 bits. */
+static s64 element(const u8 *p, unsigned int width, int is_signed)
 {
+	u16 v16;
+	u32 v32;
+	u64 v64;
+
 	switch (width) {
 	case 1:
 		return *p;
 	case 2:
-		return *(const uint16_t *)p;
+		memcpy(&v16, p, sizeof(v16));
+		return v16;
 	case 4:
-		return is_signed ? (int64_t) * (const int32_t *)p : (int64_t) * (const uint32_t *)p;
+		memcpy(&v32, p, sizeof(v32));
+		return is_signed ? (s64)(s32)v32 : (s64)v32;
 	default:
-		return (int64_t) * (const uint64_t *)p;
+		memcpy(&v64, p, sizeof(v64));
+		return (s64)v64;
 	}
 }
 
-static void read_integers(const struct kapi_case *c, const uint8_t *buf, struct kapi_outcome *o)
+static void read_integers(const struct kapi_case *c, const u8 *buf, struct kapi_outcome *o)
 {
 	unsigned int w = width_of(c->fn), i, j;
 
@@ -377,7 +385,7 @@ static void read_node(const struct kapi_env *env, void *p, int is_fwnode, struct
 		return;
 	}
 	np = is_fwnode ? to_of_node((struct fwnode_handle *)p) : p;
-	o->result = np != NULL;
+	o->result = !!np;
 	if (!np)
 		return;
 	env->node_path(np, o->found, sizeof(o->found));
@@ -415,8 +423,8 @@ static void run_phandle_args(const struct kapi_args *a, const struct kapi_env *e
 void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi_outcome *o)
 {
 	union {
-		uint8_t bytes[KAPI_BUFFER];
-		uint64_t align;
+		u8 bytes[KAPI_BUFFER];
+		u64 align;
 	} buf;
 	const char *slots[KAPI_SLOTS];
 	struct kapi_args a = { NULL, NULL, NULL, NULL, NULL, c };

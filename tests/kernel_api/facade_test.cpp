@@ -197,9 +197,11 @@ TEST(facade, every_modelled_function_has_a_kernel_row)
 		if (const char *device = kapi_device_name(kapi_cases[i].fn))
 			called.insert(device);
 	}
-	for (const api::function &fn : api::functions())
-		if (fn.api != api::family::consumer)
+	for (const api::function &fn : api::functions()) {
+		if (fn.api != api::family::consumer) {
 			EXPECT_TRUE(called.contains(fn.name)) << fn.name << " has no row";
+		}
+	}
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <linux/moduleparam.h>
 
 #include "api_cases.h"
+#include "kernel_api_suite.h"
 #include "kernel_env.h"
 #include "log_capture.h"
 #include "node_refs.h"
@@ -121,9 +122,6 @@ static struct kunit_suite tavik_suite = {
 	.name = "tavik",
 	.test_cases = tavik_cases_by_reader,
 };
-
-/* The kernel API case table's suite (kernel_api_suite.c). */
-extern struct kunit_suite tavik_kernel_api_suite;
 
 static struct kunit_suite *tavik_suites[] = { &tavik_suite, &tavik_kernel_api_suite };
 
