@@ -158,6 +158,19 @@ TEST(facade, what_it_cannot_answer_is_not_known)
 	of_node_put(call.node);
 }
 
+TEST(facade, a_string_array_larger_than_the_property)
+{
+	api::call call;
+	call.fn = api::find_function("of_property_read_string_array");
+	call.node = find_node("/tavik-kapi/strs");
+	call.property = "list";
+	call.count = std::uint64_t { 1 } << 40;
+	const api::outcome o = api::evaluate(call);
+	EXPECT_EQ(o.result, 3);
+	EXPECT_EQ(o.strings, (std::vector<std::string> { "alpha", "beta", "gamma" }));
+	of_node_put(call.node);
+}
+
 TEST(facade, function_table)
 {
 	const auto all = api::functions();
