@@ -186,6 +186,19 @@ struct battery_property {
 };
 std::span<const battery_property> battery_properties();
 
+// The reads power_supply_get_battery_info() makes on @battery (the node
+// behind "monitored-battery"), in its order, as calls to evaluate(): one row
+// each.  The OCV tables are expanded to the "ocv-capacity-table-<n>" names
+// the count of "ocv-capacity-celsius" asks for, and the list stops where the
+// kernel stops: after the compatible when the battery is not a simple one,
+// after a count or table that fails the call.
+struct battery_read {
+	call read;
+	std::string_view field;	      // the battery_info field it fills
+	std::string_view when_absent; // what the field holds when the read fails
+};
+std::vector<battery_read> battery_reads(device_node *battery);
+
 // Where gpiod_get*() of Linux 6.1 finds a gpio for @con_id on @np, as
 // of_find_gpio() looks: "<con_id>-gpios", then "<con_id>-gpio" (NULL con_id:
 // "gpios", then "gpio"), the name cut to 31 characters as the kernel's
