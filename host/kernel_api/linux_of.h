@@ -151,6 +151,7 @@ static inline bool of_property_read_bool(const struct device_node *np, const cha
 	return of_find_property(np, propname, NULL) != NULL;
 }
 
+/* Added after 6.1.0 and backported to the 6.1 stable series (6.1.195 has it). */
 static inline bool of_property_present(const struct device_node *np, const char *propname)
 {
 	return of_property_read_bool(np, propname);
