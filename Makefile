@@ -71,7 +71,7 @@ kernel:
 SEED ?= 1
 kernel-test: all
 	./scripts/kernel/checks.sh
-	SEED=$(SEED) ./tests/kernel/run.sh $(BUILD)
+	SEED=$(SEED) ./scripts/kernel/test.sh $(BUILD)
 
 # kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
 kernel-checks:
@@ -96,7 +96,7 @@ kernel-debug:
 
 # The case table as a KUnit suite inside both debug kernels.
 kernel-test-debug:
-	JOBS=$(JOBS) ./tests/kunit/run.sh $(BUILD)/kernel-debug
+	JOBS=$(JOBS) ./scripts/kernel/kunit.sh $(BUILD)/kernel-debug
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
