@@ -47,6 +47,12 @@ static uint32_t pick(struct tavik_gen_rng *rng, const uint32_t *values, unsigned
 	return values[tavik_gen_below(rng, count)];
 }
 
+/* The deepest path, "/n99@ffff" a level below the root, fits with room. */
+_Static_assert(TAVIK_GEN_NODES <= 100 &&
+		       sizeof(TAVIK_GEN_ROOT) + TAVIK_GEN_DEPTH * sizeof("/n99@ffff") <
+			       TAVIK_GEN_PATH,
+	       "generated paths fit their buffer");
+
 void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 {
 	struct tavik_gen_rng rng;
@@ -72,7 +78,15 @@ void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 			p = tree->nodes[p].parent;
 		n->parent = p;
 		n->depth = tree->nodes[p].depth + 1;
-		at = snprintf(n->path, sizeof(n->path), "%s/", tree->nodes[p].path);
+		/*
+		 * A parent comes before its child (p < k), so the two paths
+		 * never overlap: copied with memcpy, which the compiler does
+		 * not take for a copy within one object as it takes
+		 * snprintf's "%s" of a sibling path.
+		 */
+		at = (int)strlen(tree->nodes[p].path);
+		memcpy(n->path, tree->nodes[p].path, at);
+		n->path[at++] = '/';
 		if (one_in(&rng, 3))
 			snprintf(n->path + at, sizeof(n->path) - at, "n%u@%x", k,
 				 tavik_gen_below(&rng, 0x10000));
