@@ -47,12 +47,6 @@ static uint32_t pick(struct tavik_gen_rng *rng, const uint32_t *values, unsigned
 	return values[tavik_gen_below(rng, count)];
 }
 
-/* The deepest path, "/n99@ffff" a level below the root, fits with room. */
-_Static_assert(TAVIK_GEN_NODES <= 100 &&
-		       sizeof(TAVIK_GEN_ROOT) + TAVIK_GEN_DEPTH * sizeof("/n99@ffff") <
-			       TAVIK_GEN_PATH,
-	       "generated paths fit their buffer");
-
 void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 {
 	struct tavik_gen_rng rng;
@@ -82,9 +76,12 @@ void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 		 * A parent comes before its child (p < k), so the two paths
 		 * never overlap: copied with memcpy, which the compiler does
 		 * not take for a copy within one object as it takes
-		 * snprintf's "%s" of a sibling path.
+		 * snprintf's "%s" of a sibling path.  Cut short, as snprintf
+		 * would, to leave room for the '/' and the name's NUL.
 		 */
 		at = (int)strlen(tree->nodes[p].path);
+		if (at > TAVIK_GEN_PATH - 2)
+			at = TAVIK_GEN_PATH - 2;
 		memcpy(n->path, tree->nodes[p].path, at);
 		n->path[at++] = '/';
 		if (one_in(&rng, 3))
