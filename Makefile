@@ -26,7 +26,7 @@ CMAKE_CONFIGURE = cmake -S . -DTAVIK_WERROR=$(WERROR) -DCMAKE_RULE_MESSAGES=$(CM
 	-DCMAKE_TARGET_MESSAGES=$(CMAKE_MESSAGES) $(CMAKE_ARGS)
 CTEST = ./scripts/ctest.sh run
 
-.PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards
+.PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards cold-start
 .PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench
 .PHONY: kernel-debug kernel-test-debug
 
@@ -86,6 +86,10 @@ fuzz: deps
 	@CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
 	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
+
+## the README's first commands on a minimal Debian 12 in a chroot (as root; about 6 minutes)
+cold-start:
+	./scripts/cold-start.sh
 
 ## build, then check the example fuel-gauge driver's reads against the example phone's tree
 demo: all
