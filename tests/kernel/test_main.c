@@ -7,8 +7,8 @@
  * transcript is compared with the one the host device tree gives for the
  * same rows.
  *
- * Some rows run under another log mask: the log tag's address comes in as
- * module parameters (kernel_env.h).  Without them the module refuses to load.
+ * Some rows run under another log mask, set through the hooks of a test
+ * build of tavik.ko (kernel_env.h).
  */
 #include <linux/kernel.h>
 #include <linux/module.h>
@@ -49,8 +49,6 @@ static int __init tavik_test_init(void)
 {
 	unsigned int i;
 
-	if (!tavik_kernel_log_tag("tavik-test"))
-		return -EINVAL;
 	tavik_kernel_env(&kernel_env, print);
 	for (i = 0; i < tavik_case_count; i++)
 		tavik_print_case(i, &kernel_env);
