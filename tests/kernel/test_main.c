@@ -13,11 +13,13 @@
 #include <linux/kernel.h>
 #include <linux/module.h>
 #include <linux/moduleparam.h>
+#include <linux/of.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
 
 #include "gen.h"
 #include "kernel_env.h"
+#include "printk_formats.h"
 #include "runner.h"
 
 static unsigned long long gen_seed;
@@ -45,6 +47,18 @@ static __printf(1, 2) void print(const char *fmt, ...)
 
 static struct tavik_case_env kernel_env;
 
+/* The formats the host's log stand-in must print as this kernel does. */
+static void print_formats(void)
+{
+	struct device_node *np = of_find_node_by_path(TAVIK_PRINTK_NODE);
+	struct device_node *root = of_find_node_by_path("/");
+
+	pr_info(TAVIK_PRINTK_CASE "\n");
+	pr_info(TAVIK_PRINTK_FORMATS, TAVIK_PRINTK_ARGS(np, root));
+	of_node_put(root);
+	of_node_put(np);
+}
+
 static int __init tavik_test_init(void)
 {
 	unsigned int i;
@@ -52,6 +66,7 @@ static int __init tavik_test_init(void)
 	tavik_kernel_env(&kernel_env, print);
 	for (i = 0; i < tavik_case_count; i++)
 		tavik_print_case(i, &kernel_env);
+	print_formats();
 	if (!gen_calls)
 		return 0;
 	tavik_gen_make_tree(&gen_tree, gen_seed);
