@@ -87,14 +87,16 @@ device_node *find_supply(const device_node *np, const std::string &name)
 	return np ? child_supply(np, prop.c_str()) : nullptr;
 }
 
-outcome gpio_get(const call &c, bool optional)
+outcome gpio_get(const call &c, bool optional, bool legacy)
 {
 	outcome o;
 	if (!c.node) {
 		o.not_known = "the device has no device-tree node: gpiolib's lookup tables decide";
 		return o;
 	}
-	const std::optional<gpio_lookup> found = find_gpio(c.node, c.string);
+	std::optional<gpio_lookup> found = find_gpio(c.node, c.string);
+	if (found && !legacy && !found->needs_config.empty())
+		found.reset();
 	if (!found) {
 		// Board-file lookup tables come next; device-tree boards have none.
 		o.result = optional ? 0 : -ENOENT;

@@ -47,6 +47,8 @@ enum class arg : std::uint8_t {
 	con_id,	    // const char *: a gpio connection id (NULL: "gpios"/"gpio")
 	supply,	    // const char *: a regulator supply name
 	flags,	    // gpio flags: no effect on what is looked up
+	label,	    // a gpio's label: no effect on what is looked up
+	cells_name, // const char *: the provider's "#...-cells" property (NULL: none)
 };
 
 // What a call reads and what its return value means.
@@ -117,7 +119,7 @@ struct call {
 	device_node *from = nullptr; // for walks: the previous node, or NULL
 	std::optional<std::string> property;
 	// The string argument of the function: string to match, type, compatible,
-	// name, path, con_id or supply, whichever it takes.
+	// name, path, con_id, supply or cells name, whichever it takes.
 	std::optional<std::string> string;
 	std::optional<std::string> compatible; // of_find_compatible_node's compat
 	std::uint64_t count = 1;	       // count (elements of the output)

@@ -112,6 +112,8 @@ struct device_node *of_get_next_child(const struct device_node *node, struct dev
 struct device_node *of_get_next_available_child(const struct device_node *node,
 						struct device_node *prev);
 struct device_node *of_get_child_by_name(const struct device_node *node, const char *name);
+struct device_node *of_get_compatible_child(const struct device_node *parent,
+					    const char *compatible);
 struct device_node *of_find_node_opts_by_path(const char *path, const char **opts);
 struct device_node *of_find_node_by_name(struct device_node *from, const char *name);
 struct device_node *of_find_node_by_phandle(uint32_t handle);

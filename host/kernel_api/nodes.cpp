@@ -195,6 +195,18 @@ struct device_node *of_get_child_by_name(const struct device_node *node, const c
 	return of_node_get(tavik::host::child_by_name(node, name));
 }
 
+// The first child, in order, that of_device_is_compatible() scores.
+struct device_node *of_get_compatible_child(const struct device_node *parent,
+					    const char *compatible)
+{
+	struct device_node *child = nullptr;
+
+	for_each_child_of_node(parent, child)
+		if (of_device_is_compatible(child, compatible))
+			break;
+	return child;
+}
+
 struct device_node *of_find_node_opts_by_path(const char *path, const char **opts)
 {
 	const char *separator = std::strchr(path, ':');

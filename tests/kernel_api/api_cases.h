@@ -103,6 +103,9 @@ enum kapi_fn {
 	KAPI_FW_DEVICE_IS_AVAILABLE,
 	KAPI_FW_NEXT_AVAILABLE_CHILD,
 	KAPI_FW_GET_PARENT,
+	KAPI_OF_GET_COMPATIBLE_CHILD, /* compatible in .text */
+	/* nargs_prop in .text, nargs in .count; as the phandle rows */
+	KAPI_FW_REFERENCE_ARGS,
 	KAPI_FN_COUNT
 };
 

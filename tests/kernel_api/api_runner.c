@@ -283,6 +283,8 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 		return of_parse_phandle(a->np, c->prop, c->index);
 	case KAPI_OF_FIND_COMPATIBLE_NODE:
 		return of_find_compatible_node(a->from, NULL, c->text);
+	case KAPI_OF_GET_COMPATIBLE_CHILD:
+		return of_get_compatible_child(a->np, c->text);
 	default:
 		break;
 	}
@@ -317,7 +319,7 @@ static int is_node_row(enum kapi_fn fn)
 	return (fn >= KAPI_OF_GET_PARENT && fn <= KAPI_FW_FIND_REFERENCE) ||
 	       fn == KAPI_FW_NAMED_CHILD || fn == KAPI_FW_NEXT_CHILD ||
 	       fn == KAPI_OF_FIND_COMPATIBLE_NODE || fn == KAPI_FW_NEXT_AVAILABLE_CHILD ||
-	       fn == KAPI_FW_GET_PARENT;
+	       fn == KAPI_FW_GET_PARENT || fn == KAPI_OF_GET_COMPATIBLE_CHILD;
 }
 
 /* An element as the reader's C type holds it, widened to 64 bits. */
@@ -420,6 +422,28 @@ static void run_phandle_args(const struct kapi_args *a, const struct kapi_env *e
 	}
 }
 
+/* fwnode_property_get_reference_args: the node referred to and its arguments. */
+static void run_reference_args(const struct kapi_args *a, const struct kapi_env *env,
+			       struct kapi_outcome *o)
+{
+	struct fwnode_reference_args args;
+	struct device_node *np;
+	unsigned int i;
+
+	memset(&args, KAPI_FILL, sizeof(args));
+	o->result = fwnode_property_get_reference_args(a->fw, a->c->prop, a->c->text, a->c->count,
+						       (unsigned int)a->c->index, &args);
+	if (o->result)
+		return;
+	for (i = 0; i < args.nargs && i < KAPI_SLOTS; i++)
+		o->data[i] = (s64)args.args[i];
+	o->stored = args.nargs;
+	np = to_of_node(args.fwnode);
+	if (np)
+		env->node_path(np, o->found, sizeof(o->found));
+	fwnode_handle_put(args.fwnode);
+}
+
 void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi_outcome *o)
 {
 	union {
@@ -448,6 +472,9 @@ void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi
 	if (c->fn == KAPI_OF_PARSE_PHANDLE_WITH_ARGS ||
 	    c->fn == KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS) {
 		run_phandle_args(&a, env, o);
+		of_node_put(a.from);
+	} else if (c->fn == KAPI_FW_REFERENCE_ARGS) {
+		run_reference_args(&a, env, o);
 		of_node_put(a.from);
 	} else if (is_node_row(c->fn)) {
 		int is_fwnode;

@@ -65,6 +65,9 @@ TEST_F(consumers, gpio_get)
 	const api::outcome found = get("gpiod_get_index", "/charger", "enable");
 	EXPECT_NE(found.not_known, "") << "the provider's answer is not the model's";
 	EXPECT_EQ(found.strings, std::vector<std::string> { "enable-gpios" });
+	// The fwnode form knows no legacy names.
+	EXPECT_NE(get("devm_gpiod_get", "/spi", "sck").not_known, "");
+	EXPECT_EQ(get("fwnode_gpiod_get_index", "/spi", "sck").result, -ENOENT);
 }
 
 TEST_F(consumers, supplies)

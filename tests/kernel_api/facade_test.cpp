@@ -40,8 +40,9 @@ api::call call_of(const kapi_case &c, const api::function *fn)
 	call.from = c.from ? find_node(c.from) : nullptr;
 	if (c.prop)
 		call.property = c.prop;
-	const bool compat =
-		c.fn == KAPI_OF_DEVICE_IS_COMPATIBLE || c.fn == KAPI_OF_FIND_COMPATIBLE_NODE;
+	const bool compat = c.fn == KAPI_OF_DEVICE_IS_COMPATIBLE ||
+			    c.fn == KAPI_OF_FIND_COMPATIBLE_NODE ||
+			    c.fn == KAPI_OF_GET_COMPATIBLE_CHILD;
 	if (c.text && compat)
 		call.compatible = c.text;
 	else if (c.text)
