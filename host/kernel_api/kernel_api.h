@@ -9,6 +9,13 @@
 // stores.  The calls run through the host's own implementation of each
 // function under its kernel name (host/kernel_api/linux_of.h), so a result
 // here is the result a host C caller gets.
+//
+//	call c;
+//	c.fn = find_function("of_property_read_s32");
+//	c.node = np; // a node of the live tree, or nullptr
+//	c.property = "temp-offset";
+//	const outcome o = evaluate(c);
+//	// o.result 0 or -errno; o.values[0].text() "-200" when stored
 #pragma once
 
 #include "host/device_tree.h"
