@@ -210,7 +210,7 @@ const battery_property &property_named(std::string_view name)
 	throw std::logic_error("no battery property " + std::string(name));
 }
 
-// The OCV part: the count, the temperatures, then each table, as far as the
+// The OCV reads: the count, the temperatures, then each table, as far as the
 // kernel goes.
 void ocv_reads(device_node *battery, std::vector<battery_read> &out)
 {
@@ -259,7 +259,7 @@ std::vector<battery_read> battery_reads(device_node *battery)
 
 namespace {
 
-// The OCV tables' part of the result: 0, or the error that ends the call.
+// The OCV tables' share of the result: 0, or the error that ends the call.
 int ocv_tables(device_node *battery)
 {
 	const int len = of_property_count_u32_elems(battery, "ocv-capacity-celsius");

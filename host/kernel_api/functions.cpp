@@ -600,10 +600,10 @@ std::vector<entry> consumers()
 std::vector<entry> build()
 {
 	std::vector<entry> all;
-	for (auto part : { of_integer_reads(), generic_integer_reads<family::fwnode>(),
-			   generic_integer_reads<family::device>(), of_string_reads(),
-			   counts_and_tests(), node_functions(), consumers() })
-		all.insert(all.end(), part.begin(), part.end());
+	for (auto group : { of_integer_reads(), generic_integer_reads<family::fwnode>(),
+			    generic_integer_reads<family::device>(), of_string_reads(),
+			    counts_and_tests(), node_functions(), consumers() })
+		all.insert(all.end(), group.begin(), group.end());
 	std::ranges::sort(all, {}, [](const entry &e) { return e.fn.name; });
 	return all;
 }
