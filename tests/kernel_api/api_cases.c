@@ -162,6 +162,8 @@ const struct kapi_case kapi_cases[] = {
 	{ .name = "string array, room for five", .fn = KAPI_OF_READ_STRING_ARRAY, .node = STRS,
 	  .prop = "list", .count = 5, .result = 3, .stored = 3,
 	  .strs = { "alpha", "beta", "gamma" } },
+	{ .name = "string array with room for none", .fn = KAPI_OF_READ_STRING_ARRAY,
+	  .node = STRS, .prop = "list", .result = -ENODATA_ },
 	{ .name = "string array, NULL counts", .fn = KAPI_OF_READ_STRING_ARRAY, .node = STRS,
 	  .prop = "list", .null_out = 1, .result = 3 },
 	{ .name = "string array stores before failing", .fn = KAPI_OF_READ_STRING_ARRAY,
