@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The most cpp may write: a source's text with its headers expanded.
-constexpr std::uint64_t max_preprocessed_bytes = std::uint64_t { 64 } << 20;
+constexpr std::uint64_t max_preprocessed_bytes = std::uint64_t { 32 } << 20;
 
 // A path as an argument that cannot be taken for an option: cpp reads a
 // name starting with '@' as a file of more options, and one starting with

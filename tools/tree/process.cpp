@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -309,20 +310,31 @@ std::string mib(std::uint64_t bytes)
 	return std::to_string(bytes >> 20) + " MiB";
 }
 
-// Which limit ended the child, if one did.  The memory limit shows as the
-// child's own failure to allocate.
+bool mentions(const std::string &text, std::initializer_list<const char *> phrases)
+{
+	for (const char *phrase : phrases)
+		if (text.find(phrase) != std::string::npos)
+			return true;
+	return false;
+}
+
+// Which limit ended the child, if one did: by the signal the kernel sends
+// for it, or as the child (or, for cpp, the cc1 it runs) reports it.  The
+// memory limit shows only as the program's own failure to allocate.
 std::string limit_of(int status, bool timed_out, const std::string &errors,
 		     const process_limits &limits)
 {
+	const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 	if (timed_out)
 		return "wall-clock limit (" + std::to_string(limits.wall_seconds) + " s)";
-	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+	if (status == 0)
+		return "";
+	if (sig == SIGXCPU || mentions(errors, { "CPU time limit exceeded" }))
 		return "CPU-time limit (" + std::to_string(limits.cpu_seconds) + " s)";
-	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+	if (sig == SIGXFSZ || mentions(errors, { "File size limit exceeded" }))
 		return "file-size limit (" + mib(limits.file_bytes) + ")";
-	if (status != 0 && (errors.find("out of memory") != std::string::npos ||
-			    errors.find("Out of memory") != std::string::npos ||
-			    errors.find("Cannot allocate memory") != std::string::npos))
+	if (mentions(errors, { "out of memory", "Out of memory", "Cannot allocate memory",
+			       "alloc() failed", "std::bad_alloc" }))
 		return "memory limit (" + mib(limits.memory_bytes) + ")";
 	return "";
 }

@@ -48,7 +48,7 @@ private:
 
 // What a child may use.  The memory limit is on its address space.
 struct process_limits {
-	std::uint64_t memory_bytes = std::uint64_t { 768 } << 20;
+	std::uint64_t memory_bytes = std::uint64_t { 512 } << 20;
 	unsigned cpu_seconds = 10;
 	std::uint64_t file_bytes = std::uint64_t { 64 } << 20; // each file it writes
 	unsigned wall_seconds = 10;
@@ -70,7 +70,7 @@ struct process_result {
 	int status = 0;		  // as waitpid() reports it
 	std::string error_output; // its first error_bytes
 	bool error_output_cut = false;
-	std::string limit_hit; // "" or "memory limit (768 MiB)", ...
+	std::string limit_hit; // "" or "memory limit (512 MiB)", ...
 };
 
 // Runs @argv (argv[0] looked up in PATH, no shell) with stdout on /dev/null,
