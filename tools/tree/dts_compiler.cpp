@@ -99,10 +99,10 @@ std::string one_line(const process_result &run, const tree_input &source, const 
 	std::string joined;
 	for (const auto &line : lines)
 		joined += (joined.empty() ? "" : "; ") + line;
-	if (more > 0 || run.error_output_cut)
-		joined += " (" +
-			  (run.error_output_cut ? std::string("more") : std::to_string(more)) +
-			  " more lines not shown)";
+	if (run.error_output_cut)
+		joined += " (more lines not shown)";
+	else if (more > 0)
+		joined += " (" + std::to_string(more) + " more lines not shown)";
 	return joined;
 }
 

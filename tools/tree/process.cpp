@@ -130,9 +130,11 @@ constexpr std::array<const char *, 6> step_names = { "redirect its standard inpu
 	::_exit(127);
 }
 
+// The soft limit at @value.  The hard one is a second above it for CPU time,
+// so that the child gets SIGXCPU, which names the limit, before SIGKILL.
 bool set_limit(int resource, rlim_t value)
 {
-	const rlimit limit { value, value };
+	const rlimit limit { value, resource == RLIMIT_CPU ? value + 1 : value };
 	return ::setrlimit(resource, &limit) == 0;
 }
 
