@@ -315,26 +315,35 @@ TEST(Signals, EndTheChildrenAndRemoveTheTemporaryFiles)
 	}
 }
 
-// gcc reads an argument "@FILE" as a file of more options: a tree, an -I
-// folder or an overlay whose name starts with '@' must reach cpp as a name.
+// gcc reads an argument "@FILE" as the file FILE of more options: a tree,
+// an -I folder or an overlay whose name starts with '@' must reach cpp as a
+// name, or "resp.dts" below would make cpp write written.d.
 TEST(Names, AtSignNamesAreNotResponseFiles)
 {
 	const scratch_dir dir;
 	dir.file("ok.dts", "/dts-v1/;\n/ { x = <5>; };\n");
-	dir.file("@resp.dts", "-MD -MF written.d ok.dts\n");
+	dir.file("resp.dts", "-MD -MF written.d ok.dts\n");
+	dir.file("@resp.dts", "/dts-v1/;\n/ { x = <6>; };\n");
+	dir.file("@ov.dts", "/dts-v1/;\n/plugin/;\n&{/} { x = <7>; };\n");
+	dir.file("ov.dts", "-MD -MF written.d ok.dts\n");
+	std::filesystem::create_directory(dir.path / "@folder");
+	dir.file("folder", "-MD -MF written.d\n");
+	dir.file("@folder/t.dts", "/dts-v1/;\n/ { x = <8>; };\n");
 	struct {
 		args_t args;
-		int status;
+		const char *value;
 	} const cases[] = {
-		{ { "@resp.dts" }, 2 }, // compiled as the text it is: not a tree
-		{ { "-I", "@resp.dts", "ok.dts" }, 0 },
-		{ { "ok.dts", "--overlay", "@resp.dts" }, 2 },
+		{ { "@resp.dts" }, "data:   6\n" },
+		{ { "-I", "@resp.dts", "ok.dts" }, "data:   5\n" },
+		{ { "ok.dts", "--overlay", "@ov.dts" }, "data:   7\n" },
+		{ { "@folder/t.dts" }, "data:   8\n" },
 	};
 	for (const auto &c : cases) {
 		const tool_run run = run_tool(
 			with(with({ "read" }, c.args), { "u32", "--node", "/", "--prop", "x" }),
 			tool_io { .cwd = dir.path.string() });
-		EXPECT_EQ(run.status, c.status) << c.args[0] << ": " << run.err;
+		EXPECT_EQ(run.status, 0) << c.args[0] << ": " << run.err;
+		EXPECT_NE(run.out.find(c.value), std::string::npos) << c.args[0] << ": " << run.out;
 		EXPECT_FALSE(std::filesystem::exists(dir.path / "written.d")) << c.args[0];
 	}
 }
@@ -359,6 +368,11 @@ TEST(Stdin, ShortClosedAndNamed)
 		run_tool({ "read", "-", "u32", "--node", "/none", "--prop", "x" },
 			 tool_io { .stdin_path = dir.file("t.dts", "/dts-v1/;\n/ { };\n") });
 	EXPECT_EQ(error_line(no_node), "tavik read: <stdin>: no node at path /none");
+	// A blob whose header is cut short.
+	const tool_run bad_blob = run_tool(
+		read_x,
+		tool_io { .stdin_path = dir.file("b.dtb", std::string("\xd0\x0d\xfe\xed", 4)) });
+	EXPECT_EQ(error_line(bad_blob).rfind("tavik read: <stdin>: ", 0), 0u) << bad_blob.err;
 }
 
 // A node named "@1" (no name before the unit address) loads and reads.
