@@ -39,12 +39,17 @@ test-tsan: deps
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
 	ctest --test-dir $(BUILD_TSAN) --output-on-failure --no-tests=error -R '^concurrency[.]'
 
-# Every libFuzzer target for FUZZ_TIME seconds, built with clang.
+# Every libFuzzer target for FUZZ_TIME seconds, built with clang; the
+# overlay target with libfdt compiled from Linux 6.1's scripts/dtc/libfdt
+# (the source fetched once into the cache) under the same sanitizers.
+FUZZ_TARGETS = blob_fuzzer readers_fuzzer kstrtoint_fuzzer overlay_fuzzer plan_fuzzer
 fuzz: deps
 	@./scripts/install-deps.sh libclang-rt-dev
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
-	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
+	linux=$$(./scripts/kernel/source.sh) && \
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTAVIK_LIBFDT_SOURCE="$$linux/scripts/dtc/libfdt" $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
+	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME) $(FUZZ_TARGETS)
 
 demo: all
 	./scripts/demo.sh $(BUILD)/tavik

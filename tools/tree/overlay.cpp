@@ -128,12 +128,7 @@ rlim_t address_space_now()
 		const rlimit as { memory, memory };
 		::setrlimit(RLIMIT_AS, &as);
 	}
-	int err = fdt_open_into(base.data(), room.blob(), room.room());
-	if (!err)
-		err = fdt_overlay_apply(room.blob(), fdto);
-	if (!err)
-		err = fdt_pack(room.blob());
-	room.answer() = err;
+	room.answer() = apply_checked_overlay(base, fdto, room.blob(), room.room());
 	::_exit(0);
 }
 

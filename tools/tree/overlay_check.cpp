@@ -304,4 +304,14 @@ std::size_t check_overlay(const std::vector<std::uint8_t> &base,
 	return room;
 }
 
+int apply_checked_overlay(const std::vector<std::uint8_t> &base, void *fdto, void *out, int room)
+{
+	int err = fdt_open_into(base.data(), out, room);
+	if (!err)
+		err = fdt_overlay_apply(out, fdto);
+	if (!err)
+		err = fdt_pack(out);
+	return err;
+}
+
 } // namespace tavik::tool

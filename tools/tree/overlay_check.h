@@ -23,4 +23,9 @@ namespace tavik::tool {
 std::size_t check_overlay(const std::vector<std::uint8_t> &base,
 			  const std::vector<std::uint8_t> &fdto);
 
+// libfdt's steps once the overlay passed check_overlay(): @base opened into
+// the @room bytes at @out, @fdto (which libfdt damages) applied, the result
+// packed.  libfdt's answer: 0 or a negative FDT_ERR_ code.
+int apply_checked_overlay(const std::vector<std::uint8_t> &base, void *fdto, void *out, int room);
+
 } // namespace tavik::tool
