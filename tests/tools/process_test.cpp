@@ -69,6 +69,17 @@ TEST(Process, LimitsAreNamed)
 	EXPECT_TRUE(run.error_output_cut);
 }
 
+// A file that cannot be read, or holds more than asked, is an error, never
+// an empty content.
+TEST(Process, ReadWholeFileRefusesRatherThanReturnsEmpty)
+{
+	using tavik::tool::read_whole_file;
+	EXPECT_THROW(read_whole_file("/no/such/file", 100), std::system_error);
+	EXPECT_THROW(read_whole_file("/tmp", 100), std::system_error); // EISDIR
+	EXPECT_THROW(read_whole_file("/dev/zero", 100), std::length_error);
+	EXPECT_EQ(read_whole_file("/dev/null", 100).size(), 0u);
+}
+
 TEST(Process, InputReachesTheChild)
 {
 	const std::string input(1 << 20, 'y'); // more than a socket buffer holds

@@ -138,7 +138,10 @@ bool set_limit(int resource, rlim_t value)
 	return ::setrlimit(resource, &limit) == 0;
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
+// In the child, between fork and exec: only async-signal-safe calls.  Each
+// step that fails is sent back as its number and errno; only exec can be
+// made to fail from a test (a folder as the program), the others need the
+// system itself to fail.
 [[noreturn]] void start_child(const std::string &program, char *const *argv, int input, int errors,
 			      int report, const process_limits &limits)
 {
