@@ -291,9 +291,21 @@ TEST(Messages, FullTextOfCppAndDtcFailures)
 			  ":3.8-9 syntax error; FATAL ERROR: Unable to parse input tree");
 }
 
+// Whether a process's command line mentions @text (cpp and cc1 name the
+// temporary file they write).
+bool process_mentions(const std::string &text)
+{
+	for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+		std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+		const std::string cmdline { std::istreambuf_iterator<char>(in), {} };
+		if (cmdline.find(text) != std::string::npos)
+			return true;
+	}
+	return false;
+}
+
 // SIGTERM or SIGINT while cpp waits on a FIFO: the tool ends by that
-// signal, cpp and cc1 end with it (no reader is left on the FIFO) and no
-// temporary file stays.
+// signal, cpp and cc1 end with it and no temporary file stays.
 TEST(Signals, EndTheChildrenAndRemoveTheTemporaryFiles)
 {
 	for (const int sig : { SIGTERM, SIGINT }) {
@@ -307,11 +319,15 @@ TEST(Signals, EndTheChildrenAndRemoveTheTemporaryFiles)
 				 tool_io { .tmpdir = tmp.path.string(), .signal_once_busy = sig });
 		EXPECT_EQ(run.signal, sig) << run.status << ": " << run.err;
 		EXPECT_TRUE(std::filesystem::is_empty(tmp.path)) << "a temporary file was left";
-		const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-		EXPECT_EQ(writer, -1) << "cc1 still reads the FIFO";
-		EXPECT_EQ(errno, ENXIO);
-		if (writer >= 0)
-			close(writer);
+		// SIGKILL is sent by the time the tool ends; cpp and cc1 may take a
+		// moment to go.
+		bool gone = false;
+		for (int tries = 0; tries < 200 && !gone; tries++) {
+			gone = !process_mentions(tmp.path.string());
+			if (!gone)
+				usleep(10000);
+		}
+		EXPECT_TRUE(gone) << "cpp or cc1 still runs";
 	}
 }
 
