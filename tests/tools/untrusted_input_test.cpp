@@ -85,10 +85,10 @@ TEST(HostileOverlay, RefusedBeforeLibfdtSeesIt)
 		  "target-path" },
 		{ { "target-self-alias.dts" },
 		  "target-self-alias.dts: fragment /fragment@0: target-path 'self' is not in the "
-		  "base tree: alias loop (self -> self)" },
+		  "tree it applies to: alias loop (self -> self)" },
 		{ { "target-alias-ring.dts" },
 		  "target-alias-ring.dts: fragment /fragment@0: target-path 'ping/x' is not in "
-		  "the base tree: alias loop (ping -> pong -> ping)" },
+		  "the tree it applies to: alias loop (ping -> pong -> ping)" },
 		{ { "label-to-loop.dts" },
 		  "label-to-loop.dts: __fixups__ entry 'looping' = "
 		  "'/fragment@0/__overlay__:supply:0': the base's label 'looping' is 'self': "
@@ -96,8 +96,13 @@ TEST(HostileOverlay, RefusedBeforeLibfdtSeesIt)
 		// The first overlay adds the loop; the second is checked against
 		// the tree the first made.
 		{ { "add-alias-loop.dts", "use-alias.dts" },
-		  "use-alias.dts: fragment /fragment@0: target-path 'fresh' is not in the base "
-		  "tree: alias loop (fresh -> fresh)" },
+		  "use-alias.dts: fragment /fragment@0: target-path 'fresh' is not in the tree "
+		  "it applies to: alias loop (fresh -> fresh)" },
+		// libfdt merges the first fragment, which adds the loop, before it
+		// looks the second's target up.
+		{ { "alias-loop-same-overlay.dts" },
+		  "alias-loop-same-overlay.dts: fragment /fragment@1: target-path 'fresh' is not "
+		  "in the tree it applies to: alias loop (fresh -> fresh)" },
 	};
 	for (const auto &c : cases) {
 		args_t overlays;
@@ -109,12 +114,16 @@ TEST(HostileOverlay, RefusedBeforeLibfdtSeesIt)
 	}
 }
 
-// A target path through an alias is what libfdt follows: it applies.
+// A target path through an alias is what libfdt follows, also an alias
+// that an earlier fragment of the overlay sets: they apply.
 TEST(HostileOverlay, TargetThroughAnAliasApplies)
 {
 	const tool_run run = read_with_overlays(base, { fixtures + "/through-alias.dts" });
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find("data:   2\n"), std::string::npos) << run.out;
+	const tool_run set = read_with_overlays(base, { fixtures + "/set-alias.dts" });
+	EXPECT_EQ(set.status, 0) << set.err;
+	EXPECT_NE(set.out.find("data:   3\n"), std::string::npos) << set.out;
 }
 
 // A blob of @depth nested nodes under one fragment's __overlay__, written

@@ -48,7 +48,7 @@ std::string_view fdt_string_value(const void *value, int length, bool &ok)
 	return ok ? std::string_view(text, std::size_t(length) - 1) : std::string_view();
 }
 
-fdt_lookup find_fdt_path(const void *fdt, std::string_view path)
+fdt_lookup find_fdt_path(const void *fdt, std::string_view path, const alias_overrides &overrides)
 {
 	// Each alias replaces the start of the path; what followed it is walked
 	// after the alias's own value, innermost first.
@@ -61,17 +61,23 @@ fdt_lookup find_fdt_path(const void *fdt, std::string_view path)
 		chain.emplace_back(name);
 		if (!seen.insert(name).second)
 			return { -FDT_ERR_BADPATH, "alias loop (" + chain_text(chain) + ")" };
-		int length = 0;
-		const void *value = aliases < 0 ? nullptr
-						: fdt_getprop_namelen(fdt, aliases, name.data(),
-								      int(name.size()), &length);
-		if (!value)
-			return { -FDT_ERR_BADPATH, "no alias '" + std::string(name) + "'" };
-		bool ok = false;
-		const std::string_view target = fdt_string_value(value, length, ok);
-		if (!ok)
-			return { -FDT_ERR_BADPATH,
-				 "alias '" + std::string(name) + "' is not one string" };
+		std::string_view target;
+		if (const auto set = overrides.find(name); set != overrides.end()) {
+			target = set->second;
+		} else {
+			int length = 0;
+			const void *value =
+				aliases < 0 ? nullptr
+					    : fdt_getprop_namelen(fdt, aliases, name.data(),
+								  int(name.size()), &length);
+			if (!value)
+				return { -FDT_ERR_BADPATH, "no alias '" + std::string(name) + "'" };
+			bool ok = false;
+			target = fdt_string_value(value, length, ok);
+			if (!ok)
+				return { -FDT_ERR_BADPATH,
+					 "alias '" + std::string(name) + "' is not one string" };
+		}
 		rests.push_back(path.substr(name.size()));
 		path = target;
 	}

@@ -6,6 +6,7 @@
 // an alias by calling itself, so a looping alias overflows its stack.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,15 @@ struct fdt_lookup {
 	std::string error; // why not: "alias loop (a -> b -> a)", ...
 };
 
+// Aliases that take the place of those of /aliases: what an overlay sets
+// there before libfdt looks its targets up.
+using alias_overrides = std::map<std::string, std::string, std::less<>>;
+
 // Where libfdt's fdt_path_offset(@fdt, @path) ends, or why it would not end
-// there.  @fdt must have passed fdt_check_full().
-fdt_lookup find_fdt_path(const void *fdt, std::string_view path);
+// there, with @overrides in place of the aliases of the same names.  @fdt
+// must have passed fdt_check_full().
+fdt_lookup find_fdt_path(const void *fdt, std::string_view path,
+			 const alias_overrides &overrides = {});
 
 // The length of the longest node path in @fdt ("/a/b" is 4).
 std::size_t longest_fdt_path(const void *fdt);

@@ -230,33 +230,103 @@ private:
 		}
 	}
 
-	// A fragment's target-path, as libfdt looks it up in the base.
-	void check_targets()
+	// The fragments that hold an __overlay__ node, in order.
+	std::vector<int> fragments() const
 	{
+		std::vector<int> found;
 		int fragment = 0;
 		fdt_for_each_subnode(fragment, fdto_, 0)
 		{
-			if (fdt_subnode_offset(fdto_, fragment, "__overlay__") < 0)
-				continue;
-			const std::string entry = "fragment " + path_of(fdto_, fragment);
-			if (fdt_getprop(fdto_, fragment, "target", nullptr))
-				continue; // a phandle: libfdt looks it up without recursion
+			if (fdt_subnode_offset(fdto_, fragment, "__overlay__") >= 0)
+				found.push_back(fragment);
+		}
+		return found;
+	}
+
+	// A fragment's target-path (empty when it targets by phandle or has
+	// none, which libfdt looks up without recursion or refuses).
+	std::string_view target_path(int fragment) const
+	{
+		if (fdt_getprop(fdto_, fragment, "target", nullptr))
+			return {};
+		int length = 0;
+		const void *value = fdt_getprop(fdto_, fragment, "target-path", &length);
+		if (!value)
+			return {};
+		bool ok = false;
+		const std::string_view path = fdt_string_value(value, length, ok);
+		if (!ok)
+			refuse("fragment " + path_of(fdto_, fragment),
+			       "its target-path is not one string");
+		return path;
+	}
+
+	// The aliases @fragment sets: the properties it merges into the base's
+	// /aliases, as a fragment that targets that node (@target), or the root
+	// with an "aliases" child.
+	void note_aliases(int fragment, int target, alias_overrides &set) const
+	{
+		const int aliases = fdt_path_offset(base_, "/aliases");
+		int merged = fdt_subnode_offset(fdto_, fragment, "__overlay__");
+		if (target == 0)
+			merged = fdt_subnode_offset(fdto_, merged, "aliases");
+		else if (target != aliases || aliases < 0)
+			merged = -1;
+		if (merged >= 0)
+			add_aliases(fragment, merged, set);
+	}
+
+	void add_aliases(int fragment, int node, alias_overrides &set) const
+	{
+		int prop = 0;
+		fdt_for_each_property_offset(prop, fdto_, node)
+		{
+			const char *name = nullptr;
 			int length = 0;
-			const void *value = fdt_getprop(fdto_, fragment, "target-path", &length);
-			if (!value)
-				continue; // libfdt refuses a fragment with neither
+			const void *value = fdt_getprop_by_offset(fdto_, prop, &name, &length);
 			bool ok = false;
-			const std::string_view path = fdt_string_value(value, length, ok);
+			const std::string_view text = fdt_string_value(value, length, ok);
 			if (!ok)
-				refuse(entry, "its target-path is not one string");
+				refuse("fragment " + path_of(fdto_, fragment),
+				       std::string("it sets the alias '") + (name ? name : "?") +
+					       "' to a value that is not one string");
+			set[name] = std::string(text);
+		}
+	}
+
+	int find_target(int fragment, std::string_view path, const alias_overrides &aliases,
+			const char *when) const
+	{
+		const fdt_lookup found = find_fdt_path(base_, path, aliases);
+		if (found.offset < 0)
+			refuse("fragment " + path_of(fdto_, fragment),
+			       "target-path '" + std::string(path) + "' is not in the tree " +
+				       when + ": " + found.error);
+		return found.offset;
+	}
+
+	// Each fragment's target-path, as libfdt looks it up: when it merges the
+	// fragment, with the aliases the fragments before it set; and once more
+	// after the last, when it adds the overlay's symbols.
+	void check_targets()
+	{
+		alias_overrides set;
+		for (const int fragment : fragments()) {
+			const std::string_view path = target_path(fragment);
+			if (path.empty())
+				continue;
 			if (written_.count({ fragment, "target-path" }))
-				refuse(entry, "a fixup writes into its target-path");
-			const fdt_lookup found = find_fdt_path(base_, path);
-			if (found.offset < 0)
-				refuse(entry, "target-path '" + std::string(path) +
-						      "' is not in the base tree: " + found.error);
+				refuse("fragment " + path_of(fdto_, fragment),
+				       "a fixup writes into its target-path");
+			const int target = find_target(fragment, path, set, "it applies to");
+			note_aliases(fragment, target, set);
 			longest_target_ = std::max(longest_target_, path.size());
 		}
+		if (fdt_subnode_offset(fdto_, 0, "__symbols__") < 0)
+			return;
+		for (const int fragment : fragments())
+			if (const std::string_view path = target_path(fragment); !path.empty())
+				(void)find_target(fragment, path, set, "the overlay makes");
 	}
 
 	const void *base_;
