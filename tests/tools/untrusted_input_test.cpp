@@ -114,16 +114,25 @@ TEST(HostileOverlay, RefusedBeforeLibfdtSeesIt)
 	}
 }
 
-// A target path through an alias is what libfdt follows, also an alias
-// that an earlier fragment of the overlay sets: they apply.
-TEST(HostileOverlay, TargetThroughAnAliasApplies)
+// Targets as libfdt finds them apply: through an alias, through an alias
+// an earlier fragment of the overlay sets, a node an earlier fragment adds.
+TEST(HostileOverlay, TargetsAsLibfdtFindsThemApply)
 {
-	const tool_run run = read_with_overlays(base, { fixtures + "/through-alias.dts" });
-	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_NE(run.out.find("data:   2\n"), std::string::npos) << run.out;
-	const tool_run set = read_with_overlays(base, { fixtures + "/set-alias.dts" });
-	EXPECT_EQ(set.status, 0) << set.err;
-	EXPECT_NE(set.out.find("data:   3\n"), std::string::npos) << set.out;
+	struct {
+		const char *overlay;
+		const char *node;
+		const char *value;
+	} const cases[] = {
+		{ "through-alias.dts", "/gauge", "data:   2\n" },
+		{ "set-alias.dts", "/gauge", "data:   3\n" },
+		{ "add-then-target.dts", "/panel", "data:   9\n" },
+	};
+	for (const auto &c : cases) {
+		const tool_run run = run_tool({ "read", base, "u32", "--node", c.node, "--prop",
+						"cells", "--overlay", fixtures + "/" + c.overlay });
+		EXPECT_EQ(run.status, 0) << c.overlay << ": " << run.err;
+		EXPECT_NE(run.out.find(c.value), std::string::npos) << c.overlay << ": " << run.out;
+	}
 }
 
 // A blob of @depth nested nodes under one fragment's __overlay__, written

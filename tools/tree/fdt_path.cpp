@@ -60,7 +60,7 @@ fdt_lookup find_fdt_path(const void *fdt, std::string_view path, const alias_ove
 		const std::string_view name = path.substr(0, path.find('/'));
 		chain.emplace_back(name);
 		if (!seen.insert(name).second)
-			return { -FDT_ERR_BADPATH, "alias loop (" + chain_text(chain) + ")" };
+			return { -FDT_ERR_BADPATH, "alias loop (" + chain_text(chain) + ")", true };
 		std::string_view target;
 		if (const auto set = overrides.find(name); set != overrides.end()) {
 			target = set->second;
@@ -76,7 +76,8 @@ fdt_lookup find_fdt_path(const void *fdt, std::string_view path, const alias_ove
 			target = fdt_string_value(value, length, ok);
 			if (!ok)
 				return { -FDT_ERR_BADPATH,
-					 "alias '" + std::string(name) + "' is not one string" };
+					 "alias '" + std::string(name) + "' is not one string",
+					 true };
 		}
 		rests.push_back(path.substr(name.size()));
 		path = target;

@@ -15,6 +15,9 @@ namespace tavik::tool {
 struct fdt_lookup {
 	int offset;	   // the node's offset; negative when not found
 	std::string error; // why not: "alias loop (a -> b -> a)", ...
+	// Whether libfdt would fault on the path (a loop, an alias that is not
+	// a string), not merely find nothing.
+	bool fault = false;
 };
 
 // Aliases that take the place of those of /aliases: what an overlay sets

@@ -70,7 +70,7 @@ std::string failure(int err, const std::vector<std::uint8_t> &base, const overla
 	const std::string label = missing_label(base, overlay);
 	if (!label.empty())
 		return reason + "; the base tree has no label '" + label + "'";
-	return reason + "; a node it targets by phandle is not in the base tree";
+	return reason + "; a node or path it targets is not in the base tree";
 }
 
 // Memory shared with the child: its result and libfdt's answer.

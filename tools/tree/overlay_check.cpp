@@ -124,7 +124,7 @@ private:
 			refuse(entry,
 			       std::string("the base's label '") + label + "' is not one string");
 		const fdt_lookup found = find_fdt_path(base_, path);
-		if (found.offset < 0)
+		if (found.fault)
 			refuse(entry, std::string("the base's label '") + label + "' is '" +
 					      std::string(path) + "': " + found.error);
 	}
@@ -297,8 +297,10 @@ private:
 	int find_target(int fragment, std::string_view path, const alias_overrides &aliases,
 			const char *when) const
 	{
+		// A node that is not there (yet: an earlier fragment may add it)
+		// is left to libfdt, which reports it; a loop is not.
 		const fdt_lookup found = find_fdt_path(base_, path, aliases);
-		if (found.offset < 0)
+		if (found.fault)
 			refuse("fragment " + path_of(fdto_, fragment),
 			       "target-path '" + std::string(path) + "' is not in the tree " +
 				       when + ": " + found.error);
