@@ -82,7 +82,7 @@ std::string find_program(const std::string &program)
 	std::string_view dirs = path && *path ? path : "/usr/bin:/bin";
 	while (true) {
 		const std::string_view dir = dirs.substr(0, dirs.find(':'));
-		const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + program;
+		std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + program;
 		struct stat st {};
 		if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
 		    ::access(candidate.c_str(), X_OK) == 0)
