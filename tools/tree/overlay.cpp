@@ -233,9 +233,12 @@ std::vector<std::uint8_t> apply_overlay(const std::vector<std::uint8_t> &base,
 	if (err)
 		throw tree_error(overlay.name + ": " + failure(err, base, overlay));
 	const auto *blob = static_cast<const std::uint8_t *>(room.blob());
-	if (fdt_totalsize(blob) > std::size_t(room.room()))
-		throw tree_error(overlay.name + ": libfdt's result is larger than its room");
-	return { blob, blob + fdt_totalsize(blob) };
+	// The result is read by the next overlay's checks in this process: it
+	// must be a sound blob, whatever libfdt did.
+	const std::size_t size = fdt_totalsize(blob);
+	if (size > std::size_t(room.room()) || fdt_check_full(blob, size) != 0)
+		throw tree_error(overlay.name + ": libfdt's result is not a sound blob");
+	return { blob, blob + size };
 }
 
 } // namespace tavik::tool
