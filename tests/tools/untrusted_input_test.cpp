@@ -303,6 +303,12 @@ TEST(Messages, FullTextOfCppAndDtcFailures)
 		  "tavik read: " + missing + ": cpp failed (exit status 1): " + missing +
 			  ":2:10: fatal error: nope.h: No such file or directory (hint: add -I DIR "
 			  "for the folder that holds it)");
+	const std::string header = dir.file("bad.h", "#error bad\n");
+	const std::string includes = dir.file("inc.dts", "/dts-v1/;\n#include \"bad.h\"\n");
+	EXPECT_EQ(error_line(read_source(includes)),
+		  "tavik read: " + includes +
+			  ": cpp failed (exit status 1): In file included from " + includes +
+			  ":2: " + header + ":1:2: error: #error bad");
 	const std::string bad = dir.file("bad.dts", "/dts-v1/;\n/ {\n\tx = <1;\n};\n");
 	EXPECT_EQ(error_line(read_source(bad)),
 		  "tavik read: " + bad + ": dtc failed (exit status 1): Error: " + bad +

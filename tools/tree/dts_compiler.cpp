@@ -97,8 +97,10 @@ std::string one_line(const process_result &run, const tree_input &source, const 
 		lines.push_back(std::move(kept));
 	}
 	std::string joined;
+	// A line that ends in ':' ("In file included from a.dts:3:") leads into
+	// the next one.
 	for (const auto &line : lines)
-		joined += (joined.empty() ? "" : "; ") + line;
+		joined += (joined.empty() ? "" : joined.back() == ':' ? " " : "; ") + line;
 	if (run.error_output_cut)
 		joined += " (more lines not shown)";
 	else if (more > 0)
