@@ -86,6 +86,9 @@ TEST(HostileOverlay, RefusedBeforeLibfdtSeesIt)
 		{ { "target-self-alias.dts" },
 		  "target-self-alias.dts: fragment /fragment@0: target-path 'self' is not in the "
 		  "tree it applies to: alias loop (self -> self)" },
+		{ { "target-zero-phandle.dts" },
+		  "target-zero-phandle.dts: fragment /fragment@0: target-path 'self' is not in the "
+		  "tree it applies to: alias loop (self -> self)" },
 		{ { "target-alias-ring.dts" },
 		  "target-alias-ring.dts: fragment /fragment@0: target-path 'ping/x' is not in "
 		  "the tree it applies to: alias loop (ping -> pong -> ping)" },

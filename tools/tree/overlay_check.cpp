@@ -243,12 +243,11 @@ private:
 		return found;
 	}
 
-	// A fragment's target-path (empty when it targets by phandle or has
-	// none, which libfdt looks up without recursion or refuses).
+	// A fragment's target-path (empty when it has none).  It is checked
+	// also when the fragment has a phandle target: libfdt falls back on the
+	// path when the phandle is 0, which a local fixup can make it.
 	std::string_view target_path(int fragment) const
 	{
-		if (fdt_getprop(fdto_, fragment, "target", nullptr))
-			return {};
 		int length = 0;
 		const void *value = fdt_getprop(fdto_, fragment, "target-path", &length);
 		if (!value)
