@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/tree/process.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -132,9 +133,20 @@ constexpr std::array<const char *, 6> step_names = { "redirect its standard inpu
 
 // The soft limit at @value.  The hard one is a second above it for CPU time,
 // so that the child gets SIGXCPU, which names the limit, before SIGKILL.
+//
+// A limit the tool itself runs under (ulimit) that is lower stays: only a
+// privileged process may raise a hard limit.
 bool set_limit(int resource, rlim_t value)
 {
-	const rlimit limit { value, resource == RLIMIT_CPU ? value + 1 : value };
+	rlimit limit {};
+	if (::getrlimit(resource, &limit) != 0)
+		return false;
+	const rlim_t hard = resource == RLIMIT_CPU ? value + 1 : value;
+	if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < hard) {
+		limit.rlim_cur = std::min<rlim_t>(value, limit.rlim_max);
+		return ::setrlimit(resource, &limit) == 0;
+	}
+	limit = { value, hard };
 	return ::setrlimit(resource, &limit) == 0;
 }
 
@@ -310,6 +322,15 @@ bool talk(error_reader &errors, int error_fd, input_writer &input, unsigned wall
 	return false;
 }
 
+// @value as a child gets it: no more than the tool's own hard limit.
+std::uint64_t effective(int resource, std::uint64_t value)
+{
+	rlimit limit {};
+	if (::getrlimit(resource, &limit) != 0 || limit.rlim_max == RLIM_INFINITY)
+		return value;
+	return std::min<std::uint64_t>(value, limit.rlim_max);
+}
+
 std::string mib(std::uint64_t bytes)
 {
 	return std::to_string(bytes >> 20) + " MiB";
@@ -335,12 +356,13 @@ std::string limit_of(int status, bool timed_out, const std::string &errors,
 	if (status == 0)
 		return "";
 	if (sig == SIGXCPU || mentions(errors, { "CPU time limit exceeded" }))
-		return "CPU-time limit (" + std::to_string(limits.cpu_seconds) + " s)";
+		return "CPU-time limit (" +
+		       std::to_string(effective(RLIMIT_CPU, limits.cpu_seconds)) + " s)";
 	if (sig == SIGXFSZ || mentions(errors, { "File size limit exceeded" }))
-		return "file-size limit (" + mib(limits.file_bytes) + ")";
+		return "file-size limit (" + mib(effective(RLIMIT_FSIZE, limits.file_bytes)) + ")";
 	if (mentions(errors, { "out of memory", "Out of memory", "Cannot allocate memory",
 			       "alloc() failed", "std::bad_alloc" }))
-		return "memory limit (" + mib(limits.memory_bytes) + ")";
+		return "memory limit (" + mib(effective(RLIMIT_AS, limits.memory_bytes)) + ")";
 	return "";
 }
 
