@@ -10,9 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <initializer_list>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,25 +129,6 @@ constexpr std::array<const char *, 6> step_names = { "redirect its standard inpu
 	::_exit(127);
 }
 
-// The soft limit at @value.  The hard one is a second above it for CPU time,
-// so that the child gets SIGXCPU, which names the limit, before SIGKILL.
-//
-// A limit the tool itself runs under (ulimit) that is lower stays: only a
-// privileged process may raise a hard limit.
-bool set_limit(int resource, rlim_t value)
-{
-	rlimit limit {};
-	if (::getrlimit(resource, &limit) != 0)
-		return false;
-	const rlim_t hard = resource == RLIMIT_CPU ? value + 1 : value;
-	if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < hard) {
-		limit.rlim_cur = std::min<rlim_t>(value, limit.rlim_max);
-		return ::setrlimit(resource, &limit) == 0;
-	}
-	limit = { value, hard };
-	return ::setrlimit(resource, &limit) == 0;
-}
-
 // In the child, between fork and exec: only async-signal-safe calls.  Each
 // step that fails is sent back as its number and errno; only exec can be
 // made to fail from a test (a folder as the program), the others need the
@@ -172,9 +151,7 @@ bool set_limit(int resource, rlim_t value)
 		child_fails(report, 1);
 	if (::dup2(errors, STDERR_FILENO) < 0)
 		child_fails(report, 2);
-	if (!set_limit(RLIMIT_AS, limits.memory_bytes) ||
-	    !set_limit(RLIMIT_CPU, limits.cpu_seconds) ||
-	    !set_limit(RLIMIT_FSIZE, limits.file_bytes) || !set_limit(RLIMIT_CORE, 0))
+	if (!apply_limits(limits))
 		child_fails(report, 3);
 	::execve(program.c_str(), argv, environ);
 	child_fails(report, 4);
@@ -322,50 +299,6 @@ bool talk(error_reader &errors, int error_fd, input_writer &input, unsigned wall
 	return false;
 }
 
-// @value as a child gets it: no more than the tool's own hard limit.
-std::uint64_t effective(int resource, std::uint64_t value)
-{
-	rlimit limit {};
-	if (::getrlimit(resource, &limit) != 0 || limit.rlim_max == RLIM_INFINITY)
-		return value;
-	return std::min<std::uint64_t>(value, limit.rlim_max);
-}
-
-std::string mib(std::uint64_t bytes)
-{
-	return std::to_string(bytes >> 20) + " MiB";
-}
-
-bool mentions(const std::string &text, std::initializer_list<const char *> phrases)
-{
-	for (const char *phrase : phrases)
-		if (text.find(phrase) != std::string::npos)
-			return true;
-	return false;
-}
-
-// Which limit ended the child, if one did: by the signal the kernel sends
-// for it, or as the child (or, for cpp, the cc1 it runs) reports it.  The
-// memory limit shows only as the program's own failure to allocate.
-std::string limit_of(int status, bool timed_out, const std::string &errors,
-		     const process_limits &limits)
-{
-	const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-	if (timed_out)
-		return "wall-clock limit (" + std::to_string(limits.wall_seconds) + " s)";
-	if (status == 0)
-		return "";
-	if (sig == SIGXCPU || mentions(errors, { "CPU time limit exceeded" }))
-		return "CPU-time limit (" +
-		       std::to_string(effective(RLIMIT_CPU, limits.cpu_seconds)) + " s)";
-	if (sig == SIGXFSZ || mentions(errors, { "File size limit exceeded" }))
-		return "file-size limit (" + mib(effective(RLIMIT_FSIZE, limits.file_bytes)) + ")";
-	if (mentions(errors, { "out of memory", "Out of memory", "Cannot allocate memory",
-			       "alloc() failed", "std::bad_alloc" }))
-		return "memory limit (" + mib(effective(RLIMIT_AS, limits.memory_bytes)) + ")";
-	return "";
-}
-
 } // namespace
 
 process_result run_process(std::vector<std::string> argv, const process_setup &setup)
@@ -409,7 +342,7 @@ process_result run_process(std::vector<std::string> argv, const process_setup &s
 		talk(reader, errors.read_end.get(), writer, setup.limits.wall_seconds, *child);
 	writer.fd.reset();
 	result.status = child->wait();
-	result.limit_hit = limit_of(result.status, timed_out, result.error_output, setup.limits);
+	result.limit_hit = limit_hit(result.status, timed_out, result.error_output, setup.limits);
 	return result;
 }
 

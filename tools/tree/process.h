@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/tree/cleanup.h"
+#include "tools/tree/limits.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,14 +45,6 @@ public:
 private:
 	std::string path_;
 	std::optional<cleanup_entry> cleanup_;
-};
-
-// What a child may use.  The memory limit is on its address space.
-struct process_limits {
-	std::uint64_t memory_bytes = std::uint64_t { 512 } << 20;
-	unsigned cpu_seconds = 10;
-	std::uint64_t file_bytes = std::uint64_t { 64 } << 20; // each file it writes
-	unsigned wall_seconds = 10;
 };
 
 struct process_setup {
