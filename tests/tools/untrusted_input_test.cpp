@@ -138,22 +138,14 @@ TEST(HostileOverlay, TargetsAsLibfdtFindsThemApply)
 	}
 }
 
-// A blob of @depth nested nodes under one fragment's __overlay__, written
-// by hand: dtc itself recurses over nesting and cannot compile it.
-std::string nested_overlay(int depth)
+std::string be32(std::uint32_t v)
 {
-	auto be32 = [](std::uint32_t v) {
-		return std::string { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
-	};
-	const std::string strings("target-path\0", 12);
-	std::string body = be32(1) + be32(0);		     // the root
-	body += be32(1) + std::string("fragment@0\0\0", 12); // FDT_BEGIN_NODE
-	body += be32(3) + be32(7) + be32(0) + std::string("/gauge\0\0", 8);
-	body += be32(1) + std::string("__overlay__\0", 12);
-	for (int i = 0; i < depth; i++)
-		body += be32(1) + std::string("a\0\0\0", 4);
-	for (int i = 0; i < depth + 3; i++)
-		body += be32(2);
+	return std::string { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+}
+
+// A blob of the struct block @body (FDT_END added) and the strings @strings.
+std::string blob(std::string body, const std::string &strings)
+{
 	body += be32(9);
 	const std::uint32_t header = 40, reserve = 16, structs = header + reserve;
 	const std::uint32_t total = structs + std::uint32_t(body.size() + strings.size());
@@ -161,6 +153,44 @@ std::string nested_overlay(int depth)
 	       be32(structs + std::uint32_t(body.size())) + be32(header) + be32(17) + be32(16) +
 	       be32(0) + be32(std::uint32_t(strings.size())) + be32(std::uint32_t(body.size())) +
 	       std::string(reserve, '\0') + body + strings;
+}
+
+std::string begin_node(const std::string &name)
+{
+	std::string padded = name + '\0';
+	padded.resize((padded.size() + 3) & ~std::size_t { 3 }, '\0');
+	return be32(1) + padded;
+}
+
+std::string property(std::uint32_t name, const std::string &value)
+{
+	std::string padded = value;
+	padded.resize((padded.size() + 3) & ~std::size_t { 3 }, '\0');
+	return be32(3) + be32(std::uint32_t(value.size())) + be32(name) + padded;
+}
+
+const std::string end_node = be32(2);
+
+// One fragment targeting @target, its __overlay__ holding @content, as a
+// blob written by hand: dtc itself is too slow for some of these, or
+// recurses over nesting and cannot compile them.
+std::string fragment_overlay(const std::string &target, const std::string &content,
+			     const std::string &more_strings)
+{
+	return blob(begin_node("") + begin_node("fragment@0") + property(0, target + '\0') +
+			    begin_node("__overlay__") + content + end_node + end_node + end_node,
+		    std::string("target-path\0", 12) + more_strings);
+}
+
+// @depth nested nodes.
+std::string nested_overlay(int depth)
+{
+	std::string nodes;
+	for (int i = 0; i < depth; i++)
+		nodes += begin_node("a");
+	for (int i = 0; i < depth; i++)
+		nodes += end_node;
+	return fragment_overlay("/gauge", nodes, "");
 }
 
 // libfdt applies a node's children by recursion: 300,000 levels overflow
@@ -178,6 +208,29 @@ TEST(HostileOverlay, FaultInLibfdtIsOneErrorLine)
 	EXPECT_TRUE(error_line(run).find("crashed applying it (signal 11") != std::string::npos ||
 		    error_line(run).find("failed applying it (exit status") != std::string::npos)
 		<< run.err;
+}
+
+// libfdt inserts each property of an overlay by moving the rest of the
+// blob: 30,000 of them into a 10 MB base take minutes.  Its CPU-time limit
+// ends it.
+TEST(HostileOverlay, SlowLibfdtEndsAtItsCpuLimit)
+{
+	const scratch_dir dir;
+	const std::string big_base =
+		dir.file("big.dtb",
+			 blob(begin_node("") + property(0, std::string(10 << 20, '\0')) + end_node,
+			      std::string("big\0", 4)));
+	std::string props, names;
+	for (int i = 0; i < 30000; i++) {
+		props += property(std::uint32_t(12 + names.size()), "");
+		names += "p" + std::to_string(i) + '\0';
+	}
+	const std::string overlay = dir.file("props.dtbo", fragment_overlay("/", props, names));
+	const tool_run run = run_tool(
+		{ "read", big_base, "u32", "--node", "/", "--prop", "big", "--overlay", overlay });
+	EXPECT_EQ(run.status, 2) << run.err;
+	EXPECT_EQ(error_line(run),
+		  "tavik read: " + overlay + ": libfdt stopped at its CPU-time limit (5 s)");
 }
 
 // The symbols an overlay adds each hold its target's path: under a long

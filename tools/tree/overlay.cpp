@@ -121,7 +121,8 @@ rlim_t address_space_now()
 	const int null = ::open("/dev/null", O_WRONLY);
 	if (null >= 0)
 		::dup2(null, STDERR_FILENO);
-	const rlimit cpu { apply_cpu_seconds, apply_cpu_seconds }, none { 0, 0 };
+	// SIGXCPU at the soft limit names it; SIGKILL a second later.
+	const rlimit cpu { apply_cpu_seconds, apply_cpu_seconds + 1 }, none { 0, 0 };
 	::setrlimit(RLIMIT_CPU, &cpu);
 	::setrlimit(RLIMIT_CORE, &none);
 	if (memory) {
