@@ -40,11 +40,11 @@ TEST(Process, ThrowingReaderStillEndsAndReapsTheChild)
 TEST(Process, FailingStartIsReported)
 {
 	try {
-		run_process({ "/tmp" });
+		run_process({ "/" });
 		FAIL() << "no error";
 	} catch (const std::system_error &e) {
 		EXPECT_EQ(e.code().value(), EACCES);
-		EXPECT_EQ(std::string(e.what()).rfind("cannot start it for /tmp", 0), 0u)
+		EXPECT_EQ(std::string(e.what()).rfind("cannot start it for /", 0), 0u)
 			<< e.what();
 	}
 	EXPECT_THROW(run_process({ "no-such-program-here" }), std::system_error);
@@ -75,7 +75,7 @@ TEST(Process, ReadWholeFileRefusesRatherThanReturnsEmpty)
 {
 	using tavik::tool::read_whole_file;
 	EXPECT_THROW(read_whole_file("/no/such/file", 100), std::system_error);
-	EXPECT_THROW(read_whole_file("/tmp", 100), std::system_error); // EISDIR
+	EXPECT_THROW(read_whole_file("/", 100), std::system_error); // EISDIR
 	EXPECT_THROW(read_whole_file("/dev/zero", 100), std::length_error);
 	EXPECT_EQ(read_whole_file("/dev/null", 100).size(), 0u);
 }
