@@ -44,8 +44,7 @@ TEST(Process, FailingStartIsReported)
 		FAIL() << "no error";
 	} catch (const std::system_error &e) {
 		EXPECT_EQ(e.code().value(), EACCES);
-		EXPECT_EQ(std::string(e.what()).rfind("cannot start it for /", 0), 0u)
-			<< e.what();
+		EXPECT_EQ(std::string(e.what()).rfind("cannot start it for /", 0), 0u) << e.what();
 	}
 	EXPECT_THROW(run_process({ "no-such-program-here" }), std::system_error);
 }
@@ -60,6 +59,9 @@ TEST(Process, LimitsAreNamed)
 	run = run_process({ "sleep", "30" }, setup);
 	EXPECT_EQ(run.limit_hit, "wall-clock limit (1 s)");
 	EXPECT_EQ(describe_status("sleep", run), "sleep stopped at its wall-clock limit (1 s)");
+	// Also one that closed its standard error first.
+	run = run_process({ "sh", "-c", "exec 2>&-; sleep 30" }, setup);
+	EXPECT_EQ(run.limit_hit, "wall-clock limit (1 s)");
 	// Standard error past its limit is read to the end and cut.
 	setup = {};
 	setup.error_bytes = 10;

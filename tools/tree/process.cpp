@@ -192,6 +192,24 @@ public:
 		}
 	}
 	void kill_group() const { ::kill(-pid_, SIGKILL); }
+	// Reaps the child into @status, ending its group at @deadline; true
+	// when it was ended there.
+	bool wait_until(std::chrono::steady_clock::time_point deadline, int &status)
+	{
+		for (;;) {
+			const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+			if (done != 0 && !(done < 0 && errno == EINTR))
+				break;
+			if (std::chrono::steady_clock::now() >= deadline) {
+				kill_group();
+				status = wait();
+				return true;
+			}
+			::usleep(5000);
+		}
+		pid_ = -1;
+		return false;
+	}
 	int wait()
 	{
 		int status = 0;
@@ -271,11 +289,11 @@ struct input_writer {
 
 // Feeds the input and reads standard error until the child closes it, or
 // ends the child's group at the wall-clock limit.
-bool talk(error_reader &errors, int error_fd, input_writer &input, unsigned wall_seconds,
+using clock = std::chrono::steady_clock;
+
+bool talk(error_reader &errors, int error_fd, input_writer &input, clock::time_point deadline,
 	  const child_process &child)
 {
-	using clock = std::chrono::steady_clock;
-	const auto deadline = clock::now() + std::chrono::seconds(wall_seconds);
 	while (errors.open) {
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
 			deadline - clock::now());
@@ -338,10 +356,11 @@ process_result run_process(std::vector<std::string> argv, const process_setup &s
 	if (writer.rest.empty())
 		writer.fd.reset();
 	error_reader reader { setup, result };
-	const bool timed_out =
-		talk(reader, errors.read_end.get(), writer, setup.limits.wall_seconds, *child);
+	const auto deadline = clock::now() + std::chrono::seconds(setup.limits.wall_seconds);
+	bool timed_out = talk(reader, errors.read_end.get(), writer, deadline, *child);
 	writer.fd.reset();
-	result.status = child->wait();
+	// A child that closed its standard error may still run.
+	timed_out = child->wait_until(deadline, result.status) || timed_out;
 	result.limit_hit = limit_hit(result.status, timed_out, result.error_output, setup.limits);
 	return result;
 }
