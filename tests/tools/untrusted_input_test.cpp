@@ -62,6 +62,10 @@ TEST(HostileOverlay, RefusedBeforeLibfdtSeesIt)
 		std::vector<std::string> overlays;
 		std::string message;
 	} const cases[] = {
+		// A tree, not an overlay: libfdt would change nothing and say so.
+		{ { "base.dts" },
+		  "base.dts: not an overlay: no fragment holds an __overlay__ node (a source needs "
+		  "/plugin/)" },
 		{ { "fixup-negative.dts" },
 		  "fixup-negative.dts: __fixups__ entry 'gauge' = '/fragment@0/__overlay__:p:-4': "
 		  "the offset '-4' is not a decimal number of at most 2147483647" },

@@ -47,6 +47,10 @@ public:
 
 	void run()
 	{
+		// libfdt applies a tree without fragments as nothing at all.
+		if (fragments().empty())
+			refuse("not an overlay",
+			       "no fragment holds an __overlay__ node (a source needs /plugin/)");
 		no_phandles_in(fixups_, "__fixups__");
 		no_phandles_in(local_, "__local_fixups__");
 		check_fixups();
