@@ -90,6 +90,7 @@ TEST(CheckPlan, NodesOfPathsAliasesAndMatchTables)
 		  { "/bus/gauge@36/cell", "/bus/gauge@37: no child cell" } },
 		{ "match:test,none", { "no enabled node matches" } },
 		{ "/bus/gauge@99", { "no node /bus/gauge@99" } },
+		{ "nosuch/cell", { "no node nosuch/cell (no such alias in /aliases)" } },
 	};
 	for (const auto &c : cases) {
 		const json doc = check_json("string " + c.where + " serial\n");
