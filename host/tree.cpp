@@ -15,6 +15,7 @@
 // kernel warns once (WARN_ON_ONCE in unflatten_dt_nodes), the tree keeps a
 // warning naming the first node dropped and how many were.
 #include "host/node.h"
+#include "host/test_hooks.h"
 
 #include <libfdt.h>
 
