@@ -330,6 +330,11 @@ device_node *live_root()
 	return tree ? tree->root() : nullptr;
 }
 
+const device_tree *live_device_tree()
+{
+	return live.load(std::memory_order_acquire);
+}
+
 const property *find_property(const device_node *np, const char *name)
 {
 	if (!np || !name)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/probe/analyse.h"
 
+#include "src/log/log_tag.h"
 #include "tools/check/check_run.h"
 #include "tools/driver/translation_unit.h"
 #include "tools/probe/binding.h"
@@ -58,8 +59,8 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 					 const scan_options &options, const bounds &limits)
 {
 	const host::live_tree live(tree);
-	const std::uint32_t saved_mask = host::log_mask();
-	host::set_log_mask(default_log_mask);
+	const std::uint32_t saved_mask = tavik_log_mask();
+	tavik_set_log_mask(default_log_mask);
 	use_tree(&tree);
 	std::vector<driver_result> results;
 	for (const auto &file : files) {
@@ -83,7 +84,7 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 			results.back().file_reads = rows;
 		}
 	}
-	host::set_log_mask(saved_mask);
+	tavik_set_log_mask(saved_mask);
 	use_tree(nullptr);
 	return results;
 }

@@ -5,6 +5,7 @@
 // the few kernel helpers that decide nodes and errors, and everything else
 // as a result that is not known.
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/runner.h"
