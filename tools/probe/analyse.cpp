@@ -29,9 +29,10 @@ driver_result probe_driver(const host::device_tree &tree, const translation_unit
 	for (const auto &e : d.of_match)
 		out.compatibles.push_back(e.compatible);
 	if (clang_Cursor_isNull(d.probe)) {
-		out.not_bound = "the probe " + (d.probe_name.empty() ? std::string("function")
-								     : d.probe_name + "()") +
-				" of " + d.name + " is not defined in the file";
+		out.not_bound =
+			"the probe " +
+			(d.probe_name.empty() ? std::string("function") : d.probe_name + "()") +
+			" of " + d.name + " is not defined in the file";
 		return out;
 	}
 	const binding b = bind_driver(tree, d);

@@ -59,8 +59,9 @@ struct call_site {
 	bool text(std::size_t i, std::string &s)
 	{
 		if (arg(i).kind != value_kind::text) {
-			out.not_evaluated = "argument " + std::to_string(i + 1) + ": " +
-					    (arg(i).why.empty() ? "not a constant text" : arg(i).why);
+			out.not_evaluated =
+				"argument " + std::to_string(i + 1) + ": " +
+				(arg(i).why.empty() ? "not a constant text" : arg(i).why);
 			return false;
 		}
 		s = arg(i).text;
@@ -183,17 +184,28 @@ const std::map<std::string_view, handler> &handlers()
 {
 	static const std::map<std::string_view, handler> table = {
 		{ "of_property_read_u8",
-		  [](call_site &c) { cells<std::uint8_t>(c, of_property_read_variable_u8_array, 1, 8, false); } },
+		  [](call_site &c) {
+			  cells<std::uint8_t>(c, of_property_read_variable_u8_array, 1, 8, false);
+		  } },
 		{ "of_property_read_u16",
-		  [](call_site &c) { cells<std::uint16_t>(c, of_property_read_variable_u16_array, 1, 16, false); } },
+		  [](call_site &c) {
+			  cells<std::uint16_t>(c, of_property_read_variable_u16_array, 1, 16,
+					       false);
+		  } },
 		{ "of_property_read_u32",
-		  [](call_site &c) { cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32, false); } },
+		  [](call_site &c) {
+			  cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32,
+					       false);
+		  } },
 		{ "of_property_read_s32",
-		  [](call_site &c) { cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32, true); } },
+		  [](call_site &c) {
+			  cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32, true);
+		  } },
 		{ "of_property_read_u32_array",
 		  [](call_site &c) {
 			  if (const auto n = count_arg(c, 3))
-				  cells<std::uint32_t>(c, of_property_read_variable_u32_array, *n, 32, false);
+				  cells<std::uint32_t>(c, of_property_read_variable_u32_array, *n,
+						       32, false);
 			  else
 				  c.out.modelled = c.out.is_read = true;
 		  } },
@@ -202,7 +214,10 @@ const std::map<std::string_view, handler> &handlers()
 		{ "device_property_read_bool", [](call_site &c) { read_bool(c, 0); } },
 		{ "device_property_present", [](call_site &c) { read_bool(c, 0); } },
 		{ "device_property_read_u32",
-		  [](call_site &c) { cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32, false); } },
+		  [](call_site &c) {
+			  cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32,
+					       false);
+		  } },
 		{ "device_property_read_string", [](call_site &c) { read_string(c, 0); } },
 		{ "of_get_parent",
 		  [](call_site &c) {
@@ -219,7 +234,8 @@ const std::map<std::string_view, handler> &handlers()
 			  if (!c.node(0, np) || !c.text(1, name))
 				  return;
 			  device_node *found = nullptr;
-			  for (device_node *ch = np ? np->child() : nullptr; ch && !found; ch = ch->sibling()) {
+			  for (device_node *ch = np ? np->child() : nullptr; ch && !found;
+			       ch = ch->sibling()) {
 				  const char *nm = nullptr;
 				  if (of_property_read_string(ch, "name", &nm) == 0 && name == nm)
 					  found = ch;
@@ -270,8 +286,10 @@ const std::map<std::string_view, handler> &handlers()
 			  const auto *p = host::find_property(c.out.np, prop.c_str());
 			  device_node *found = nullptr;
 			  if (p && index >= 0 && (index + 1) * 4 <= p->length()) {
-				  const auto *b = static_cast<const std::uint8_t *>(p->value()) + index * 4;
-				  found = by_phandle(std::uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+				  const auto *b =
+					  static_cast<const std::uint8_t *>(p->value()) + index * 4;
+				  found = by_phandle(std::uint32_t(b[0]) << 24 | b[1] << 16 |
+						     b[2] << 8 | b[3]);
 			  }
 			  c.out.result = value::of_node(found);
 		  } },
@@ -282,7 +300,8 @@ const std::map<std::string_view, handler> &handlers()
 			  if (c.node(0, np))
 				  c.out.result = value::number(np && available(np));
 		  } },
-		{ "of_node_put", [](call_site &c) {
+		{ "of_node_put",
+		  [](call_site &c) {
 			  c.out.modelled = true;
 			  c.out.result = value::number(0);
 		  } },
@@ -317,7 +336,8 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 		return site.out;
 	found->second(site);
 	if (site.out.not_evaluated)
-		site.out.result = value::unknown(std::string(name) + "(): " + *site.out.not_evaluated);
+		site.out.result =
+			value::unknown(std::string(name) + "(): " + *site.out.not_evaluated);
 	return site.out;
 }
 

@@ -70,7 +70,9 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
 	else
-		slot->content = value::unknown("'" + clang::spelling(decl) + "' has no value in what was parsed (a header may be missing)");
+		slot->content = value::unknown(
+			"'" + clang::spelling(decl) +
+			"' has no value in what was parsed (a header may be missing)");
 	return slot;
 }
 
@@ -157,7 +159,7 @@ path_result runner::run(CXCursor probe)
 		else if (result.at.empty())
 			result.at = from(probe);
 	} else {
-		result.end = ret.known() ? path_end::completes
+		result.end = ret.known()      ? path_end::completes
 			     : unknown_branch ? path_end::environment
 					      : path_end::unknown;
 		if (result.end == path_end::unknown)

@@ -11,7 +11,14 @@
 namespace tavik::tool::probe {
 
 // How a statement ends.
-enum class flow : std::uint8_t { normal, returned, jumped, broke, continued, stopped };
+enum class flow : std::uint8_t {
+	normal,
+	returned,
+	jumped,
+	broke,
+	continued,
+	stopped
+};
 
 struct frame {
 	std::map<unsigned, std::shared_ptr<cell>> vars;
@@ -54,6 +61,7 @@ private:
 	const std::vector<bool> &choices_;
 	std::size_t depth_ = 0;
 	std::map<unsigned, std::shared_ptr<cell>> globals_;
+
 public:
 	// A condition decided: whether the board decided it, and what did.
 	struct branch {
@@ -61,9 +69,9 @@ public:
 		std::string origin; // the device-tree call its value came from
 		std::string from;   // the condition
 	};
-	branch last_;			     // the latest condition decided
-	std::vector<branch> open_;	     // the branches being run, innermost last
-	std::optional<branch> jumped_from_;  // the branch a goto left
+	branch last_;			      // the latest condition decided
+	std::vector<branch> open_;	      // the branches being run, innermost last
+	std::optional<branch> jumped_from_;   // the branch a goto left
 	std::optional<branch> return_branch_; // the branch the probe returned in
 
 private:

@@ -104,8 +104,8 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 	return flow::normal;
 }
 
-flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
-	       std::optional<CXCursor> inc, bool test_first, frame &f)
+flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::optional<CXCursor> inc,
+	       bool test_first, frame &f)
 {
 	flow out = flow::normal;
 	bool forked = false;
@@ -137,7 +137,9 @@ flow exec_if(runner &r, CXCursor stmt, frame &f)
 		return flow::normal;
 	const bool side = r.decide(r.eval(kids[0], f), kids[0]);
 	r.open_.push_back(r.last_);
-	const flow fl = side ? r.exec(kids[1], f) : kids.size() > 2 ? r.exec(kids[2], f) : flow::normal;
+	const flow fl = side		  ? r.exec(kids[1], f)
+			: kids.size() > 2 ? r.exec(kids[2], f)
+					  : flow::normal;
 	r.open_.pop_back();
 	return fl;
 }
@@ -204,8 +206,10 @@ flow exec_switch(runner &r, CXCursor stmt, frame &f)
 const std::set<std::string> &child_walks()
 {
 	static const std::set<std::string> names = {
-		"for_each_child_of_node",	     "for_each_available_child_of_node",
-		"device_for_each_child_node",	     "fwnode_for_each_child_node",
+		"for_each_child_of_node",
+		"for_each_available_child_of_node",
+		"device_for_each_child_node",
+		"fwnode_for_each_child_node",
 		"fwnode_for_each_available_child_node",
 	};
 	return names;
@@ -285,8 +289,8 @@ flow runner::exec(CXCursor stmt, frame &f)
 		f.returned = kids.empty() ? value::number(0) : eval(kids[0], f);
 		if (depth() == 0) {
 			result.at = from(stmt);
-			return_branch_ = !open_.empty() ? std::optional<branch>(open_.back())
-							: jumped_from_;
+			return_branch_ =
+				!open_.empty() ? std::optional<branch>(open_.back()) : jumped_from_;
 		}
 		return flow::returned;
 	}

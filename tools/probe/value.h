@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,7 +83,7 @@ struct value {
 // A variable, a field or an array element: where a value lives.
 struct cell {
 	value content;
-	bool set = false; // written since it came to be
+	bool set = false;	  // written since it came to be
 	bool set_by_read = false; // last written by a read's output, not by the driver
 	// Watches: the read rows whose output this is, on the current path.
 	std::vector<std::size_t> outputs_of;
