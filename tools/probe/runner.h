@@ -7,6 +7,7 @@
 #include "tools/probe/interpreter.h"
 
 #include <map>
+#include <set>
 
 namespace tavik::tool::probe {
 
@@ -53,6 +54,9 @@ public:
 	std::shared_ptr<cell> global(CXCursor decl);
 	value match_data();
 	void assign(const std::shared_ptr<cell> &target, const value &v);
+	// Adds a read to the path, once for the same read with the same outcome.
+	// Returns its index in the path's reads.
+	std::size_t push_read(path_read read);
 
 	const probe_context &ctx;
 	path_result result;
@@ -83,6 +87,7 @@ private:
 		std::vector<path_read> reads;
 	};
 	std::map<std::string, memo> memo_;
+	std::map<std::string, std::size_t> seen_reads_;
 	friend struct memo_scope;
 
 public:

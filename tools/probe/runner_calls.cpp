@@ -76,6 +76,7 @@ read_value row_value(const value &v)
 // Records @row as made now, and where its output goes.
 void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 {
+	bool watch = false;
 	if (row.status == read_status::failed && output) {
 		if (output->set && !output->set_by_read && output->content.known() &&
 		    output->content.kind == value_kind::integer) {
@@ -83,10 +84,31 @@ void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 			row.value = output->content.integer;
 			row.fallback = output->content.integer;
 		} else {
-			output->outputs_of.push_back(r.result.reads.size());
+			watch = true;
 		}
 	}
-	r.result.reads.push_back({ std::move(row), r.result.decisions.size() });
+	const std::size_t at = r.push_read({ std::move(row), r.result.decisions.size() });
+	if (watch)
+		output->outputs_of.push_back(at);
+}
+
+std::size_t runner::push_read(path_read read)
+{
+	// The same read with the same outcome again on one path (a helper
+	// called from many places) adds nothing to what the path shows.
+	std::string key = read.row.from + "|" + read.row.call + "|" + read.row.node.value_or("") +
+			  "|" + read.row.property.value_or("") + "|" +
+			  std::to_string(int(read.row.status)) + "|" +
+			  std::to_string(read.row.result.value_or(0)) + "|" +
+			  std::to_string(read.row.value.index());
+	if (const auto *n = std::get_if<std::int64_t>(&read.row.value))
+		key += ":" + std::to_string(*n);
+	if (const auto *t = std::get_if<std::string>(&read.row.value))
+		key += ":" + *t;
+	const auto [it, added] = seen_reads_.emplace(key, result.reads.size());
+	if (added)
+		result.reads.push_back(std::move(read));
+	return it->second;
 }
 
 namespace {
@@ -365,7 +387,7 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	if (memoisable)
 		if (const auto hit = memos().find(key); hit != memos().end()) {
 			for (const auto &read : hit->second.reads)
-				result.reads.push_back({ read.row, result.decisions.size() });
+				push_read({ read.row, result.decisions.size() });
 			return hit->second.returned;
 		}
 	if (depth() >= ctx.limits.call_depth)
