@@ -61,7 +61,7 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 {
 	const host::live_tree live(tree);
 	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(default_log_mask);
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	use_tree(&tree);
 	std::vector<driver_result> results;
 	for (const auto &file : files) {
