@@ -62,7 +62,6 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 	const host::live_tree live(tree);
 	const std::uint32_t saved_mask = tavik_log_mask();
 	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
-	use_tree(&tree);
 	std::vector<driver_result> results;
 	for (const auto &file : files) {
 		const translation_unit unit(file, options);
@@ -86,7 +85,6 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 		}
 	}
 	tavik_set_log_mask(saved_mask);
-	use_tree(nullptr);
 	return results;
 }
 

@@ -36,9 +36,6 @@ struct api_outcome {
 	std::vector<log_line> log;
 };
 
-// The tree path and phandle lookups search (nullptr: none).
-void use_tree(const host::device_tree *tree);
-
 // Calls @name with @args against the live tree.  modelled is false for a
 // function the API does not cover.
 api_outcome call_kernel_api(std::string_view name, const std::vector<value> &args);
