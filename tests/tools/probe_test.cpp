@@ -322,12 +322,44 @@ TEST(Probe, JsonRowsHaveTheDocumentedFields)
 	for (const auto &[key, value] : row.items())
 		keys.push_back(key);
 	std::sort(keys.begin(), keys.end());
-	EXPECT_EQ(keys, (std::vector<std::string> { "call", "condition", "from", "log", "node",
-						    "property", "reason", "result", "status",
-						    "value" }));
+	EXPECT_EQ(keys,
+		  (std::vector<std::string> { "call", "condition", "from", "log", "node",
+					      "property", "reason", "result", "status", "value" }));
 	EXPECT_EQ(row["call"], "device_property_read_u32");
 	EXPECT_EQ(row["result"], 0);
 	EXPECT_EQ(run.doc["tree"], boards);
+}
+
+} // namespace
+
+namespace {
+
+// power_supply_get_battery_info() is one row per property the core reads
+// from the battery behind the supply's node: read, or left unset.
+TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
+{
+	const probe_run run = check(boards, "supply.c");
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "completes");
+	const auto all = rows(run.doc);
+	ASSERT_GE(all.size(), 5u);
+	EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 5),
+		  (std::vector<std::string> {
+			  "28 /bus-a/gauge@10 monitored-battery ok 0",
+			  "28 /battery compatible ok \"simple-battery\"",
+			  "28 /battery device-chemistry fallback",
+			  "28 /battery energy-full-design-microwatt-hours fallback",
+			  "28 /battery charge-full-design-microamp-hours ok 4000000" }));
+
+	const scratch_dir scratch;
+	const probe_run none =
+		check(board_with(scratch,
+				 "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
+		      "supply.c");
+	EXPECT_EQ(probe0(none)["verdict"], "fails");
+	EXPECT_EQ(probe0(none)["returns"], -19);
+	EXPECT_EQ(rows(none.doc),
+		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
 }
 
 } // namespace

@@ -88,7 +88,8 @@ struct builder {
 			break;
 		case output:
 			output_arg = i;
-			call.output_null = args[i].kind == value_kind::integer && args[i].integer == 0;
+			call.output_null =
+				args[i].kind == value_kind::integer && args[i].integer == 0;
 			break;
 		case count:
 			call.count = number(i);
@@ -175,7 +176,8 @@ value returned(const api::function &fn, const api::outcome &o)
 	switch (fn.what) {
 	case api::kind::node:
 		if (o.result < 0)
-			return value::unknown(std::string(fn.name) + "() returns an error pointer (" +
+			return value::unknown(std::string(fn.name) +
+					      "() returns an error pointer (" +
 					      std::to_string(o.result) + ")");
 		return value::of_node(o.node);
 	case api::kind::property:
@@ -238,9 +240,47 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 		return out;
 	}
 	out.result = returned(*fn, o);
+	if (fn->what == api::kind::battery) {
+		out.battery = o.node;
+		out.property = "monitored-battery";
+	}
 	if (const value w = written(*fn, o); w.known() && b.output_arg)
 		out.writes.emplace_back(b.output_arg, w);
 	return out;
+}
+
+std::vector<battery_read> battery_reads(device_node *battery)
+{
+	std::vector<battery_read> reads;
+	for (const auto &bp : api::battery_properties()) {
+		const api::function *fn = api::find_function(bp.reader);
+		if (!fn || std::string_view(bp.property).find('<') != std::string_view::npos)
+			continue;
+		api::call c;
+		c.fn = fn;
+		c.node = battery;
+		c.property = std::string(bp.property);
+		c.count = fn->is_array ? 2 : 1;
+		c.output_null = fn->what == api::kind::property;
+		const api::outcome o = api::evaluate(c);
+		battery_read r { std::string(bp.property),
+				 std::string(bp.reader),
+				 std::string(bp.when_absent),
+				 bp.fails_call,
+				 {} };
+		r.outcome.modelled = r.outcome.is_read = true;
+		r.outcome.np = battery;
+		r.outcome.has_node = true;
+		r.outcome.property = r.property;
+		r.outcome.type = type_of(*fn);
+		if (!o.not_known.empty())
+			r.outcome.not_evaluated = o.not_known;
+		r.outcome.result = returned(*fn, o);
+		if (const value w = written(*fn, o); w.known())
+			r.outcome.writes.emplace_back(0, w);
+		reads.push_back(std::move(r));
+	}
+	return reads;
 }
 
 } // namespace tavik::tool::probe

@@ -25,6 +25,13 @@ struct frame {
 	std::map<unsigned, std::shared_ptr<cell>> vars;
 	value returned;
 	std::string label; // the goto target, when jumped
+	// The branches open when the function was entered: those above are
+	// its own.
+	std::size_t open_base = 0;
+	// The function's own branch a goto left, if any.
+	bool jumped_in_branch = false;
+	bool jumped_known = true;
+	std::string jumped_origin;
 };
 
 // Thrown to end the run when a bound is hit.
@@ -75,7 +82,6 @@ public:
 	};
 	branch last_;			      // the latest condition decided
 	std::vector<branch> open_;	      // the branches being run, innermost last
-	std::optional<branch> jumped_from_;   // the branch a goto left
 	std::optional<branch> return_branch_; // the branch the probe returned in
 
 private:

@@ -24,6 +24,7 @@ value unknown_of(CXCursor expr, const std::string &why)
 value with_origin(value v, const value &a, const value &b = {})
 {
 	v.origin = !a.origin.empty() ? a.origin : b.origin;
+	v.environmental = a.environmental || b.environmental;
 	return v;
 }
 

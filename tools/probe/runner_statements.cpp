@@ -98,8 +98,15 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 		slot->content = value::unknown("'" + clang::spelling(var) + "' is never set");
 		f.vars[decl_key(var)] = slot;
 		const CXCursor init = clang_Cursor_getVarDeclInitializer(var);
-		if (!clang_Cursor_isNull(init))
+		const CXType type = clang_getCanonicalType(clang_getCursorType(var));
+		if (type.kind == CXType_Record && clang_Cursor_isNull(init)) {
+			// A struct on the stack: its fields are the driver's to set.
+			slot->content.kind = value_kind::object;
+			slot->content.why.clear();
+			slot->content.obj = std::make_shared<object>();
+		} else if (!clang_Cursor_isNull(init)) {
 			r.assign(slot, r.eval(init, f));
+		}
 	}
 	return flow::normal;
 }
@@ -287,17 +294,27 @@ flow runner::exec(CXCursor stmt, frame &f)
 	case CXCursor_ReturnStmt: {
 		const auto kids = clang::children(stmt);
 		f.returned = kids.empty() ? value::number(0) : eval(kids[0], f);
+		std::optional<branch> in;
+		if (open_.size() > f.open_base)
+			in = open_.back();
+		else if (f.jumped_in_branch)
+			in = branch { f.jumped_known, f.jumped_origin, "" };
+		if (in && !in->known)
+			f.returned.environmental = true;
 		if (depth() == 0) {
 			result.at = from(stmt);
-			return_branch_ =
-				!open_.empty() ? std::optional<branch>(open_.back()) : jumped_from_;
+			return_branch_ = in;
 		}
 		return flow::returned;
 	}
 	case CXCursor_GotoStmt: {
 		const auto kids = clang::children(stmt);
 		f.label = kids.empty() ? "" : clang::spelling(kids[0]);
-		jumped_from_ = !open_.empty() ? std::optional<branch>(open_.back()) : std::nullopt;
+		f.jumped_in_branch = open_.size() > f.open_base;
+		if (f.jumped_in_branch) {
+			f.jumped_known = open_.back().known;
+			f.jumped_origin = open_.back().origin;
+		}
 		return flow::jumped;
 	}
 	case CXCursor_BreakStmt:

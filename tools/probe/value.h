@@ -49,6 +49,9 @@ struct value {
 	// "FILE:LINE" of the device-tree call this value comes from, so that a
 	// branch on it names that call.
 	std::string origin;
+	// Returned on a branch a condition the board does not decide chose
+	// (an allocation, a register): an error in it is not the board's.
+	bool environmental = false;
 
 	static value unknown(std::string why_text)
 	{
