@@ -178,3 +178,41 @@ TEST(Example, FallbackOnTheBaseTreeFixedByTheOverlay)
 }
 
 } // namespace
+
+namespace {
+
+// A node expression of another node (the parent device's, the node's
+// parent) is never planned on the probed device's node, with the structs'
+// definitions and without them; a node variable set from itself ends.
+TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
+{
+	const std::string reads =
+		"static int p_probe(struct platform_device *pdev)\n{\n"
+		"\tstruct device_node *np = pdev->dev.of_node;\n"
+		"\tunsigned int v;\n"
+		"\ttavik_read_u32(\"t\", (pdev->dev.of_node), \"own\", &v, 0);\n"
+		"\ttavik_read_u32(\"t\", pdev->dev.parent->of_node, \"bus\", &v, 0);\n"
+		"\ttavik_read_u32(\"t\", np->parent, \"parent\", &v, 0);\n"
+		"\tnp = of_get_child_by_name(np, \"x\");\n"
+		"\ttavik_read_u32(\"t\", np, \"again\", &v, 0);\n"
+		"\treturn 0;\n}\n"
+		"static const struct of_device_id m[] = { { .compatible = \"x,y\" }, {} };\n";
+	const std::string structs =
+		"struct device_node { struct device_node *parent; };\n"
+		"struct device { struct device *parent; struct device_node *of_node; };\n"
+		"struct platform_device { struct device dev; };\n"
+		"struct device_node *of_get_child_by_name(struct device_node *, const char *);\n";
+	for (const bool defined : { true, false }) {
+		const scratch_dir dir;
+		const std::string c = "#include \"tavik.h\"\n" + (defined ? structs : "") + reads;
+		const tool_run run = run_tool({ "plan", dir.file("p.c", c), "-I", tavik_include });
+		EXPECT_EQ(run.status, 0) << run.err;
+		std::vector<std::string> planned;
+		for (const auto &line : lines_of(run.out))
+			if (!line.starts_with("#"))
+				planned.push_back(line.substr(0, line.find(" default=")));
+		EXPECT_EQ(planned, std::vector<std::string> { "u32 match:x,y own" }) << run.out;
+	}
+}
+
+} // namespace
