@@ -322,9 +322,13 @@ TEST(Probe, JsonRowsHaveTheDocumentedFields)
 	for (const auto &[key, value] : row.items())
 		keys.push_back(key);
 	std::sort(keys.begin(), keys.end());
+	// The documented fields, then what the matrix and the derived binding
+	// read: the type, the fallback, the checks, the output used unset and
+	// the comment above the call.
 	EXPECT_EQ(keys,
-		  (std::vector<std::string> { "call", "condition", "from", "log", "node",
-					      "property", "reason", "result", "status", "value" }));
+		  (std::vector<std::string> { "call", "checks", "comment", "condition", "fallback",
+					      "from", "log", "node", "property", "reason", "result",
+					      "status", "type", "used_unset", "value" }));
 	EXPECT_EQ(row["call"], "device_property_read_u32");
 	EXPECT_EQ(row["result"], 0);
 	EXPECT_EQ(run.doc["tree"], boards);
@@ -360,6 +364,48 @@ TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
 	EXPECT_EQ(probe0(none)["returns"], -19);
 	EXPECT_EQ(rows(none.doc),
 		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
+}
+
+} // namespace
+
+namespace {
+
+// What a row carries for the derived binding: a comparison against a
+// constant that rejects the value, a fallback constant, an output used
+// although its read failed, the comment above the call, and the type.
+TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
+{
+	const scratch_dir scratch;
+	const std::string c = "#include <linux/probe_fixture.h>\n"
+			      "static int x_probe(struct platform_device *pdev)\n{\n"
+			      "\tstruct device_node *np = pdev->dev.of_node;\n"
+			      "\tu32 v, w = 7, u;\n"
+			      "\t/* The sense resistor. */\n"
+			      "\tof_property_read_u32(np, \"fixture,calib-micro-ohms\", &v);\n"
+			      "\tif (v > 50000)\n\t\treturn -EINVAL;\n"
+			      "\tof_property_read_u32(np, \"fixture,absent\", &w);\n"
+			      "\tof_property_read_u32(np, \"fixture,unset\", &u);\n"
+			      "\treturn u == 3 ? 0 : 0;\n}\n"
+			      "static const struct of_device_id x_match[] = { { .compatible = "
+			      "\"fixture,gauge\" }, {} };\n"
+			      "static struct platform_driver x_driver = { .probe = x_probe, "
+			      ".driver = { .of_match_table = x_match } };\n";
+	const probe_run run = check(boards, scratch.file("x.c", c));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const json &reads = probe0(run)["reads"];
+	ASSERT_EQ(reads.size(), 3u);
+	EXPECT_EQ(reads[0]["comment"], "The sense resistor.");
+	EXPECT_EQ(reads[0]["checks"],
+		  json::parse(R"([{ "op": ">", "constant": 50000, "rejects": true,
+							   "from": ")" +
+			      scratch.path.string() + R"(/x.c:8" }])"));
+	EXPECT_EQ(reads[0]["type"]["bits"], 32);
+	EXPECT_EQ(reads[1]["status"], "fallback");
+	EXPECT_EQ(reads[1]["fallback"], 7);
+	EXPECT_FALSE(reads[1]["used_unset"]);
+	EXPECT_EQ(reads[2]["status"], "failed");
+	EXPECT_TRUE(reads[2]["used_unset"]);
+	EXPECT_TRUE(reads[2]["comment"].is_null());
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/syntax.h"
 
+#include <map>
+#include <set>
+
 namespace tavik::tool::probe {
 
 unsigned decl_key(CXCursor decl)
@@ -97,6 +100,49 @@ value runner::match_data()
 		return value::number(0); // the matched entry has no .data: NULL
 	frame none;
 	return eval(ctx.match_data, none);
+}
+
+void runner::note_use(cell &c)
+{
+	for (const std::size_t i : c.outputs_of)
+		if (result.reads[i].row.status == read_status::failed)
+			result.reads[i].row.used_unset = true;
+}
+
+void runner::note_comparison(const std::string &op, const value &a, const value &b, CXCursor expr)
+{
+	static const std::set<std::string> comparisons = { "<", ">", "<=", ">=", "==", "!=" };
+	if (!comparisons.contains(op))
+		return;
+	// One side is a read's value, the other a constant of the source.
+	const bool read_left = a.read_value && b.origin.empty();
+	const bool read_right = a.origin.empty() && b.read_value;
+	if (!read_left && !read_right)
+		return;
+	const std::string &origin = read_left ? a.origin : b.origin;
+	static const std::map<std::string, std::string> mirrored = {
+		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
+		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
+	};
+	value_check check;
+	check.op = read_left ? op : mirrored.at(op);
+	check.constant = read_left ? b.integer : a.integer;
+	check.from = from(expr);
+	for (std::size_t i = result.reads.size(); i-- > 0;) {
+		read_row &row = result.reads[i].row;
+		if (row.from != origin || row.status != read_status::ok)
+			continue;
+		for (std::size_t k = 0; k < row.checks.size(); ++k)
+			if (row.checks[k].op == check.op &&
+			    row.checks[k].constant == check.constant &&
+			    row.checks[k].from == check.from) {
+				pending_checks_.emplace_back(i, k);
+				return;
+			}
+		row.checks.push_back(check);
+		pending_checks_.emplace_back(i, row.checks.size() - 1);
+		return;
+	}
 }
 
 void runner::assign(const std::shared_ptr<cell> &target, const value &v)

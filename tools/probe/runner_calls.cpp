@@ -76,6 +76,8 @@ read_value row_value(const value &v)
 // Records @row as made now, and where its output goes.
 void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 {
+	if (row.comment.empty() && !clang_Cursor_isNull(r.current_call_))
+		row.comment = comment_above(r.current_call_);
 	bool watch = false;
 	if (row.status == read_status::failed && output) {
 		if (output->set && !output->set_by_read && output->content.known() &&
@@ -124,6 +126,7 @@ void write_output(runner &r, const std::shared_ptr<cell> &target, value v)
 	if (!target)
 		return;
 	target->content = std::move(v);
+	target->content.read_value = true;
 	target->set = target->set_by_read = true;
 	target->outputs_of.clear();
 }
@@ -282,6 +285,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 		return {};
 	value ret = out.result;
 	ret.origin = r.from(call);
+	ret.read_value = out.type.is_count; // a count's value is what it returns
 	if (!out.is_read)
 		return ret;
 	read_row row;
@@ -427,6 +431,7 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 
 value runner::call(CXCursor call, frame &f)
 {
+	const CXCursor outer = current_call_;
 	result.calls_made.insert(call_key(call));
 	const std::string name = clang::spelling(call);
 	std::vector<value> args;
@@ -438,6 +443,12 @@ value runner::call(CXCursor call, frame &f)
 	if (!clang_Cursor_isNull(def) && clang_getCursorKind(def) == CXCursor_FunctionDecl &&
 	    clang_Location_isFromMainFile(clang_getCursorLocation(def)))
 		return call_function(def, args, call);
+	current_call_ = call;
+	struct restore {
+		CXCursor &slot;
+		CXCursor value;
+		~restore() { slot = value; }
+	} const back { current_call_, outer };
 	if (name.starts_with("tavik_read_"))
 		return tavik_reader(*this, call, name, args);
 	if (auto v = kernel_helper(*this, name, args))

@@ -52,6 +52,8 @@ struct value {
 	// Returned on a branch a condition the board does not decide chose
 	// (an allocation, a register): an error in it is not the board's.
 	bool environmental = false;
+	// The value a read stored (not its return), as the driver holds it.
+	bool read_value = false;
 
 	static value unknown(std::string why_text)
 	{
