@@ -409,3 +409,37 @@ TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
 }
 
 } // namespace
+
+namespace {
+
+// An i2c probe's id argument is the id table's entry the bus matches for the
+// node (its first compatible without the vendor): its driver_data decides
+// branches as any constant does.
+TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
+{
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"struct i2c_device_id { char name[20]; unsigned long driver_data; };\n"
+		"static int id_probe(struct i2c_client *client, const struct i2c_device_id "
+		"*id)\n{\n"
+		"\tu32 v;\n"
+		"\tif (id->driver_data == 2)\n"
+		"\t\tof_property_read_u32(client->dev.of_node, \"fixture,calib-micro-ohms\", &v);\n"
+		"\telse\n"
+		"\t\tof_property_read_u32(client->dev.of_node, \"fixture,other\", &v);\n"
+		"\treturn 0;\n}\n"
+		"static const struct i2c_device_id id_ids[] = { { \"other\", 1 }, { \"gauge\", 2 "
+		"}, {} };\n"
+		"static const struct of_device_id id_match[] = { { .compatible = \"fixture,gauge\" "
+		"}, {} };\n"
+		"static struct i2c_driver id_driver = { .probe = id_probe, .id_table = id_ids,\n"
+		"\t.driver = { .of_match_table = id_match } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("id.c", c));
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> { "8 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					      "10 - fixture,other not reached" }));
+}
+
+} // namespace

@@ -45,6 +45,7 @@ driver_result probe_driver(const host::device_tree &tree, const translation_unit
 		ctx.node = n.np;
 		ctx.match_data = n.entry->data;
 		ctx.compatible = n.entry->compatible;
+		ctx.id_table = d.id_table_var;
 		ctx.limits = limits;
 		probe_result r = explore_probe(ctx, d.probe, file_rows);
 		r.node = path_of(n.np);

@@ -30,6 +30,9 @@ struct probe_context {
 	device_node *node = nullptr;		     // the bound node
 	CXCursor match_data = clang_getNullCursor(); // the matched entry's .data
 	std::string compatible;
+	// The driver's i2c/spi id table, when it has one: its entry for the
+	// bound node is what the bus passes the probe.
+	CXCursor id_table = clang_getNullCursor();
 	bounds limits;
 };
 

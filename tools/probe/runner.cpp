@@ -4,6 +4,7 @@
 // and globals, decisions on unknown conditions, and how the run ends.
 #include "tools/probe/runner.h"
 
+#include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/syntax.h"
 
@@ -102,6 +103,38 @@ value runner::match_data()
 	return eval(ctx.match_data, none);
 }
 
+value runner::id_entry()
+{
+	if (clang_Cursor_isNull(ctx.id_table))
+		return value::unknown("the driver's id table is not in the file");
+	const char *first = nullptr;
+	if (of_property_read_string(ctx.node, "compatible", &first) != 0 || !first)
+		return value::number(0);
+	// The client's name, as of_modalias_node() makes it.
+	std::string name = first;
+	if (const auto comma = name.find(','); comma != std::string::npos)
+		name = name.substr(comma + 1);
+	const value table = global(ctx.id_table)->content;
+	if (table.kind != value_kind::object)
+		return value::unknown("the driver's id table is not understood");
+	for (const auto &entry : table.obj->elements) {
+		const value &e = entry->content;
+		if (e.kind != value_kind::object)
+			continue;
+		const value n = e.obj->field("name")->content;
+		if (n.kind == value_kind::text && n.text == name) {
+			value v;
+			v.kind = value_kind::address;
+			v.target = entry;
+			return v;
+		}
+		if (n.kind != value_kind::text &&
+		    !(n.kind == value_kind::integer && n.integer == 0))
+			return value::unknown("an id table entry's name is not known");
+	}
+	return value::number(0);
+}
+
 void runner::note_use(cell &c)
 {
 	for (const std::size_t i : c.outputs_of)
@@ -186,6 +219,12 @@ path_result runner::run(CXCursor probe)
 		slot->content.np = ctx.node;
 		slot->set = true;
 		f.vars[decl_key(clang_Cursor_getArgument(probe, 0))] = slot;
+	}
+	if (clang_Cursor_getNumArguments(probe) > 1) {
+		auto slot = std::make_shared<cell>();
+		slot->content = id_entry();
+		slot->set = true;
+		f.vars[decl_key(clang_Cursor_getArgument(probe, 1))] = slot;
 	}
 	flow fl = flow::normal;
 	try {

@@ -60,6 +60,9 @@ public:
 	std::shared_ptr<cell> variable(CXCursor decl, frame &f);
 	std::shared_ptr<cell> global(CXCursor decl);
 	value match_data();
+	// The id table's entry the bus matches for the bound node (its first
+	// compatible without the vendor), or NULL.
+	value id_entry();
 	void assign(const std::shared_ptr<cell> &target, const value &v);
 	// A failed read's output is used before anything set it.
 	void note_use(cell &c);

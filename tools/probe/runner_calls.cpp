@@ -405,6 +405,9 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return value::number(0);
 	if (name == "of_device_get_match_data" || name == "device_get_match_data")
 		return r.match_data();
+	if (name == "i2c_client_get_device_id" || name == "i2c_match_id" ||
+	    name == "spi_get_device_id")
+		return r.id_entry();
 	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" ||
 	    name == "kcalloc")
 		return object_value(true);
