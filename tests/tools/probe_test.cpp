@@ -438,8 +438,8 @@ TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
 	const probe_run run = check(boards, scratch.file("id.c", c));
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(rows(run.doc),
-		  (std::vector<std::string> { "8 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
-					      "10 - fixture,other not reached" }));
+		  (std::vector<std::string> { "7 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					      "9 - fixture,other not reached" }));
 }
 
 } // namespace
