@@ -443,3 +443,45 @@ TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
 }
 
 } // namespace
+
+namespace {
+
+// A driver without a match table binds as the cell of an MFD driver given
+// beside it: its parent device's node is the MFD's; without the child it
+// looks for, it fails before any read of it.  Without the MFD driver, it
+// binds nothing and says why.
+TEST(Probe, AnMfdCellBindsThroughItsParent)
+{
+	const std::string include = dir + "/include";
+	const auto run = [&](const std::string &board, const args_t &files) {
+		args_t args = { "check", board, "--json", "--from-I", include };
+		for (const auto &f : files)
+			args.insert(args.end(), { "--from", dir + "/" + f });
+		const tool_run r = run_tool(args);
+		return std::make_pair(r.status, r.out.empty() ? json() : json::parse(r.out));
+	};
+	const auto [status, doc] = run(boards, { "cell.c", "mfd.c" });
+	EXPECT_EQ(status, 0);
+	const json &cell = doc["drivers"][0];
+	ASSERT_EQ(cell["probes"].size(), 1u) << doc.dump(1);
+	EXPECT_EQ(cell["probes"][0]["node"], "/bus-a/gauge@10");
+	EXPECT_EQ(cell["probes"][0]["reads"][0]["node"], "/bus-a/gauge@10/charger");
+	EXPECT_EQ(cell["probes"][0]["reads"][0]["value"], 1500);
+
+	const scratch_dir scratch;
+	const auto [bare_status, bare] =
+		run(board_with(scratch,
+			       "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
+		    { "cell.c", "mfd.c" });
+	EXPECT_EQ(bare_status, 1);
+	EXPECT_EQ(bare["drivers"][0]["probes"][0]["verdict"], "fails");
+	EXPECT_EQ(bare["drivers"][0]["probes"][0]["returns"], -19);
+	EXPECT_EQ(bare["drivers"][0]["probes"][0]["reads"][0]["status"], "not reached");
+
+	const auto [alone_status, alone] = run(boards, { "cell.c" });
+	EXPECT_EQ(alone_status, 0);
+	EXPECT_NE(alone["drivers"][0]["not_bound"].get<std::string>().find("\"fixture-cell\""),
+		  std::string::npos);
+}
+
+} // namespace

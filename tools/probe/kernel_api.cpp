@@ -195,6 +195,8 @@ std::optional<device_node *> node_of(const value &v)
 {
 	if (v.kind == value_kind::node)
 		return v.np;
+	if (v.kind == value_kind::device && v.cell_parent)
+		return v.level == 0 ? v.np : device_node_at(v.cell_parent, v.level - 1);
 	if (v.kind == value_kind::device)
 		return device_node_at(v.np, v.level);
 	if (v.kind == value_kind::integer && v.integer == 0)

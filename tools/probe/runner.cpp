@@ -217,6 +217,7 @@ path_result runner::run(CXCursor probe)
 		auto slot = std::make_shared<cell>();
 		slot->content.kind = value_kind::device;
 		slot->content.np = ctx.node;
+		slot->content.cell_parent = ctx.cell_parent;
 		slot->set = true;
 		f.vars[decl_key(clang_Cursor_getArgument(probe, 0))] = slot;
 	}

@@ -40,6 +40,9 @@ struct value {
 	std::vector<std::string> strings;
 	device_node *np = nullptr;
 	unsigned level = 0; // device: 0 the probed one, 1 its parent, ...
+	// device: an MFD cell's parent device's node (its own, np, may be
+	// none); nullptr for a device created for np itself.
+	device_node *cell_parent = nullptr;
 	std::shared_ptr<object> obj;
 	std::shared_ptr<cell> target; // address
 	// Unknown: "EXPR: why".  Otherwise empty.
