@@ -8,7 +8,7 @@
 # Also compiles the module's C++ with clang and the Android kernel flags,
 # and checks the host's run of every row against the table's expectations.
 #
-# usage: [SEED=n] [CALLS=n] tests/kernel/run.sh [HOST_BUILD]
+# usage: [SEED=n] [CALLS=n] scripts/kernel/test.sh [HOST_BUILD]
 #   HOST_BUILD the host build folder, default build; it must hold
 #              tavik_transcript, tavik_gen_dtsi and tests/cases/case_table_test
 #   SEED       the generator's seed (default 1); CALLS the number of
@@ -69,8 +69,6 @@ cp "$work/busybox.bin" "$work/initramfs/bin/busybox"
 cp "$root/tests/kernel/init.sh" "$work/initramfs/init"
 cp "$root/tests/kernel/init-lib.sh" "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" \
 	"$work/initramfs/"
-# Where tavik_log_tag sits: its section's name and its offset there.
-"$root/scripts/kernel/log-tag.sh" "$root/kernel/tavik.ko" >"$work/initramfs/log_tag"
 echo "gen_seed=$seed gen_calls=$calls" >"$work/initramfs/gen_args"
 # Without a /dev/console node the kernel starts /init with no console; the
 # init script reopens it from devtmpfs, so the node only spares a warning.
@@ -109,4 +107,4 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 done
 
 step "compare (seed $seed; again with: make kernel-test SEED=$seed)"
-"$root/tests/kernel/compare.sh" -x "$work/expectations-failed.txt" "$work/host.txt" $transcripts
+"$root/scripts/kernel/compare.sh" -x "$work/expectations-failed.txt" "$work/host.txt" $transcripts
