@@ -117,7 +117,11 @@ struct builder {
 		case supply:
 			call.string = text(i);
 			break;
+		case cells_name:
+			call.string = text(i); // the model takes it as its string
+			break;
 		case flags:
+		case label:
 			break;
 		}
 	}
