@@ -246,6 +246,14 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 		return out;
 	}
 	out.result = returned(*fn, o);
+	if (fn->what == api::kind::lookup) {
+		// The property the lookup found, or the first it tried.
+		const std::string con = b.call.string.value_or("");
+		const bool gpio = std::string_view(fn->name).find("gpio") != std::string_view::npos;
+		out.property = !o.strings.empty() ? o.strings[0]
+			       : gpio		  ? (con.empty() ? "gpios" : con + "-gpios")
+						  : con + "-supply";
+	}
 	if (fn->what == api::kind::battery) {
 		out.battery = o.node;
 		out.property = "monitored-battery";

@@ -91,6 +91,7 @@ public:
 	// While a loop's condition is evaluated after its first unknown one,
 	// an unknown condition is false: it ends the loop.
 	bool unknown_is_false_ = false;
+	std::optional<value> drvdata_;			// the probed device's driver data, once set
 	CXCursor current_call_ = clang_getNullCursor(); // the kernel call being made
 	// The checks made by the condition being decided, to be told whether
 	// the branch they guard leaves the probe.

@@ -403,6 +403,19 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	}
 	if (logs.contains(name))
 		return value::number(0);
+	// The probed device's driver data, as the driver sets and gets it.
+	static const std::set<std::string> set_data = { "dev_set_drvdata", "platform_set_drvdata",
+							"i2c_set_clientdata", "spi_set_drvdata" };
+	static const std::set<std::string> get_data = { "dev_get_drvdata", "platform_get_drvdata",
+							"i2c_get_clientdata", "spi_get_drvdata" };
+	const bool own_device =
+		!args.empty() && args[0].kind == value_kind::device && args[0].level == 0;
+	if (set_data.contains(name) && args.size() == 2) {
+		r.drvdata_ = own_device ? std::optional<value>(args[1]) : std::nullopt;
+		return value::number(0);
+	}
+	if (get_data.contains(name) && own_device && r.drvdata_)
+		return *r.drvdata_;
 	if (name == "of_device_get_match_data" || name == "device_get_match_data")
 		return r.match_data();
 	if (name == "i2c_client_get_device_id" || name == "i2c_match_id" ||

@@ -112,6 +112,10 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 			++parent.level;
 			return parent;
 		}
+		// A device the i2c, spi or platform core created from a node has
+		// no platform data; an MFD cell's comes from its cell.
+		if (name == "platform_data" && base.level == 0 && !base.cell_parent)
+			return value::number(0);
 		return unknown_of(expr, "the device's '" + name + "' is not a device-tree value");
 	case value_kind::node:
 		if (!base.np)
