@@ -235,7 +235,8 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 		write_output(r, out, written);
 	value ret = value::number(outcome.result);
 	ret.origin = row.from;
-	record_read(r, std::move(row), row.status == read_status::failed ? out : nullptr);
+	const bool failed = row.status == read_status::failed;
+	record_read(r, std::move(row), failed ? out : nullptr);
 	return ret;
 }
 
@@ -452,6 +453,7 @@ value runner::call(CXCursor call, frame &f)
 	const std::string name = clang::spelling(call);
 	std::vector<value> args;
 	const int count = clang_Cursor_getNumArguments(call);
+	args.reserve(count > 0 ? std::size_t(count) : 0);
 	for (int i = 0; i < count; ++i)
 		args.push_back(eval(clang_Cursor_getArgument(call, i), f));
 	const CXCursor decl = clang_getCursorReferenced(call);
