@@ -145,7 +145,7 @@ std::optional<std::string> compatible_node(const std::string &compatible)
 value tavik_reader(runner &r, CXCursor call, const std::string &name,
 		   const std::vector<value> &args)
 {
-	const reader_entry *entry = find_reader(std::string_view(name).substr(11));
+	const reader_entry *entry = find_reader_function(name);
 	read_row row;
 	row.from = r.from(call);
 	row.call = name;
@@ -467,7 +467,7 @@ value runner::call(CXCursor call, frame &f)
 		CXCursor value;
 		~restore() { slot = value; }
 	} const back { current_call_, outer };
-	if (name.starts_with("tavik_read_"))
+	if (name.starts_with(reader_prefix))
 		return tavik_reader(*this, call, name, args);
 	if (auto v = kernel_helper(*this, name, args))
 		return *v;
