@@ -155,6 +155,7 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 			none.file = pf.file;
 			none.compatibles = pf.reg.compatibles;
 			none.not_bound = "the file registers no platform, i2c or spi driver";
+			none.registers_driver = false;
 			none.file_reads = pf.rows;
 			results.push_back(std::move(none));
 			continue;
