@@ -70,7 +70,7 @@ std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &mai
 		row.call = name;
 		row.property = property_argument(c, name);
 		row.status = read_status::not_reached;
-		row.reason = referenced.contains(fn) ? "not on any path this board takes"
+		row.reason = referenced.contains(fn) ? off_path_reason
 						     : "in " + fn + "(), which no probe calls";
 		rows.push_back(std::move(row));
 	}
