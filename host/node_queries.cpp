@@ -23,6 +23,8 @@ unsigned char fold(unsigned char c)
 	return c;
 }
 
+} // namespace
+
 bool equal_ignoring_case(const char *a, const char *b)
 {
 	for (;; a++, b++) {
@@ -34,6 +36,8 @@ bool equal_ignoring_case(const char *a, const char *b)
 			return true;
 	}
 }
+
+namespace {
 
 // The node's own name up to its unit address, as of_node_name_eq() cuts it
 // (at the first '@').

@@ -4,6 +4,7 @@
 #include "tools/common/errors.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/driver/translation_unit.h"
+#include "tools/probe/file_reads.h"
 
 #include <CLI/CLI.hpp>
 
@@ -106,9 +107,14 @@ public:
 		if (names_of_node(expr))
 			return probed();
 		const CXCursor c = clang::stripped(expr);
+		// Stripping may also take off a member access clang could not
+		// resolve (`np->parent` around `np`): that is another node.
+		if (!same_but_parens(expr, c))
+			return { "", "'" + joined(clang::tokens(expr)) +
+					     "' is not a node expression that is understood" };
 		switch (clang_getCursorKind(c)) {
 		case CXCursor_MemberRefExpr:
-			if (clang::spelling(c) == "of_node")
+			if (clang::spelling(c) == "of_node" && names_of_node(c))
 				return probed();
 			break;
 		case CXCursor_CallExpr:
@@ -122,12 +128,47 @@ public:
 	}
 
 private:
+	static std::string joined(const std::vector<std::string> &words)
+	{
+		std::string text;
+		for (const auto &w : words)
+			text += w;
+		return text;
+	}
+
+	// Whether @inner is @outer without parentheses and casts around it.
+	static bool same_but_parens(CXCursor outer, CXCursor inner)
+	{
+		const auto a = clang::tokens(outer), b = clang::tokens(inner);
+		if (a.size() < b.size())
+			return false;
+		const auto at = std::search(a.begin(), a.end(), b.begin(), b.end());
+		if (at == a.end() && !b.empty())
+			return false;
+		// What is around the inner tokens may only be "(" ... ")" pairs
+		// and a cast: no "->" or "." after it.
+		for (auto it = at + std::ptrdiff_t(b.size()); it != a.end(); ++it)
+			if (*it != ")")
+				return false;
+		return true;
+	}
+
+	// `X->of_node`, `X.of_node` or `X->dev.of_node` (and `->dev->`): the
+	// device's own node.  `dev->parent->of_node` and the like are another
+	// device's, and are not taken for it.
 	static bool names_of_node(CXCursor expr)
 	{
-		const auto words = clang::tokens(expr);
+		auto words = clang::tokens(expr);
+		while (words.size() > 2 && words.front() == "(" && words.back() == ")") {
+			words.erase(words.begin());
+			words.pop_back();
+		}
 		const std::size_t n = words.size();
-		return n >= 3 && words[n - 1] == "of_node" &&
-		       (words[n - 2] == "->" || words[n - 2] == ".");
+		const auto is_access = [](const std::string &w) { return w == "->" || w == "."; };
+		if (n == 3)
+			return is_access(words[1]) && words[2] == "of_node";
+		return n == 5 && is_access(words[1]) && words[2] == "dev" && is_access(words[3]) &&
+		       words[4] == "of_node";
 	}
 
 	node_source probed() const
@@ -232,63 +273,6 @@ private:
 	unsigned call_offset_;
 };
 
-// The C parameter names of the arguments after `prop`, in call order, with
-// where each constant goes (nullptr: an output pointer, not evaluated).
-struct argument {
-	const char *name;
-	std::int64_t call_args::*value;
-	num_type reader_options::*type;
-};
-
-std::vector<argument> value_arguments(const reader_entry &entry)
-{
-	switch (entry.kind) {
-	case reader_kind::u8:
-	case reader_kind::u32:
-	case reader_kind::str2int:
-		return { { "data", nullptr, nullptr },
-			 { "default_value", &call_args::default_value,
-			   &reader_options::default_value } };
-	case reader_kind::u8_array:
-	case reader_kind::u16_array:
-	case reader_kind::u32_array:
-		return { { "data", nullptr, nullptr },
-			 { "len", &call_args::len, &reader_options::len } };
-	case reader_kind::string:
-		return { { "out", nullptr, nullptr } };
-	case reader_kind::string_index:
-		return { { "index", &call_args::index, &reader_options::index },
-			 { "out", nullptr, nullptr } };
-	case reader_kind::u32_count:
-	case reader_kind::count_strings:
-		return { { "row", &call_args::row, &reader_options::row },
-			 { "col", &call_args::col, &reader_options::col } };
-	case reader_kind::string_array:
-		return { { "data", nullptr, nullptr },
-			 { "row", &call_args::row, &reader_options::row },
-			 { "col", &call_args::col, &reader_options::col } };
-	}
-	return {};
-}
-
-// @value converted to the argument's C type, as the C call converts it.
-std::int64_t converted(std::int64_t value, num_type type)
-{
-	switch (type) {
-	case num_type::u8:
-		return static_cast<std::uint8_t>(value);
-	case num_type::u16:
-		return static_cast<std::uint16_t>(value);
-	case num_type::u32:
-		return static_cast<std::uint32_t>(value);
-	case num_type::s32:
-		return static_cast<std::int32_t>(value);
-	case num_type::none:
-		break;
-	}
-	return value;
-}
-
 class call_reader {
 public:
 	call_reader(const file_facts &facts, const std::string &main_file, const std::string &shown)
@@ -307,7 +291,7 @@ public:
 			read.not_evaluated = "not a tavik reader";
 			return read;
 		}
-		const auto args = value_arguments(*read.entry);
+		const auto args = c_arguments(*read.entry);
 		if (clang_Cursor_getNumArguments(call) != int(3 + args.size())) {
 			read.not_evaluated =
 				"takes " + std::to_string(3 + args.size()) + " arguments";
@@ -318,7 +302,7 @@ public:
 	}
 
 private:
-	std::string fill(plan_read &read, CXCursor call, const std::vector<argument> &args,
+	std::string fill(plan_read &read, CXCursor call, const std::vector<c_argument> &args,
 			 unsigned offset) const
 	{
 		const auto tag = clang::evaluate(clang_Cursor_getArgument(call, 0)).text;
@@ -347,7 +331,7 @@ private:
 				return "argument '" + std::string(args[i].name) +
 				       "' is not a constant";
 			read.args.*args[i].value =
-				converted(*n.integer, read.entry->options.*args[i].type);
+				as_c_type(*n.integer, read.entry->options.*args[i].type);
 		}
 		return "";
 	}
@@ -381,6 +365,26 @@ std::vector<plan_read> scan_driver(const std::string &file, const scan_options &
 	std::vector<plan_read> reads;
 	for (const CXCursor call : facts.calls)
 		reads.push_back(reader.read(call));
+	// A read whose statement clang dropped is still a line of the plan.
+	for (const auto &row : probe::reads_in_file(unit.get(), unit.main_file(), file, {})) {
+		if (row.status != probe::read_status::not_evaluated ||
+		    !row.call.starts_with(reader_prefix))
+			continue;
+		plan_read read;
+		read.function = row.call;
+		read.from = row.from;
+		read.entry = find_reader_function(read.function);
+		read.not_evaluated = row.reason.value_or("its statement did not parse");
+		reads.push_back(std::move(read));
+	}
+	std::stable_sort(reads.begin(), reads.end(), [](const plan_read &a, const plan_read &b) {
+		const auto line = [](const std::string &from) {
+			const auto colon = from.rfind(':');
+			return colon == std::string::npos ? 0ul
+							  : std::stoul(from.substr(colon + 1));
+		};
+		return line(a.from) < line(b.from);
+	});
 	return reads;
 }
 

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// One run of a probe: the device bound to its first parameter, variables
+// and globals, decisions on unknown conditions, and how the run ends.
+#include "tools/probe/runner.h"
+
+#include "src/dt/kernel_services.h"
+#include "tools/driver/clang_cursor.h"
+#include "tools/probe/syntax.h"
+
+#include <map>
+#include <set>
+
+namespace tavik::tool::probe {
+
+unsigned decl_key(CXCursor decl)
+{
+	return clang_hashCursor(decl);
+}
+
+std::string call_key(CXCursor call)
+{
+	CXFile file = nullptr;
+	unsigned line = 0, column = 0;
+	clang_getExpansionLocation(clang_getCursorLocation(call), &file, &line, &column, nullptr);
+	return (file ? clang::take(clang_getFileName(file)) : "") + ":" + std::to_string(line) +
+	       ":" + std::to_string(column);
+}
+
+runner::runner(const probe_context &context, const std::vector<bool> &choices)
+    : ctx(context), choices_(choices)
+{}
+
+void runner::step()
+{
+	if (++result.steps > ctx.limits.steps)
+		throw bound_hit { "more than " + std::to_string(ctx.limits.steps) +
+				  " steps on one path" };
+}
+
+std::string runner::from(CXCursor c) const
+{
+	return from_text(c, ctx.main_file, ctx.shown);
+}
+
+bool runner::decide(const value &v, CXCursor cond)
+{
+	if (const auto t = truth(v)) {
+		// A value an unknown condition decided decides nothing the board
+		// shows.
+		last_ = { !v.environmental, v.origin, from(cond) };
+		return *t;
+	}
+	if (unknown_is_false_)
+		return false;
+	const std::size_t i = result.decisions.size();
+	if (i >= 512)
+		throw bound_hit { "more than 512 unknown conditions on one path" };
+	const bool taken = i < choices_.size() ? choices_[i] : true;
+	result.decisions.push_back({ source_text(cond), from(cond), taken });
+	result.choices.push_back(taken);
+	last_ = { false, "", from(cond) };
+	return taken;
+}
+
+std::shared_ptr<cell> runner::global(CXCursor decl)
+{
+	const unsigned key = decl_key(decl);
+	if (const auto found = globals_.find(key); found != globals_.end())
+		return found->second;
+	auto slot = std::make_shared<cell>();
+	globals_[key] = slot;
+	slot->set = true;
+	const CXCursor init = clang_Cursor_getVarDeclInitializer(decl);
+	frame none;
+	if (!clang_Cursor_isNull(init))
+		slot->content = eval(init, none);
+	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
+		slot->content = value::number(0); // a static without initializer is zero
+	else
+		slot->content = value::unknown(
+			"'" + clang::spelling(decl) +
+			"' has no value in what was parsed (a header may be missing)");
+	return slot;
+}
+
+std::shared_ptr<cell> runner::variable(CXCursor decl, frame &f)
+{
+	if (const auto found = f.vars.find(decl_key(decl)); found != f.vars.end())
+		return found->second;
+	const CXCursor parent = clang_getCursorSemanticParent(decl);
+	if (clang_getCursorKind(decl) == CXCursor_VarDecl &&
+	    clang_getCursorKind(parent) == CXCursor_TranslationUnit)
+		return global(decl);
+	return nullptr;
+}
+
+value runner::match_data()
+{
+	if (clang_Cursor_isNull(ctx.match_data))
+		return value::number(0); // the matched entry has no .data: NULL
+	frame none;
+	return eval(ctx.match_data, none);
+}
+
+value runner::id_entry()
+{
+	if (clang_Cursor_isNull(ctx.id_table))
+		return value::unknown("the driver's id table is not in the file");
+	const char *first = nullptr;
+	if (of_property_read_string(ctx.node, "compatible", &first) != 0 || !first)
+		return value::number(0);
+	// The client's name, as of_modalias_node() makes it.
+	std::string name = first;
+	if (const auto comma = name.find(','); comma != std::string::npos)
+		name = name.substr(comma + 1);
+	const value table = global(ctx.id_table)->content;
+	if (table.kind != value_kind::object)
+		return value::unknown("the driver's id table is not understood");
+	for (const auto &entry : table.obj->elements) {
+		const value &e = entry->content;
+		if (e.kind != value_kind::object)
+			continue;
+		const value n = e.obj->field("name")->content;
+		if (n.kind == value_kind::text && n.text == name) {
+			value v;
+			v.kind = value_kind::address;
+			v.target = entry;
+			return v;
+		}
+		if (n.kind != value_kind::text &&
+		    !(n.kind == value_kind::integer && n.integer == 0))
+			return value::unknown("an id table entry's name is not known");
+	}
+	return value::number(0);
+}
+
+void runner::note_use(cell &c)
+{
+	for (const std::size_t i : c.outputs_of)
+		if (result.reads[i].row.status == read_status::failed)
+			result.reads[i].row.used_unset = true;
+}
+
+void runner::note_comparison(const std::string &op, const value &a, const value &b, CXCursor expr)
+{
+	static const std::set<std::string> comparisons = { "<", ">", "<=", ">=", "==", "!=" };
+	if (!comparisons.contains(op))
+		return;
+	// One side is a read's value, the other a constant of the source.
+	const bool read_left = a.read_value && b.origin.empty();
+	const bool read_right = a.origin.empty() && b.read_value;
+	if (!read_left && !read_right)
+		return;
+	const std::string &origin = read_left ? a.origin : b.origin;
+	static const std::map<std::string, std::string> mirrored = {
+		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
+		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
+	};
+	value_check check;
+	check.op = read_left ? op : mirrored.at(op);
+	check.constant = read_left ? b.integer : a.integer;
+	check.from = from(expr);
+	for (std::size_t i = result.reads.size(); i-- > 0;) {
+		read_row &row = result.reads[i].row;
+		if (row.from != origin || row.status != read_status::ok)
+			continue;
+		for (std::size_t k = 0; k < row.checks.size(); ++k)
+			if (row.checks[k].op == check.op &&
+			    row.checks[k].constant == check.constant &&
+			    row.checks[k].from == check.from) {
+				pending_checks_.emplace_back(i, k);
+				return;
+			}
+		row.checks.push_back(check);
+		pending_checks_.emplace_back(i, row.checks.size() - 1);
+		return;
+	}
+}
+
+void runner::assign(const std::shared_ptr<cell> &target, const value &v)
+{
+	target->content = v;
+	target->set = true;
+	target->set_by_read = false;
+	for (const std::size_t i : target->outputs_of) {
+		read_row &row = result.reads[i].row;
+		if (row.status != read_status::failed || !v.known())
+			continue;
+		row.status = read_status::fallback;
+		if (v.kind == value_kind::integer) {
+			row.value = v.integer;
+			row.fallback = v.integer;
+		} else if (v.kind == value_kind::text) {
+			row.value = v.text;
+		}
+	}
+	target->outputs_of.clear();
+}
+
+namespace {
+
+CXCursor body_of(CXCursor fn)
+{
+	for (const CXCursor c : clang::children(fn))
+		if (clang_getCursorKind(c) == CXCursor_CompoundStmt)
+			return c;
+	return clang_getNullCursor();
+}
+
+} // namespace
+
+path_result runner::run(CXCursor probe)
+{
+	frame f;
+	if (clang_Cursor_getNumArguments(probe) > 0) {
+		auto slot = std::make_shared<cell>();
+		slot->content.kind = value_kind::device;
+		slot->content.np = ctx.node;
+		slot->content.cell_parent = ctx.cell_parent;
+		slot->set = true;
+		f.vars[decl_key(clang_Cursor_getArgument(probe, 0))] = slot;
+	}
+	if (clang_Cursor_getNumArguments(probe) > 1) {
+		auto slot = std::make_shared<cell>();
+		slot->content = id_entry();
+		slot->set = true;
+		f.vars[decl_key(clang_Cursor_getArgument(probe, 1))] = slot;
+	}
+	flow fl = flow::normal;
+	try {
+		const CXCursor body = body_of(probe);
+		if (!clang_Cursor_isNull(body))
+			fl = exec(body, f);
+	} catch (const bound_hit &hit) {
+		result.end = path_end::bounded;
+		result.bound = hit.which;
+		return std::move(result);
+	}
+	const value ret = fl == flow::returned ? f.returned : value::number(0);
+	const std::optional<branch> b = fl == flow::returned ? return_branch_ : std::nullopt;
+	const bool unknown_branch = (b && !b->known) || ret.environmental;
+	if (ret.kind == value_kind::integer && ret.integer < 0) {
+		result.end = unknown_branch ? path_end::environment : path_end::fails;
+		result.returns = ret.integer;
+		const std::string origin = !ret.origin.empty() ? ret.origin : b ? b->origin : "";
+		if (!origin.empty())
+			result.at = origin;
+		else if (result.at.empty())
+			result.at = from(probe);
+	} else {
+		result.end = ret.known()      ? path_end::completes
+			     : unknown_branch ? path_end::environment
+					      : path_end::unknown;
+		if (result.end == path_end::unknown)
+			result.unknown_return = ret.why;
+		result.at.clear();
+		if (ret.kind == value_kind::integer)
+			result.returns = ret.integer;
+	}
+	return std::move(result);
+}
+
+path_result run_probe(const probe_context &ctx, CXCursor probe, const std::vector<bool> &choices)
+{
+	runner r(ctx, choices);
+	return r.run(probe);
+}
+
+} // namespace tavik::tool::probe
