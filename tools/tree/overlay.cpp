@@ -99,6 +99,7 @@ private:
 	std::uint8_t *base_;
 };
 
+#ifndef TAVIK_SANITIZED
 // The address space the process has now, which the child inherits.
 rlim_t address_space_now()
 {
@@ -110,6 +111,7 @@ rlim_t address_space_now()
 	}
 	return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // In the child: libfdt writes only into the shared room and into the
 // child's own copy of the overlay.  Its messages (a sanitizer's report) go
