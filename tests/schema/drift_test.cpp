@@ -1,2 +1,150 @@
 // SPDX-License-Identifier: GPL-2.0
+//
+// The drift between the hand-made gauge probes and bindings of it: quiet
+// where they agree (a binding written by hand, and the generated one), one
+// line per difference where they do not, and a binding that cannot be read
+// is an error naming the file.
+#include "probe_builder.h"
+
+#include "tools/common/errors.h"
+#include "tools/schema/drift.h"
+#include "tools/schema/schema_write.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace schema_test;
+using namespace tavik::tool::schema;
+namespace fs = std::filesystem;
+
+const std::string supply = std::string(SCHEMA_FIXTURES) + "/bindings/power/supply/";
+
+binding_model gauge_model()
+{
+	return derive_model({ gauge_driver({ gauge_probe_a(), gauge_probe_b() }) });
+}
+
+std::string drift_text(const std::vector<difference> &found)
+{
+	std::ostringstream out;
+	print_drift(out, found);
+	return out.str();
+}
+
+TEST(Drift, QuietWhereDriverAndBindingAgree)
+{
+	const auto found = compare_binding(gauge_model(), supply + "acme,gauge-agrees.yaml");
+	EXPECT_EQ(drift_text(found), "");
+}
+
+TEST(Drift, QuietOnTheBindingWrittenFromTheSameProbes)
+{
+	binding_model model = gauge_model();
+	model.title = "Acme gauge";
+	model.maintainers = { "A Developer <dev@example.com>" };
+	const fs::path file =
+		fs::temp_directory_path() / ("drift-test-" + std::to_string(::getpid()) + ".yaml");
+	std::ofstream(file) << write_binding(model, { "acme,gauge.yaml", "" });
+	const auto found = compare_binding(model, file.string());
+	fs::remove(file);
+	EXPECT_EQ(drift_text(found), "");
+}
+
+// Each kind of difference once, in read order, then what is never read;
+// each names the read and the binding's line of the property.
+TEST(Drift, OneLinePerDifference)
+{
+	const std::string b = supply + "acme,gauge-drifts.yaml";
+	const std::string lines[] = {
+		"gauge.c:20 :24: type: acme,capacity: the driver reads it as uint32 "
+		"(of_property_read_u32), the binding types it int32",
+		"gauge.c:20 :24: default: acme,capacity: the driver falls back on 2000 for "
+		"acme,gauge-b, the binding's default is 1000",
+		"gauge.c:22 :29: range: acme,min-temp-millicelsius: the driver accepts 100..any, "
+		"the "
+		"binding allows 50..any",
+		"gauge.c:24 :37: range: acme,mode: the driver accepts [1, 2], the binding allows "
+		"[1, 2, "
+		"3]: the driver rejects [3]",
+		"gauge.c:26 :33: type: acme,cold-temp: the driver reads it as int32 "
+		"(of_property_read_s32), the binding types it uint32",
+		"gauge.c:25 : not in binding: acme,low-power: the driver reads it "
+		"(of_property_read_bool), the binding does not list it",
+		"gauge.c:27 :42: size: acme,ocv-table: the driver reads 4..4 items, the binding "
+		"allows "
+		"2..8",
+		"gauge.c:30 :48: required: acme,model: the binding requires it, the probe goes on "
+		"without it",
+		"gauge.c:40 :57: required: acme,rsense-micro-ohms: the probe fails without it, the "
+		"binding leaves it optional",
+		"gauge.c:40 :57: range: acme,rsense-micro-ohms: the driver accepts 1000..any for "
+		"acme,gauge-a, the binding allows 100..900: no value passes both",
+		"gauge.c:40 :57: range: acme,rsense-micro-ohms: the driver accepts 1000..50000 for "
+		"acme,gauge-b, the binding allows 100..900: no value passes both",
+		" :62: never read: acme,unused: the binding lists it, the probe never reads it "
+		"(unless "
+		"in one of the 1 reads not evaluated)",
+		" :71: never read: charger/acme,extra: the binding lists it, the probe never reads "
+		"it "
+		"(unless in one of the 1 reads not evaluated)",
+	};
+	std::string expected;
+	for (std::string line : lines) {
+		const auto space = line.find(' ');
+		const std::string read = line.substr(0, space);
+		std::string rest = line.substr(space + 1);
+		rest = rest[0] == ':' ? b + rest : b + rest.substr(1);
+		expected += (read.empty() ? "" : "drivers/" + read + ": ") + rest + "\n";
+	}
+	EXPECT_EQ(drift_text(compare_binding(gauge_model(), b)), expected);
+}
+
+TEST(Drift, JsonNamesBothSides)
+{
+	std::ostringstream out;
+	print_drift_json(out, "b.yaml", "gauge.c",
+			 { { "type", "p", "gauge.c:3", "b.yaml:9", "differs" },
+			   { "never read", "q", "", "b.yaml:12", "unused" } });
+	const auto doc = nlohmann::json::parse(out.str());
+	EXPECT_EQ(doc["binding"], "b.yaml");
+	EXPECT_EQ(doc["driver"], "gauge.c");
+	ASSERT_EQ(doc["differences"].size(), 2u);
+	EXPECT_EQ(doc["differences"][0]["from"], "gauge.c:3");
+	EXPECT_EQ(doc["differences"][0]["kind"], "type");
+	EXPECT_TRUE(doc["differences"][1]["from"].is_null());
+}
+
+TEST(Drift, UnreadableBindingIsAnErrorNamingIt)
+{
+	const fs::path dir =
+		fs::temp_directory_path() / ("drift-bad-" + std::to_string(::getpid()));
+	fs::create_directories(dir);
+	struct {
+		std::string name, text, message;
+	} const cases[] = {
+		{ "broken.yaml", "properties:\n  a: [1,\n", "broken.yaml:3: " },
+		{ "list.yaml", "- a\n- b\n", "list.yaml: not a binding" },
+		{ "missing.yaml", "", "cannot read " },
+	};
+	for (const auto &c : cases) {
+		const fs::path file = dir / c.name;
+		if (!c.text.empty())
+			std::ofstream(file) << c.text;
+		try {
+			compare_binding(gauge_model(), file.string());
+			ADD_FAILURE() << c.name << " was accepted";
+		} catch (const tavik::tool::tool_error &e) {
+			EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+				<< c.name << ": " << e.what();
+		}
+	}
+	fs::remove_all(dir);
+}
+
+} // namespace

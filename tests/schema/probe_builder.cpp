@@ -65,4 +65,81 @@ driver_result gauge_driver(std::vector<probe_result> probes)
 	return d;
 }
 
+static read_row with_fallback(read_row r, std::int64_t fallback)
+{
+	r.fallback = fallback;
+	r.value = fallback;
+	return r;
+}
+
+static read_type flag_type()
+{
+	read_type t;
+	t.is_flag = true;
+	return t;
+}
+
+// The first compatible's probe: it fails where the sense resistor is
+// missing, after reading everything else.
+probe_result gauge_probe_a()
+{
+	read_type table = u32_type();
+	table.is_array = true;
+	table.min_items = table.max_items = 4;
+	read_type text;
+	text.is_string = true;
+	read_type handle;
+	handle.is_phandle = true;
+	read_row capacity = with_fallback(
+		row(20, "of_property_read_u32", "acme,capacity", read_status::fallback, u32_type()),
+		1000);
+	capacity.comment = "Design capacity in mAh.";
+	read_row temp = row(22, "of_property_read_u32", "acme,min-temp-millicelsius",
+			    read_status::ok, u32_type());
+	temp.checks = { rejects("<", 100, 23) };
+	read_row mode = row(24, "of_property_read_u32", "acme,mode", read_status::ok, u32_type());
+	mode.checks = { rejects("!=", 1, 24), rejects("!=", 2, 24) };
+	read_row child = row(38, "of_get_child_by_name", "", read_status::ok, {},
+			     std::string(gauge_node) + "/charger");
+	child.property.reset();
+	read_row unknown =
+		row(50, "of_property_read_u32", "", read_status::not_evaluated, u32_type());
+	unknown.property.reset();
+	unknown.reason = "the property 'names[i]' is not a constant";
+	return fails_at(
+		"acme,gauge-a", 40,
+		{ capacity, temp, mode,
+		  row(26, "of_property_read_s32", "acme,cold-temp", read_status::ok, s32_type()),
+		  row(25, "of_property_read_bool", "acme,low-power", read_status::ok, flag_type()),
+		  row(27, "of_property_read_u32_array", "acme,ocv-table", read_status::ok, table),
+		  row(30, "of_property_read_string", "acme,model", read_status::failed, text),
+		  row(32, "of_parse_phandle", "monitored-battery", read_status::ok, handle),
+		  row(33, "power_supply_get_battery_info", "charge-full-design-microamp-hours",
+		      read_status::ok, u32_type(), "/battery"),
+		  row(35, "devm_gpiod_get_optional", "enable-gpios", read_status::ok, {}),
+		  row(36, "devm_regulator_get", "vdd-supply", read_status::ok, {}), child,
+		  row(39, "of_property_read_u32", "acme,max-current-microamp", read_status::ok,
+		      u32_type(), std::string(gauge_node) + "/charger"),
+		  row(40, "of_property_read_u32", "acme,rsense-micro-ohms", read_status::failed,
+		      u32_type()),
+		  row(41, "of_property_read_u32", "acme,never", read_status::not_reached,
+		      u32_type()),
+		  unknown });
+}
+
+// The second compatible's probe, with the resistor present: its limits
+// come partly from the entry's data.
+probe_result gauge_probe_b()
+{
+	read_row rsense = row(40, "of_property_read_u32", "acme,rsense-micro-ohms", read_status::ok,
+			      u32_type());
+	rsense.value = std::int64_t { 10000 };
+	rsense.checks = { rejects("<", 1000, 42), rejects(">", 50000, 43, "acme,gauge-b") };
+	return completes("acme,gauge-b",
+			 { with_fallback(row(20, "of_property_read_u32", "acme,capacity",
+					     read_status::fallback, u32_type()),
+					 2000),
+			   rsense });
+}
+
 } // namespace schema_test

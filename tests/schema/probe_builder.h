@@ -30,4 +30,11 @@ probe_result fails_at(const std::string &compatible, int line, std::vector<read_
 
 driver_result gauge_driver(std::vector<probe_result> probes);
 
+// The first compatible's probe: it fails where the sense resistor is
+// missing, after reading everything else.
+probe_result gauge_probe_a();
+// The second compatible's probe, with the resistor present: its limits
+// come partly from the entry's data.
+probe_result gauge_probe_b();
+
 } // namespace schema_test

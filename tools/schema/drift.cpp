@@ -233,12 +233,19 @@ struct comparer {
 	void compare_entries(const std::string &label, const property_model &prop,
 			     const binding_node &node, const binding_property &bp, bool top)
 	{
+		// Once any entry has a constraint of its own, each probed entry is
+		// compared on its own.
 		std::vector<std::string> entries;
+		bool per_entry = false;
 		if (top)
-			for (const auto &[compatible, c] : model.per_compatible)
-				if (c.ranges.count(prop.name) || c.fallbacks.count(prop.name) ||
-				    node.per_compatible.count(compatible))
-					entries.push_back(compatible);
+			for (const auto &[compatible, c] : model.per_compatible) {
+				entries.push_back(compatible);
+				per_entry = per_entry || c.ranges.count(prop.name) ||
+					    c.fallbacks.count(prop.name) ||
+					    node.per_compatible.count(compatible);
+			}
+		if (!per_entry)
+			entries.clear();
 		if (entries.empty()) {
 			compare_default(label, prop, prop.fallback, bp, "");
 			compare_range(label, prop, prop.range, bp, "");
@@ -287,6 +294,7 @@ struct comparer {
 			compare_required(label, prop, theirs, *bp);
 			compare_entries(label, prop, theirs, *bp, top);
 		}
+		never_read(ours, theirs, prefix);
 		for (const auto &[name, child] : ours.children) {
 			auto it = theirs.children.find(name);
 			if (it == theirs.children.end()) {
@@ -298,7 +306,6 @@ struct comparer {
 			}
 			compare_node(child, it->second, prefix + name + "/", false);
 		}
-		never_read(ours, theirs, prefix);
 	}
 
 	void never_read(const node_model &ours, const binding_node &theirs,
@@ -307,8 +314,9 @@ struct comparer {
 		const std::string unsure =
 			model.not_evaluated.empty()
 				? ""
-				: " (" + std::to_string(model.not_evaluated.size()) +
-					  " reads were not evaluated)";
+				: " (unless in one of the " +
+					  std::to_string(model.not_evaluated.size()) +
+					  " reads not evaluated)";
 		for (const auto &[name, bp] : theirs.properties) {
 			if (bp.shared || read_by_core(name) || ours.find(name) ||
 			    ours.children.count(name))
