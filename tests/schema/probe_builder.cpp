@@ -27,7 +27,7 @@ read_row row(int line, const std::string &call, const std::string &property, rea
 	r.property = property;
 	r.status = status;
 	r.type = type;
-	if (status == read_status::failed)
+	if (status == read_status::failed || status == read_status::fallback)
 		r.result = -22;
 	return r;
 }
@@ -120,8 +120,11 @@ probe_result gauge_probe_a()
 		  row(36, "devm_regulator_get", "vdd-supply", read_status::ok, {}), child,
 		  row(39, "of_property_read_u32", "acme,max-current-microamp", read_status::ok,
 		      u32_type(), std::string(gauge_node) + "/charger"),
-		  row(40, "of_property_read_u32", "acme,rsense-micro-ohms", read_status::failed,
-		      u32_type()),
+		  // What the output held before (a zeroed allocation) is no
+		  // fallback where the probe returns at the read.
+		  with_fallback(row(40, "of_property_read_u32", "acme,rsense-micro-ohms",
+				    read_status::fallback, u32_type()),
+				0),
 		  row(41, "of_property_read_u32", "acme,never", read_status::not_reached,
 		      u32_type()),
 		  unknown });

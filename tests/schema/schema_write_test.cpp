@@ -76,6 +76,8 @@ TEST(SchemaWrite, RequiredOnlyWhereTheProbeFailsWithoutIt)
 	const YAML::Node doc = written({ gauge_probe_a(), gauge_probe_b() });
 	EXPECT_EQ(doc["required"].as<std::vector<std::string>>(),
 		  (std::vector<std::string> { "compatible", "acme,rsense-micro-ohms" }));
+	EXPECT_FALSE(doc["properties"]["acme,rsense-micro-ohms"]["default"]);
+	EXPECT_FALSE(doc["properties"]["acme,model"]["default"]);
 }
 
 TEST(SchemaWrite, RangesFromRejectingChecksAndPerEntryConstants)

@@ -40,12 +40,15 @@ value_kind kind_of(const probe::read_row &row)
 	return value_kind::integer; // a count of sized elements is an array of them
 }
 
-// The probe fails right at this read, and nothing stood in for the value.
+// The probe fails right at this read, which ran and failed: whatever the
+// output held before (a zeroed allocation) is no fallback, since the probe
+// returns with it.
 bool fails_without(const probe::probe_result &probe, const probe::read_row &row)
 {
+	const bool read_failed = row.status == probe::read_status::failed ||
+				 row.status == probe::read_status::fallback;
 	return probe.outcome == probe::verdict::fails && probe.at && *probe.at == row.from &&
-	       row.status == probe::read_status::failed && !row.fallback &&
-	       std::holds_alternative<std::monostate>(row.value);
+	       read_failed && row.result && *row.result < 0;
 }
 
 // The node @row reads, below @bound: "" for the bound node itself, the
@@ -181,13 +184,16 @@ void add_row(binding_model &model, const probe::probe_result &probe, const probe
 	property_model &prop = property_for(node, row);
 	if (prop.comment.empty())
 		prop.comment = row.comment;
-	if (row.fallback && relative->empty())
-		model.per_compatible[probe.compatible].fallbacks[prop.name] = *row.fallback;
-	else if (row.fallback && !prop.fallback)
-		prop.fallback = row.fallback;
+	const bool fails = fails_without(probe, row);
+	if (row.fallback && !fails) {
+		if (relative->empty())
+			model.per_compatible[probe.compatible].fallbacks[prop.name] = *row.fallback;
+		else if (!prop.fallback)
+			prop.fallback = row.fallback;
+	}
 	if (row.status == probe::read_status::failed || row.status == probe::read_status::fallback)
 		prop.absent_seen = true;
-	if (fails_without(probe, row))
+	if (fails)
 		prop.required = true;
 	add_checks(model, probe, prop, row);
 }
