@@ -70,7 +70,8 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
 	else
-		slot->content = value::unknown("'" + clang::spelling(decl) + "' is defined elsewhere");
+		slot->content =
+			value::unknown("'" + clang::spelling(decl) + "' is defined elsewhere");
 	return slot;
 }
 
@@ -99,7 +100,9 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 	target->set = true;
 	for (const std::size_t i : target->outputs_of) {
 		read_row &row = result.reads[i].row;
-		if (row.status != read_status::failed || !v.known())
+		const bool unset =
+			row.status == read_status::failed || row.status == read_status::fallback;
+		if (!unset || !v.known())
 			continue;
 		row.status = read_status::fallback;
 		if (v.kind == value_kind::integer) {
@@ -157,7 +160,7 @@ path_result runner::run(CXCursor probe)
 			result.at = from(probe);
 	} else {
 		result.end = !ret.known() && unknown_branch ? path_end::environment
-							     : path_end::completes;
+							    : path_end::completes;
 		result.at.clear();
 		if (ret.kind == value_kind::integer)
 			result.returns = ret.integer;

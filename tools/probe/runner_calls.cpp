@@ -6,12 +6,12 @@
 // as a result that is not known.
 #include "host/device_tree.h"
 #include "host/kernel_log.h"
+#include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
 #include "tools/read/readers_table.h"
-#include "src/dt/kernel_services.h"
 
 #include <algorithm>
 #include <set>
@@ -82,9 +82,10 @@ void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 			row.status = read_status::fallback;
 			row.value = output->content.integer;
 			row.fallback = output->content.integer;
-		} else {
-			output->outputs_of.push_back(r.result.reads.size());
 		}
+		// A value stored after the failed read (`if (ret) v = D;`) is the
+		// fallback, over whatever the output held before.
+		output->outputs_of.push_back(r.result.reads.size());
 	}
 	r.result.reads.push_back({ std::move(row), r.result.decisions.size() });
 }
@@ -117,7 +118,8 @@ std::optional<std::string> compatible_node(const std::string &compatible)
 	return path;
 }
 
-value tavik_reader(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args)
+value tavik_reader(runner &r, CXCursor call, const std::string &name,
+		   const std::vector<value> &args)
 {
 	const reader_entry *entry = find_reader(std::string_view(name).substr(11));
 	read_row row;
@@ -143,13 +145,15 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name, const std:
 	} else {
 		const auto np = node_of(args[1]);
 		if (!np)
-			return fail("argument 'np': " + (args[1].why.empty() ? "not a node" : args[1].why));
+			return fail("argument 'np': " +
+				    (args[1].why.empty() ? "not a node" : args[1].why));
 		target.np = *np;
 		target.node_path = node_text(*np);
 		row.node = target.node_path;
 	}
 	if (args[2].kind != value_kind::text)
-		return fail("argument 'prop': " + (args[2].why.empty() ? "not a constant text" : args[2].why));
+		return fail("argument 'prop': " +
+			    (args[2].why.empty() ? "not a constant text" : args[2].why));
 	ca.prop = args[2].text;
 	row.property = ca.prop;
 	std::size_t out_index = 0;
@@ -195,8 +199,8 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name, const std:
 	const bool stored_default = entry->output == output_kind::scalar && outcome.result < 0 &&
 				    !outcome.data.empty() && outcome.data[0] == ca.default_value;
 	row.status = outcome.result >= 0 ? read_status::ok
-				: stored_default ? read_status::fallback
-						 : read_status::failed;
+		     : stored_default	 ? read_status::fallback
+					 : read_status::failed;
 	if (row.status != read_status::failed)
 		row.value = row_value(written);
 	if (stored_default)
@@ -260,18 +264,35 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 }
 
 // The kernel helpers that pass a node or an error on, allocate, or log.
-std::optional<value> kernel_helper(runner &r, const std::string &name, const std::vector<value> &args)
+std::optional<value> kernel_helper(runner &r, const std::string &name,
+				   const std::vector<value> &args)
 {
-	static const std::set<std::string> identity = { "dev_of_node", "dev_fwnode", "to_of_node",
-							"of_fwnode_handle", "of_node_get",
-							"fwnode_handle_get" };
-	static const std::set<std::string> logs = {
-		"dev_err", "dev_warn", "dev_info", "dev_dbg", "dev_notice", "_dev_err", "_dev_warn",
-		"_dev_info", "_dev_notice", "printk", "_printk", "pr_err", "pr_warn", "pr_info",
-		"pr_debug", "of_node_put", "fwnode_handle_put", "dev_set_drvdata",
-		"platform_set_drvdata", "i2c_set_clientdata", "spi_set_drvdata", "__dynamic_dev_dbg",
-		"__dynamic_pr_debug"
-	};
+	static const std::set<std::string> identity = { "dev_of_node", "dev_fwnode",
+							"to_of_node",  "of_fwnode_handle",
+							"of_node_get", "fwnode_handle_get" };
+	static const std::set<std::string> logs = { "dev_err",
+						    "dev_warn",
+						    "dev_info",
+						    "dev_dbg",
+						    "dev_notice",
+						    "_dev_err",
+						    "_dev_warn",
+						    "_dev_info",
+						    "_dev_notice",
+						    "printk",
+						    "_printk",
+						    "pr_err",
+						    "pr_warn",
+						    "pr_info",
+						    "pr_debug",
+						    "of_node_put",
+						    "fwnode_handle_put",
+						    "dev_set_drvdata",
+						    "platform_set_drvdata",
+						    "i2c_set_clientdata",
+						    "spi_set_drvdata",
+						    "__dynamic_dev_dbg",
+						    "__dynamic_pr_debug" };
 	if (identity.contains(name) && !args.empty()) {
 		if (args[0].kind == value_kind::device) {
 			const auto np = node_of(args[0]);
@@ -283,7 +304,8 @@ std::optional<value> kernel_helper(runner &r, const std::string &name, const std
 		return value::number(0);
 	if (name == "of_device_get_match_data" || name == "device_get_match_data")
 		return r.match_data();
-	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" || name == "kcalloc")
+	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" ||
+	    name == "kcalloc")
 		return object_value(true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
 		return object_value(false);
@@ -293,8 +315,8 @@ std::optional<value> kernel_helper(runner &r, const std::string &name, const std
 		const value &a = args[0];
 		if (a.kind == value_kind::node || a.kind == value_kind::device ||
 		    (a.kind == value_kind::object && !a.maybe_null))
-			return value::number(name == "IS_ERR_OR_NULL" && a.kind == value_kind::node &&
-					     !a.np);
+			return value::number(name == "IS_ERR_OR_NULL" &&
+					     a.kind == value_kind::node && !a.np);
 		if (a.kind == value_kind::integer && a.integer == 0)
 			return value::number(name == "IS_ERR_OR_NULL");
 	}
@@ -346,8 +368,8 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 			return hit->second.returned;
 		}
 	if (depth() >= ctx.limits.call_depth)
-		throw bound_hit { "calls nested deeper than " + std::to_string(ctx.limits.call_depth) +
-				  " at " + from(site) };
+		throw bound_hit { "calls nested deeper than " +
+				  std::to_string(ctx.limits.call_depth) + " at " + from(site) };
 	frame callee;
 	const int params = clang_Cursor_getNumArguments(fn);
 	for (int i = 0; i < params; ++i) {
@@ -368,7 +390,8 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	const flow fl = clang_Cursor_isNull(body) ? flow::normal : exec(body, callee);
 	--depth();
 	value returned = fl == flow::returned ? callee.returned : value::number(0);
-	if (memoisable && result.decisions.size() == decisions && result.calls_made.size() >= calls) {
+	if (memoisable && result.decisions.size() == decisions &&
+	    result.calls_made.size() >= calls) {
 		memo m { returned, {} };
 		for (std::size_t i = reads; i < result.reads.size(); ++i)
 			m.reads.push_back(result.reads[i]);

@@ -24,7 +24,8 @@ std::string literal_text(const std::string &argument)
 
 std::vector<std::string> macro_arguments(const std::string &source, const char *macro)
 {
-	const std::regex call(std::string(R"(\b)") + macro + R"(\s*\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\))");
+	const std::regex call(std::string(R"(\b)") + macro +
+			      R"(\s*\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\))");
 	std::vector<std::string> found;
 	for (auto it = std::sregex_iterator(source.begin(), source.end(), call);
 	     it != std::sregex_iterator(); ++it)

@@ -21,7 +21,8 @@ bool printable_strings(const char *data, int len)
 		return false;
 	for (int i = 0; i < len; ++i) {
 		const unsigned char c = static_cast<unsigned char>(data[i]);
-		if (c == '\0' ? (i > 0 && data[i - 1] == '\0') : (c < 0x20 || c > 0x7e || c == '"' || c == '\\'))
+		if (c == '\0' ? (i > 0 && data[i - 1] == '\0')
+			      : (c < 0x20 || c > 0x7e || c == '"' || c == '\\'))
 			return false;
 	}
 	return true;
@@ -34,7 +35,8 @@ std::string value_source(const char *data, int len)
 	char buf[16];
 	std::string text;
 	if (printable_strings(data, len)) {
-		for (int start = 0; start < len; start += static_cast<int>(std::string(data + start).size()) + 1)
+		for (int start = 0; start < len;
+		     start += static_cast<int>(std::string(data + start).size()) + 1)
 			text += (text.empty() ? "\"" : ", \"") + std::string(data + start) + "\"";
 		return " = " + text;
 	}
@@ -61,21 +63,22 @@ void write_node(const void *fdt, int offset, const std::string &prefix, std::str
 	{
 		int len = 0;
 		const char *name = nullptr;
-		const auto *data = static_cast<const char *>(fdt_getprop_by_offset(fdt, prop, &name, &len));
+		const auto *data =
+			static_cast<const char *>(fdt_getprop_by_offset(fdt, prop, &name, &len));
 		if (std::string(name) == "phandle" || std::string(name) == "linux,phandle")
 			continue;
 		out += prefix + indent + name + value_source(data, len) + ";\n";
 	}
 	int child;
-	fdt_for_each_subnode(child, fdt, offset)
-		write_node(fdt, child, prefix + indent, out);
+	fdt_for_each_subnode(child, fdt, offset) write_node(fdt, child, prefix + indent, out);
 	out += prefix + "};\n";
 }
 
 // An integer as a one-cell property of @bits bits.
 std::string cell_source(unsigned bits, std::int64_t value)
 {
-	const std::string number = value < 0 ? "(" + std::to_string(value) + ")" : std::to_string(value);
+	const std::string number =
+		value < 0 ? "(" + std::to_string(value) + ")" : std::to_string(value);
 	return (bits && bits != 32 ? "/bits/ " + std::to_string(bits) + " " : std::string()) + "<" +
 	       number + ">";
 }

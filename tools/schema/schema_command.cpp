@@ -4,8 +4,8 @@
 #include "tools/common/errors.h"
 #include "tools/probe/analyse.h"
 #include "tools/schema/binding_model.h"
-#include "tools/schema/driver_meta.h"
 #include "tools/schema/drift.h"
+#include "tools/schema/driver_meta.h"
 #include "tools/schema/example.h"
 #include "tools/schema/schema_write.h"
 #include "tools/schema/stand_in.h"
@@ -71,7 +71,8 @@ std::string add_example(schema::binding_model &model, const schema_request &requ
 {
 	const tree_input input = read_tree_input(request.example);
 	const std::vector<std::uint8_t> blob =
-		input.is_blob ? input.bytes : compile_dts(input, { request.example_opts.include_dirs, false });
+		input.is_blob ? input.bytes
+			      : compile_dts(input, { request.example_opts.include_dirs, false });
 	const host::device_tree tree = host::device_tree::from_blob(blob);
 	const auto results = probe::probe_drivers(tree, request.drivers, request.scan);
 	std::string node;
@@ -103,7 +104,7 @@ schema::binding_model driver_model(const schema_request &request, std::string &e
 void describe(schema::binding_model &model, const schema_request &request)
 {
 	const schema::driver_meta meta = schema::read_driver_meta(request.drivers.front());
-	model.title = !request.title.empty()	   ? request.title
+	model.title = !request.title.empty()	  ? request.title
 		      : !meta.description.empty() ? meta.description
 						  : model.compatibles.front();
 	model.maintainers = request.maintainers.empty() ? meta.authors : request.maintainers;
@@ -164,20 +165,21 @@ int run_schema(const schema_request &request)
 	if (!request.against.empty()) {
 		const auto found = schema::compare_binding(model, request.against);
 		if (request.json)
-			schema::print_drift_json(std::cout, request.against, request.drivers.front(),
-						 found);
+			schema::print_drift_json(std::cout, request.against,
+						 request.drivers.front(), found);
 		else
 			schema::print_drift(std::cout, found);
 		for (const auto &r : model.not_evaluated)
-			std::cerr << command_name() << ": not evaluated: "
-				  << (r.from.empty() ? "" : r.from + ": ") << r.call << ": " << r.reason
-				  << '\n';
+			std::cerr << command_name()
+				  << ": not evaluated: " << (r.from.empty() ? "" : r.from + ": ")
+				  << r.call << ": " << r.reason << '\n';
 		return found.empty() ? 0 : 1;
 	}
 	describe(model, request);
-	write_output(request.output,
-		     schema::write_binding(model, { id_path(request.output, model.compatibles.front()),
-						    example }));
+	write_output(
+		request.output,
+		schema::write_binding(
+			model, { id_path(request.output, model.compatibles.front()), example }));
 	return 0;
 }
 

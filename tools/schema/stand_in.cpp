@@ -20,8 +20,8 @@ std::string integer_text(const probe::read_type &type, std::int64_t value)
 	const std::size_t count = std::max<std::size_t>({ type.min_items, type.max_items, 1 });
 	std::string cells;
 	for (std::size_t i = 0; i < count; ++i)
-		cells += (i ? " " : "") + std::string(value < 0 ? "(" : "") + std::to_string(value) +
-			 (value < 0 ? ")" : "");
+		cells += (i ? " " : "") + std::string(value < 0 ? "(" : "") +
+			 std::to_string(value) + (value < 0 ? ")" : "");
 	const std::string bits = type.bits == 32 ? "" : "/bits/ " + std::to_string(type.bits) + " ";
 	return bits + "<" + cells + ">";
 }
@@ -143,8 +143,9 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 			runs.results.push_back(std::move(r));
 		if (!added) {
 			if (fails && !name.empty())
-				runs.notes.push_back(compatible + ": the probe fails at " + at + " on " +
-						     name + ", which no stand-in value passes");
+				runs.notes.push_back(compatible + ": the probe fails at " + at +
+						     " on " + name +
+						     ", which no stand-in value passes");
 			break;
 		}
 		values[name] = *added;

@@ -27,8 +27,7 @@ struct stand_in_runs {
 };
 
 // Throws tool_error when a file cannot be parsed or registers no driver.
-stand_in_runs run_without_board(const std::vector<std::string> &files,
-				const scan_options &options);
+stand_in_runs run_without_board(const std::vector<std::string> &files, const scan_options &options);
 
 // The node a stand-in tree binds.
 constexpr const char *stand_in_node = "/device";
