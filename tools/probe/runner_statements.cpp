@@ -106,12 +106,21 @@ flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
 	       std::optional<CXCursor> inc, bool test_first, frame &f)
 {
 	flow out = flow::normal;
+	bool forked = false;
 	for (std::size_t pass = 0;; ++pass) {
 		if (pass >= r.ctx.limits.loop_passes)
 			throw bound_hit { "a loop ran " + std::to_string(pass) + " passes at " +
 					  r.from(body) };
-		if ((test_first || pass > 0) && cond && !r.decide(r.eval(*cond, f), *cond))
-			return flow::normal;
+		if ((test_first || pass > 0) && cond) {
+			const value v = r.eval(*cond, f);
+			// A loop whose condition the board does not decide is run
+			// once and not at all, not once per possible pass.
+			if (!truth(v) && forked)
+				return flow::normal;
+			forked = forked || !truth(v);
+			if (!r.decide(v, *cond))
+				return flow::normal;
+		}
 		if (!loop_goes_on(r.exec(body, f), out))
 			return out;
 		if (inc)
