@@ -70,7 +70,9 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
 	else
-		slot->content = value::unknown("'" + clang::spelling(decl) + "' has no value in what was parsed (a header may be missing)");
+		slot->content = value::unknown(
+			"'" + clang::spelling(decl) +
+			"' has no value in what was parsed (a header may be missing)");
 	return slot;
 }
 
@@ -102,10 +104,16 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 		read_row &row = result.reads[i].row;
 		const bool unset =
 			row.status == read_status::failed || row.status == read_status::fallback;
-		if (!unset || !v.known())
+		if (!unset)
 			continue;
 		row.status = read_status::fallback;
-		if (v.kind == value_kind::integer) {
+		if (!v.known()) {
+			// The driver goes on with a value it stores, which is not
+			// known here: no value is shown for it.
+			row.value = std::monostate();
+			row.fallback.reset();
+			row.reason = "the fallback is not known: " + v.why;
+		} else if (v.kind == value_kind::integer) {
 			row.value = v.integer;
 			row.fallback = v.integer;
 		} else if (v.kind == value_kind::text) {
@@ -159,7 +167,7 @@ path_result runner::run(CXCursor probe)
 		else if (result.at.empty())
 			result.at = from(probe);
 	} else {
-		result.end = ret.known() ? path_end::completes
+		result.end = ret.known()      ? path_end::completes
 			     : unknown_branch ? path_end::environment
 					      : path_end::unknown;
 		if (result.end == path_end::unknown)

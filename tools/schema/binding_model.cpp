@@ -185,6 +185,8 @@ void add_row(binding_model &model, const probe::probe_result &probe, const probe
 	if (prop.comment.empty())
 		prop.comment = row.comment;
 	const bool fails = fails_without(probe, row);
+	if (row.status == probe::read_status::fallback && !row.fallback && !fails)
+		prop.fallback_unknown = true;
 	if (row.fallback && !fails) {
 		if (relative->empty())
 			model.per_compatible[probe.compatible].fallbacks[prop.name] = *row.fallback;
@@ -241,8 +243,10 @@ void add_probe(binding_model &model, const probe::probe_result &probe)
 		add_row(model, probe, row);
 	if (probe.bounded)
 		model.not_evaluated.push_back(
-			{ probe.node, "probe",
-			  "the exploration bound was hit: later reads are missing" });
+			{ "", "the probe of " + probe.node,
+			  "stopped at its bound (" +
+				  (probe.bound.empty() ? "unnamed" : probe.bound) +
+				  "): paths past it are missing" });
 }
 
 binding_model derive_model(const std::vector<probe::driver_result> &drivers)

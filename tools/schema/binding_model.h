@@ -46,10 +46,11 @@ struct property_model {
 	value_kind kind = value_kind::integer;
 	probe::read_type type; // the reader's element type and counts
 	std::optional<std::int64_t> fallback;
-	bool required = false;	  // the probe fails without it
-	bool absent_seen = false; // a read of it ran and failed: what the probe
-				  // does without it is known
-	value_range range;	  // checks whose constants hold for every entry
+	bool fallback_unknown = false; // the driver falls back on a value not known
+	bool required = false;	       // the probe fails without it
+	bool absent_seen = false;      // a read of it ran and failed: what the probe
+				       // does without it is known
+	value_range range;	       // checks whose constants hold for every entry
 	std::string comment;
 };
 

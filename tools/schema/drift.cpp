@@ -137,6 +137,8 @@ struct comparer {
 			     const std::string &entry)
 	{
 		const std::string where = entry.empty() ? "" : " for " + entry;
+		if (!fallback && prop.fallback_unknown)
+			return; // it falls back on something: what is not known
 		if (fallback && bp.fallback && *fallback != *bp.fallback)
 			add("default", label, prop.from, bp.at,
 			    "the driver falls back on " + std::to_string(*fallback) + where +

@@ -66,22 +66,21 @@ std::string id_path(const std::string &output, const std::string &first_compatib
 				       : path.substr(at + folder.size());
 }
 
-// The probes over the example board, and its bound node's source text.
-std::string add_example(schema::binding_model &model, const schema_request &request)
+// The probes over the example board go into @results; returns its bound
+// node's source text.
+std::string board_example(std::vector<probe::driver_result> &results, const schema_request &request)
 {
 	const tree_input input = read_tree_input(request.example);
 	const std::vector<std::uint8_t> blob =
 		input.is_blob ? input.bytes
 			      : compile_dts(input, { request.example_opts.include_dirs, false });
 	const host::device_tree tree = host::device_tree::from_blob(blob);
-	const auto results = probe::probe_drivers(tree, request.drivers, request.scan);
 	std::string node;
-	for (const auto &d : results)
-		for (const auto &p : d.probes) {
-			schema::add_probe(model, p);
-			if (node.empty())
-				node = p.node;
-		}
+	for (auto &d : probe::probe_drivers(tree, request.drivers, request.scan)) {
+		if (node.empty() && !d.probes.empty())
+			node = d.probes.front().node;
+		results.push_back(std::move(d));
+	}
 	if (node.empty())
 		throw tool_error(request.example + ": the driver binds no node of it");
 	return schema::node_source(blob, node);
@@ -89,15 +88,15 @@ std::string add_example(schema::binding_model &model, const schema_request &requ
 
 schema::binding_model driver_model(const schema_request &request, std::string &example)
 {
-	const schema::stand_in_runs runs = schema::run_without_board(request.drivers, request.scan);
+	schema::stand_in_runs runs = schema::run_without_board(request.drivers, request.scan);
+	if (!request.example.empty())
+		example = board_example(runs.results, request);
 	schema::binding_model model = schema::derive_model(runs.results);
 	model.compatibles = runs.compatibles;
 	for (const auto &note : runs.notes)
 		model.not_evaluated.push_back({ "", "probe", note });
-	if (!request.example.empty())
-		example = add_example(model, request);
-	else if (auto v = runs.values.find(runs.compatibles.front()); v != runs.values.end())
-		example = schema::defaults_source(model, v->second);
+	if (request.example.empty())
+		example = schema::defaults_source(model, runs.values[runs.compatibles.front()]);
 	return model;
 }
 
