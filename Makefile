@@ -14,7 +14,7 @@ CMAKE_ARGS ?=
 
 .PHONY: all deps test test-plain test-san test-tsan demo boards format tidy clean
 .PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
-.PHONY: kernel-debug kernel-test-debug
+.PHONY: kernel-debug kernel-test-debug schema-check
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -97,6 +97,17 @@ kernel-debug:
 # The case table as a KUnit suite inside both debug kernels.
 kernel-test-debug:
 	JOBS=$(JOBS) ./tests/kunit/run.sh $(BUILD)/kernel-debug
+
+# The bindings `tavik schema` writes for Linux 6.1 power-supply drivers,
+# proven with the kernel's dt-schema tools: each passes dt-doc-validate, and
+# dt-validate over the boards binding each driver (BOARDS per driver)
+# reports a missing required property exactly where `tavik check` says the
+# probe fails for one.
+SCHEMA_DRIVERS ?= sc27xx_fuel_gauge cw2015_battery max17042_battery bq25890_charger \
+	sbs-battery bq25980_charger
+BOARDS ?= 3
+schema-check: all
+	BOARDS=$(BOARDS) JOBS=$(JOBS) ./scripts/schema/check.sh $(BUILD)/tavik $(SCHEMA_DRIVERS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake make g++ libfdt-dev device-tree-compiler libgtest-dev libgmock-dev
 libbenchmark-dev libcli11-dev nlohmann-json3-dev clang clang-format clang-tidy
-libunicorn-dev libclang-dev valgrind libyaml-cpp-dev"
+libunicorn-dev libclang-dev valgrind libyaml-cpp-dev dt-schema"
 [ $# -gt 0 ] && packages="$*"
 
 missing=""
