@@ -2,6 +2,7 @@
 #include "tools/schema/binding_model.h"
 
 #include <algorithm>
+#include <regex>
 #include <set>
 
 namespace tavik::tool::schema {
@@ -19,6 +20,40 @@ bool contains(const std::string &text, const char *part)
 	return text.find(part) != std::string::npos;
 }
 
+// The reader's type as its name tells it (tavik_read_u16_array,
+// of_property_read_s32, device_property_read_bool, ...), for a row the
+// interpreter gave no type.
+probe::read_type type_from_call(const std::string &call)
+{
+	static const std::regex integer(
+		R"((?:^|_)(?:read|count)_(u8|u16|u32|u64|s32)(_array|_elems)?)");
+	probe::read_type t;
+	std::smatch m;
+	if (std::regex_search(call, m, integer)) {
+		t.bits = static_cast<unsigned>(std::stoul(m[1].str().substr(1)));
+		t.is_signed = m[1].str()[0] == 's';
+		t.is_array = m[2].matched;
+	} else if (contains(call, "read_bool") || contains(call, "_present"))
+		t.is_flag = true;
+	else if (contains(call, "string_array") || contains(call, "count_strings") ||
+		 contains(call, "string_index"))
+		t.is_string_array = true;
+	else if (contains(call, "read_string") || contains(call, "str2int"))
+		t.is_string = true;
+	return t;
+}
+
+} // namespace
+
+probe::read_type reader_type(const probe::read_row &row)
+{
+	const probe::read_type &t = row.type;
+	const bool told = t.bits || t.is_string || t.is_string_array || t.is_flag || t.is_phandle;
+	return told ? t : type_from_call(row.call);
+}
+
+namespace {
+
 value_kind kind_of(const probe::read_row &row)
 {
 	const std::string &name = *row.property;
@@ -26,7 +61,7 @@ value_kind kind_of(const probe::read_row &row)
 		return value_kind::gpio;
 	if (ends_with(name, "-supply") && contains(row.call, "regulator"))
 		return value_kind::supply;
-	const probe::read_type &t = row.type;
+	const probe::read_type t = reader_type(row);
 	if (t.is_phandle)
 		return value_kind::phandle;
 	if (t.is_flag)
@@ -95,7 +130,7 @@ property_model &property_for(node_model &node, const probe::read_row &row)
 {
 	const value_kind kind = kind_of(row);
 	if (property_model *known = node.find(*row.property)) {
-		merge_type(*known, kind, row.type);
+		merge_type(*known, kind, reader_type(row));
 		return *known;
 	}
 	property_model prop;
@@ -103,7 +138,7 @@ property_model &property_for(node_model &node, const probe::read_row &row)
 	prop.from = row.from;
 	prop.call = row.call;
 	prop.kind = kind;
-	prop.type = row.type;
+	prop.type = reader_type(row);
 	node.properties.push_back(std::move(prop));
 	return node.properties.back();
 }

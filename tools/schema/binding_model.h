@@ -86,6 +86,10 @@ struct binding_model {
 	std::vector<unplaced_read> not_evaluated;
 };
 
+// The type of @row's reader: the interpreter's, or where it gives none, the
+// one the reader's name tells (tavik_read_u16_array: 16-bit cells).
+probe::read_type reader_type(const probe::read_row &row);
+
 // Adds one interpreted probe to @model: each read on the bound node or a
 // child of it, typed from its reader; a property the probe fails on while
 // it is absent becomes required.  Reads on other nodes (a parent, the

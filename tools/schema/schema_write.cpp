@@ -224,7 +224,8 @@ std::string unsaid(const binding_model &model)
 {
 	std::string text;
 	for (const auto &r : model.not_evaluated)
-		text += "# not evaluated: " + r.call + " at " + short_from(r.from) + ": " +
+		text += "# not evaluated: " + r.call +
+			(r.from.empty() ? std::string() : " at " + short_from(r.from)) + ": " +
 			r.reason + "\n";
 	for (const auto &prop : model.node.properties)
 		if (!writable(prop))

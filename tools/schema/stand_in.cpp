@@ -3,6 +3,7 @@
 
 #include "tools/common/errors.h"
 #include "tools/probe/analyse.h"
+#include "tools/schema/binding_model.h"
 #include "tools/tree/dts_compiler.h"
 
 #include <algorithm>
@@ -15,9 +16,13 @@ namespace {
 // properties found without which a probe fails.
 constexpr int max_runs = 12;
 
-std::string integer_text(const probe::read_type &type, std::int64_t value)
+// The most cells tried for an array whose length the reader does not fix.
+constexpr std::size_t max_cells = 64;
+
+std::string integer_text(const probe::read_type &type, std::int64_t value, std::size_t cells_wanted)
 {
-	const std::size_t count = std::max<std::size_t>({ type.min_items, type.max_items, 1 });
+	const std::size_t count =
+		std::max<std::size_t>({ type.min_items, type.max_items, cells_wanted, 1 });
 	std::string cells;
 	for (std::size_t i = 0; i < count; ++i)
 		cells += (i ? " " : "") + std::string(value < 0 ? "(" : "") +
@@ -28,9 +33,9 @@ std::string integer_text(const probe::read_type &type, std::int64_t value)
 
 // A value of the reader's type, as device-tree source ("" for an empty
 // property); none for a read whose value no stand-in can give.
-std::optional<std::string> stand_in_value(const probe::read_row &row, std::int64_t value)
+std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_t value,
+					  std::size_t cells = 1)
 {
-	const probe::read_type &t = row.type;
 	if (t.is_phandle)
 		return "<&stand_in_target>";
 	if (t.is_flag)
@@ -38,7 +43,7 @@ std::optional<std::string> stand_in_value(const probe::read_row &row, std::int64
 	if (t.is_string || t.is_string_array)
 		return "\"stand-in\"";
 	if (t.bits)
-		return integer_text(t, value);
+		return integer_text(t, value, cells);
 	return std::nullopt;
 }
 
@@ -116,6 +121,7 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 		    const scan_options &options, const std::string &compatible)
 {
 	std::map<std::string, std::string> values;
+	std::map<std::string, std::size_t> cells; // given to arrays of no fixed length
 	for (int run = 0; run < max_runs; ++run) {
 		const host::device_tree tree = stand_in_tree(compatible, values);
 		auto results = probe::probe_drivers(tree, files, options);
@@ -129,11 +135,17 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 		std::string name;
 		if (const probe::read_row *row = missing_at(*probe)) {
 			name = *row->property;
+			const probe::read_type type = reader_type(*row);
+			const bool open_array = type.is_array && !type.max_items;
 			if (!values.count(name))
-				added = stand_in_value(*row, 1);
+				added = stand_in_value(type, 1, cells[name] = 1);
+			else if (open_array && cells[name] < max_cells)
+				// Too short, it seems: twice as many cells.
+				added = stand_in_value(type, 1, cells[name] *= 2);
 		} else if (auto rejected = rejected_at(*probe)) {
 			name = *rejected->first->property;
-			added = stand_in_value(*rejected->first, rejected->second);
+			added = stand_in_value(reader_type(*rejected->first), rejected->second,
+					       cells[name]);
 			if (added && values[name] == *added)
 				added.reset();
 		}
