@@ -39,8 +39,9 @@ std::string drift_text(const std::vector<difference> &found)
 
 TEST(Drift, QuietWhereDriverAndBindingAgree)
 {
-	const auto found = compare_binding(gauge_model(), supply + "acme,gauge-agrees.yaml");
-	EXPECT_EQ(drift_text(found), "");
+	const drift result = compare_binding(gauge_model(), supply + "acme,gauge-agrees.yaml");
+	EXPECT_EQ(drift_text(result.found), "");
+	EXPECT_EQ(drift_text(result.not_evaluated), "");
 }
 
 TEST(Drift, QuietOnTheBindingWrittenFromTheSameProbes)
@@ -51,9 +52,9 @@ TEST(Drift, QuietOnTheBindingWrittenFromTheSameProbes)
 	const fs::path file =
 		fs::temp_directory_path() / ("drift-test-" + std::to_string(::getpid()) + ".yaml");
 	std::ofstream(file) << write_binding(model, { "acme,gauge.yaml", "" });
-	const auto found = compare_binding(model, file.string());
+	const drift result = compare_binding(model, file.string());
 	fs::remove(file);
-	EXPECT_EQ(drift_text(found), "");
+	EXPECT_EQ(drift_text(result.found), "");
 }
 
 // Each kind of difference once, in read order, then what is never read;
@@ -87,12 +88,6 @@ TEST(Drift, OneLinePerDifference)
 		"acme,gauge-a, the binding allows 100..900: no value passes both",
 		"gauge.c:40 :57: range: acme,rsense-micro-ohms: the driver accepts 1000..50000 for "
 		"acme,gauge-b, the binding allows 100..900: no value passes both",
-		" :62: never read: acme,unused: the binding lists it, the probe never reads it "
-		"(unless "
-		"in one of the 1 reads not evaluated)",
-		" :71: never read: charger/acme,extra: the binding lists it, the probe never reads "
-		"it "
-		"(unless in one of the 1 reads not evaluated)",
 	};
 	std::string expected;
 	for (std::string line : lines) {
@@ -102,15 +97,47 @@ TEST(Drift, OneLinePerDifference)
 		rest = rest[0] == ':' ? b + rest : b + rest.substr(1);
 		expected += (read.empty() ? "" : "drivers/" + read + ": ") + rest + "\n";
 	}
-	EXPECT_EQ(drift_text(compare_binding(gauge_model(), b)), expected);
+	const drift result = compare_binding(gauge_model(), b);
+	EXPECT_EQ(drift_text(result.found), expected);
+	// A read whose property is not known may be one the binding lists:
+	// what no evaluated read names is not evaluated, not a difference.
+	EXPECT_EQ(drift_text(result.not_evaluated),
+		  b +
+			  ":62: never read: acme,unused: no read evaluated names it, and 1 read or "
+			  "path "
+			  "was not evaluated\n" +
+			  b +
+			  ":71: never read: charger/acme,extra: no read evaluated names it, and 1 "
+			  "read or path was not evaluated\n");
+}
+
+TEST(Drift, NeverReadWhenEveryReadWasEvaluated)
+{
+	binding_model model = gauge_model();
+	model.not_evaluated.clear();
+	const std::string b = supply + "acme,gauge-drifts.yaml";
+	const drift result = compare_binding(model, b);
+	EXPECT_EQ(drift_text(result.not_evaluated), "");
+	const std::string text = drift_text(result.found);
+	EXPECT_NE(text.find(b +
+			    ":62: never read: acme,unused: the binding lists it, the probe never "
+			    "reads it\n"),
+		  std::string::npos)
+		<< text;
+	EXPECT_NE(text.find(b + ":71: never read: charger/acme,extra: "), std::string::npos);
+	// Properties of schemas it refers to, and those the bus and driver
+	// cores read, are no one driver's business.
+	EXPECT_EQ(text.find("acme,label"), std::string::npos);
+	EXPECT_EQ(text.find(": reg:"), std::string::npos);
 }
 
 TEST(Drift, JsonNamesBothSides)
 {
 	std::ostringstream out;
 	print_drift_json(out, "b.yaml", "gauge.c",
-			 { { "type", "p", "gauge.c:3", "b.yaml:9", "differs" },
-			   { "never read", "q", "", "b.yaml:12", "unused" } });
+			 { { { "type", "p", "gauge.c:3", "b.yaml:9", "differs" },
+			     { "never read", "q", "", "b.yaml:12", "unused" } },
+			   { { "never read", "r", "", "b.yaml:14", "unsure" } } });
 	const auto doc = nlohmann::json::parse(out.str());
 	EXPECT_EQ(doc["binding"], "b.yaml");
 	EXPECT_EQ(doc["driver"], "gauge.c");
@@ -118,6 +145,8 @@ TEST(Drift, JsonNamesBothSides)
 	EXPECT_EQ(doc["differences"][0]["from"], "gauge.c:3");
 	EXPECT_EQ(doc["differences"][0]["kind"], "type");
 	EXPECT_TRUE(doc["differences"][1]["from"].is_null());
+	ASSERT_EQ(doc["not_evaluated"].size(), 1u);
+	EXPECT_EQ(doc["not_evaluated"][0]["property"], "r");
 }
 
 TEST(Drift, UnreadableBindingIsAnErrorNamingIt)

@@ -54,6 +54,16 @@ probe::read_type reader_type(const probe::read_row &row)
 
 namespace {
 
+// Each thing not evaluated once, however many runs met it.
+void note(binding_model &model, const unplaced_read &read)
+{
+	for (const auto &known : model.not_evaluated)
+		if (known.from == read.from && known.call == read.call &&
+		    known.reason == read.reason)
+			return;
+	model.not_evaluated.push_back(read);
+}
+
 value_kind kind_of(const probe::read_row &row)
 {
 	const std::string &name = *row.property;
@@ -179,11 +189,10 @@ void add_checks(binding_model &model, const probe::probe_result &probe, property
 			continue;
 		if (check.op != "<" && check.op != "<=" && check.op != ">" && check.op != ">=" &&
 		    check.op != "!=") {
-			model.not_evaluated.push_back(
-				{ check.from, row.call,
-				  "the probe rejects '" + prop.name + " " + check.op + " " +
-					  std::to_string(check.constant) +
-					  "', which no minimum, maximum or enum states" });
+			note(model, { check.from, row.call,
+				      "the probe rejects '" + prop.name + " " + check.op + " " +
+					      std::to_string(check.constant) +
+					      "', which no minimum, maximum or enum states" });
 			continue;
 		}
 		const std::string &entry =
@@ -201,10 +210,9 @@ void add_row(binding_model &model, const probe::probe_result &probe, const probe
 		return;
 	const auto relative = relative_node(probe.node, row);
 	if (!row.node || (!row.property && row.status == probe::read_status::not_evaluated)) {
-		model.not_evaluated.push_back(
-			{ row.from, row.call,
-			  row.reason.value_or(row.node ? "the property is not known"
-						       : "the node is not known") });
+		note(model, { row.from, row.call,
+			      row.reason.value_or(row.node ? "the property is not known"
+							   : "the node is not known") });
 		return;
 	}
 	if (!relative)
@@ -277,11 +285,10 @@ void add_probe(binding_model &model, const probe::probe_result &probe)
 	for (const auto &row : probe.reads)
 		add_row(model, probe, row);
 	if (probe.bounded)
-		model.not_evaluated.push_back(
-			{ "", "the probe of " + probe.node,
-			  "stopped at its bound (" +
-				  (probe.bound.empty() ? "unnamed" : probe.bound) +
-				  "): paths past it are missing" });
+		note(model,
+		     { "", "the probe of " + probe.node,
+		       "stopped at its bound (" + (probe.bound.empty() ? "unnamed" : probe.bound) +
+			       "): paths past it are missing" });
 }
 
 binding_model derive_model(const std::vector<probe::driver_result> &drivers)

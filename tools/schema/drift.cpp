@@ -65,6 +65,7 @@ struct comparer {
 	const binding_model &model;
 	const binding_node &binding;
 	std::vector<difference> found;
+	std::vector<difference> unsure;
 
 	void add(std::string kind, const std::string &prop, const std::string &from,
 		 const std::string &at, std::string text)
@@ -147,10 +148,10 @@ struct comparer {
 			add("default", label, prop.from, bp.at,
 			    "the driver falls back on " + std::to_string(*fallback) + where +
 				    ", the binding gives no default");
-		else if (!fallback && bp.fallback && prop.absent_seen)
+		else if (!fallback && bp.fallback && prop.required)
 			add("default", label, prop.from, bp.at,
 			    "the binding's default is " + std::to_string(*bp.fallback) + where +
-				    ", the driver has no fallback");
+				    ", the probe fails without it");
 	}
 
 	// The values the binding allows that the driver rejects.
@@ -313,18 +314,21 @@ struct comparer {
 	void never_read(const node_model &ours, const binding_node &theirs,
 			const std::string &prefix)
 	{
-		const std::string unsure =
-			model.not_evaluated.empty()
-				? ""
-				: " (unless in one of the " +
-					  std::to_string(model.not_evaluated.size()) +
-					  " reads not evaluated)";
 		for (const auto &[name, bp] : theirs.properties) {
 			if (bp.shared || read_by_core(name) || ours.find(name) ||
 			    ours.children.count(name))
 				continue;
-			add("never read", prefix + name, "", bp.at,
-			    "the binding lists it, the probe never reads it" + unsure);
+			if (model.not_evaluated.empty()) {
+				add("never read", prefix + name, "", bp.at,
+				    "the binding lists it, the probe never reads it");
+				continue;
+			}
+			const std::size_t n = model.not_evaluated.size();
+			unsure.push_back(
+				{ "never read", prefix + name, "", bp.at,
+				  "no read evaluated names it, and " + std::to_string(n) +
+					  (n == 1 ? " read or path was" : " reads or paths were") +
+					  " not evaluated" });
 		}
 	}
 };
@@ -345,12 +349,12 @@ bool comparer::matches_pattern(const binding_node &node, const std::string &name
 	return false;
 }
 
-std::vector<difference> compare_binding(const binding_model &model, const std::string &path)
+drift compare_binding(const binding_model &model, const std::string &path)
 {
 	const binding_node binding = load_binding(path);
-	comparer c { model, binding, {} };
+	comparer c { model, binding, {}, {} };
 	c.compare_node(model.node, binding, "", true);
-	return c.found;
+	return { c.found, c.unsure };
 }
 
 void print_drift(std::ostream &out, const std::vector<difference> &found)
@@ -360,8 +364,9 @@ void print_drift(std::ostream &out, const std::vector<difference> &found)
 		    << d.kind << ": " << d.property << ": " << d.text << '\n';
 }
 
-void print_drift_json(std::ostream &out, const std::string &binding, const std::string &driver,
-		      const std::vector<difference> &found)
+namespace {
+
+nlohmann::json json_list(const std::vector<difference> &found)
 {
 	nlohmann::json list = nlohmann::json::array();
 	for (const auto &d : found)
@@ -371,9 +376,18 @@ void print_drift_json(std::ostream &out, const std::string &binding, const std::
 			  { "from", d.from.empty() ? nlohmann::json() : nlohmann::json(d.from) },
 			  { "binding", d.binding },
 			  { "text", d.text } });
+	return list;
+}
+
+} // namespace
+
+void print_drift_json(std::ostream &out, const std::string &binding, const std::string &driver,
+		      const drift &result)
+{
 	out << nlohmann::json { { "binding", binding },
 				{ "driver", driver },
-				{ "differences", list } }
+				{ "differences", json_list(result.found) },
+				{ "not_evaluated", json_list(result.not_evaluated) } }
 			.dump(2)
 	    << '\n';
 }

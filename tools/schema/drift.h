@@ -21,14 +21,23 @@ struct difference {
 	std::string text;     // what differs, in a sentence
 };
 
+struct drift {
+	std::vector<difference> found;
+	// What could not be told: a property the binding lists and no read
+	// evaluated names, while some reads were not evaluated (their property
+	// may be it) or the exploration stopped at its bound.
+	std::vector<difference> not_evaluated;
+};
+
 // The binding at @path against @model.  Throws tool_error when the file is
 // not a YAML mapping with properties.
-std::vector<difference> compare_binding(const binding_model &model, const std::string &path);
+drift compare_binding(const binding_model &model, const std::string &path);
 
 // One line per difference: "FILE:LINE: BINDING:LINE: kind: property: text".
 void print_drift(std::ostream &out, const std::vector<difference> &found);
-// {"binding", "driver", "differences": [{"kind", "property", "from", "binding", "text"}]}
+// {"binding", "driver", "differences": [{"kind", "property", "from", "binding",
+// "text"}], "not_evaluated": [the same]}
 void print_drift_json(std::ostream &out, const std::string &binding, const std::string &driver,
-		      const std::vector<difference> &found);
+		      const drift &result);
 
 } // namespace tavik::tool::schema

@@ -162,17 +162,20 @@ int run_schema(const schema_request &request)
 	std::string example;
 	schema::binding_model model = driver_model(request, example);
 	if (!request.against.empty()) {
-		const auto found = schema::compare_binding(model, request.against);
+		const schema::drift result = schema::compare_binding(model, request.against);
 		if (request.json)
 			schema::print_drift_json(std::cout, request.against,
-						 request.drivers.front(), found);
+						 request.drivers.front(), result);
 		else
-			schema::print_drift(std::cout, found);
+			schema::print_drift(std::cout, result.found);
+		for (const auto &d : result.not_evaluated)
+			std::cerr << command_name() << ": not evaluated: " << d.binding << ": "
+				  << d.kind << ": " << d.property << ": " << d.text << '\n';
 		for (const auto &r : model.not_evaluated)
 			std::cerr << command_name()
 				  << ": not evaluated: " << (r.from.empty() ? "" : r.from + ": ")
 				  << r.call << ": " << r.reason << '\n';
-		return found.empty() ? 0 : 1;
+		return result.found.empty() ? 0 : 1;
 	}
 	describe(model, request);
 	write_output(
