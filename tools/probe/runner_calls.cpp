@@ -76,6 +76,7 @@ read_value row_value(const value &v)
 // Records @row as made now, and where its output goes.
 void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 {
+	bool watch = false;
 	if (row.status == read_status::failed && output) {
 		if (output->set && !output->set_by_read && output->content.known() &&
 		    output->content.kind == value_kind::integer) {
@@ -85,9 +86,30 @@ void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 		}
 		// A value stored after the failed read (`if (ret) v = D;`) is the
 		// fallback, over whatever the output held before.
-		output->outputs_of.push_back(r.result.reads.size());
+		watch = true;
 	}
-	r.result.reads.push_back({ std::move(row), r.result.decisions.size() });
+	const std::size_t at = r.push_read({ std::move(row), r.result.decisions.size() });
+	if (watch)
+		output->outputs_of.push_back(at);
+}
+
+std::size_t runner::push_read(path_read read)
+{
+	// The same read with the same outcome again on one path (a helper
+	// called from many places) adds nothing to what the path shows.
+	std::string key = read.row.from + "|" + read.row.call + "|" + read.row.node.value_or("") +
+			  "|" + read.row.property.value_or("") + "|" +
+			  std::to_string(int(read.row.status)) + "|" +
+			  std::to_string(read.row.result.value_or(0)) + "|" +
+			  std::to_string(read.row.value.index());
+	if (const auto *n = std::get_if<std::int64_t>(&read.row.value))
+		key += ":" + std::to_string(*n);
+	if (const auto *t = std::get_if<std::string>(&read.row.value))
+		key += ":" + *t;
+	const auto [it, added] = seen_reads_.emplace(key, result.reads.size());
+	if (added)
+		result.reads.push_back(std::move(read));
+	return it->second;
 }
 
 namespace {
@@ -214,6 +236,43 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 	return ret;
 }
 
+// One row per property the power-supply core reads from the battery.
+void battery_rows(runner &r, const std::string &from, const std::string &name, device_node *battery,
+		  bool call_failed)
+{
+	for (auto &b : battery_reads(battery)) {
+		read_row row;
+		row.from = from;
+		row.call = name;
+		row.node = node_text(battery);
+		row.property = b.property;
+		row.type = b.outcome.type;
+		if (b.outcome.not_evaluated) {
+			row.reason = *b.outcome.not_evaluated;
+			r.push_read({ std::move(row), r.result.decisions.size() });
+			continue;
+		}
+		const value &res = b.outcome.result;
+		const bool pointer = b.reader == "of_get_property";
+		const bool ok = res.kind == value_kind::text ||
+				(!pointer && res.kind == value_kind::integer && res.integer >= 0);
+		if (res.kind == value_kind::integer && !pointer)
+			row.result = res.integer;
+		// An optional property the core does without leaves its field
+		// unset, which is the core's own fallback.
+		row.status = ok				   ? read_status::ok
+			     : b.fails_call && call_failed ? read_status::failed
+							   : read_status::fallback;
+		if (ok && !b.outcome.writes.empty())
+			row.value = row_value(b.outcome.writes.front().second);
+		else if (ok && res.kind == value_kind::integer && row.type.is_count)
+			row.value = res.integer;
+		if (!ok)
+			row.reason = "read by " + b.reader + "; absent: " + b.when_absent;
+		r.push_read({ std::move(row), r.result.decisions.size() });
+	}
+}
+
 value kernel_call(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args,
 		  bool &handled)
 {
@@ -232,6 +291,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	row.property = out.property;
 	if (out.has_node)
 		row.node = out.np ? std::optional<std::string>(node_text(out.np)) : std::nullopt;
+	row.property = out.property;
 	if (out.not_evaluated) {
 		row.reason = *out.not_evaluated;
 		record_read(r, std::move(row), nullptr);
@@ -261,8 +321,43 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	row.status = ok ? read_status::ok : read_status::failed;
 	if (!ok)
 		row.value = {};
+	const std::string call_from = row.from;
 	record_read(r, std::move(row), ok ? nullptr : target);
+	if (out.battery)
+		battery_rows(r, call_from, name, out.battery, !ok);
 	return ret;
+}
+
+// A power supply as __power_supply_register() makes it: its node is the
+// config's fwnode or of_node when set, else none (and the battery lookup
+// goes through the parent device's node).  The registration itself may
+// fail, which the board does not say.
+value supply(const value &dev, const value &config)
+{
+	value cfg = config.kind == value_kind::address && config.target ? config.target->content
+									: config;
+	std::optional<device_node *> np;
+	if (cfg.kind == value_kind::object) {
+		for (const char *field : { "fwnode", "of_node" }) {
+			const auto found = cfg.obj->fields.find(field);
+			if (found != cfg.obj->fields.end() && found->second->set) {
+				np = node_of(found->second->content);
+				if (!np)
+					return value::unknown(std::string("the supply's ") + field +
+							      " is not known");
+				break;
+			}
+		}
+	} else if (!(cfg.kind == value_kind::integer && cfg.integer == 0)) {
+		return value::unknown("the supply's configuration is not known");
+	}
+	if (!np)
+		np = node_of(dev);
+	if (!np)
+		return value::unknown("the supply's device is not known");
+	value v = value::of_node(*np);
+	v.maybe_null = true;
+	return v;
 }
 
 // The kernel helpers that pass a node or an error on, allocate, or log.
@@ -311,11 +406,14 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return object_value(true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
 		return object_value(false);
+	if ((name == "devm_power_supply_register" || name == "power_supply_register") &&
+	    args.size() == 3)
+		return supply(args[0], args[2]);
 	if (name == "dev_err_probe" && args.size() >= 2)
 		return args[1];
 	if ((name == "IS_ERR" || name == "IS_ERR_OR_NULL") && !args.empty()) {
 		const value &a = args[0];
-		if (a.kind == value_kind::node || a.kind == value_kind::device ||
+		if ((a.kind == value_kind::node && !a.maybe_null) || a.kind == value_kind::device ||
 		    (a.kind == value_kind::object && !a.maybe_null))
 			return value::number(name == "IS_ERR_OR_NULL" &&
 					     a.kind == value_kind::node && !a.np);
@@ -366,13 +464,14 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	if (memoisable)
 		if (const auto hit = memos().find(key); hit != memos().end()) {
 			for (const auto &read : hit->second.reads)
-				result.reads.push_back({ read.row, result.decisions.size() });
+				push_read({ read.row, result.decisions.size() });
 			return hit->second.returned;
 		}
 	if (depth() >= ctx.limits.call_depth)
 		throw bound_hit { "calls nested deeper than " +
 				  std::to_string(ctx.limits.call_depth) + " at " + from(site) };
 	frame callee;
+	callee.open_base = open_.size();
 	const int params = clang_Cursor_getNumArguments(fn);
 	for (int i = 0; i < params; ++i) {
 		auto slot = std::make_shared<cell>();
