@@ -8,6 +8,7 @@
 #include "probe_builder.h"
 
 #include "tools/schema/binding_model.h"
+#include "tools/schema/binding_types.h"
 #include "tools/schema/schema_write.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,41 @@ TEST(SchemaWrite, PassesDtDocValidate)
 	fs::remove_all(root);
 	EXPECT_EQ(out.status, 0);
 	EXPECT_EQ(out.text, "") << text;
+}
+
+} // namespace
+
+namespace {
+
+// Where the interpreter gives no type, the reader's name tells it; a count
+// of elements is an array of them.
+TEST(SchemaWrite, ReaderTypeFromItsName)
+{
+	struct {
+		const char *call;
+		const char *definition;
+	} const cases[] = {
+		{ "tavik_read_u8", "uint8" },
+		{ "tavik_read_u16_array", "uint16-array" },
+		{ "of_property_read_s32", "int32" },
+		{ "of_property_read_u64", "uint64" },
+		{ "of_property_count_u32_elems", "uint32-array" },
+		{ "device_property_count_u8", "uint8-array" },
+		{ "device_property_read_bool", "flag" },
+		{ "tavik_read_string", "string" },
+		{ "tavik_read_count_strings", "string-array" },
+		{ "of_property_read_string_array", "string-array" },
+	};
+	for (const auto &c : cases) {
+		read_row r = row(1, c.call, "p", read_status::ok, {});
+		property_model prop;
+		prop.type = reader_type(r);
+		prop.kind = prop.type.is_flag		? value_kind::flag
+			    : prop.type.is_string_array ? value_kind::string_array
+			    : prop.type.is_string	? value_kind::string
+							: value_kind::integer;
+		EXPECT_EQ(types_definition(prop).value_or("none"), c.definition) << c.call;
+	}
 }
 
 } // namespace

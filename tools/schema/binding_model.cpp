@@ -49,7 +49,11 @@ probe::read_type reader_type(const probe::read_row &row)
 {
 	const probe::read_type &t = row.type;
 	const bool told = t.bits || t.is_string || t.is_string_array || t.is_flag || t.is_phandle;
-	return told ? t : type_from_call(row.call);
+	probe::read_type typed = told ? t : type_from_call(row.call);
+	// A count of elements tells of an array of them.
+	if (typed.bits && (typed.is_count || contains(row.call, "count_")))
+		typed.is_array = true;
+	return typed;
 }
 
 namespace {

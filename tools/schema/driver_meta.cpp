@@ -46,7 +46,7 @@ driver_meta read_driver_meta(const std::string &file)
 	driver_meta meta;
 	if (auto d = macro_arguments(source, "MODULE_DESCRIPTION"); !d.empty())
 		meta.description = d.front();
-	static const std::regex address(R"(^[^<>]+<[^<>@\s]+@[^<>@\s]+>$)");
+	static const std::regex address(R"(^[^<>]*[^<>\s] <[^<>@\s]+@[^<>@\s]+>$)");
 	for (const auto &author : macro_arguments(source, "MODULE_AUTHOR"))
 		if (std::regex_match(author, address))
 			meta.authors.push_back(author);
