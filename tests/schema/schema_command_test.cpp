@@ -53,6 +53,8 @@ TEST(SchemaCommand, WritesTheBindingTheProbeImplies)
 	EXPECT_EQ(props["acme,cold-temp"]["$ref"].as<std::string>(),
 		  "/schemas/types.yaml#/definitions/int32");
 	EXPECT_EQ(props["acme,low-power"]["type"].as<std::string>(), "boolean");
+	EXPECT_EQ(props["acme,cold-temp"]["description"].as<std::string>(),
+		  "Below this, in degrees Celsius, the gauge reports the cell cold.");
 	EXPECT_FALSE(props["acme,rsense-micro-ohms"]["default"]);
 	// The example holds the defaults and the value the probe accepted.
 	EXPECT_EQ(doc["examples"][0].as<std::string>(),
@@ -94,10 +96,10 @@ TEST(SchemaCommand, AgainstADriftedBindingListsEachDifference)
 			driver + ":29: " + b +
 			":22: required: acme,design-capacity: the binding requires it, the driver "
 			"falls back on 3000\n" +
-			driver + ":30: " + b +
+			driver + ":31: " + b +
 			":27: type: acme,cold-temp: the driver reads it as int32 "
 			"(of_property_read_s32), the binding types it uint32\n" +
-			driver + ":30: " + b +
+			driver + ":31: " + b +
 			":27: default: acme,cold-temp: the driver falls back on -5, the binding's "
 			"default is 0\n");
 
@@ -107,7 +109,7 @@ TEST(SchemaCommand, AgainstADriftedBindingListsEachDifference)
 	EXPECT_EQ(doc["driver"], driver);
 	ASSERT_EQ(doc["differences"].size(), 4u);
 	EXPECT_EQ(doc["differences"][2]["kind"], "type");
-	EXPECT_EQ(doc["differences"][2]["from"], driver + ":30");
+	EXPECT_EQ(doc["differences"][2]["from"], driver + ":31");
 	EXPECT_EQ(doc["differences"][2]["binding"], b + ":27");
 }
 

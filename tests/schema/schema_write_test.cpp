@@ -10,6 +10,7 @@
 #include "tools/schema/binding_model.h"
 #include "tools/schema/binding_types.h"
 #include "tools/schema/schema_write.h"
+#include "tools/schema/source_comments.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -199,6 +200,44 @@ TEST(SchemaWrite, ReaderTypeFromItsName)
 							: value_kind::integer;
 		EXPECT_EQ(types_definition(prop).value_or("none"), c.definition) << c.call;
 	}
+}
+
+} // namespace
+
+namespace {
+
+// The comment right above a line, and nothing for anything else above it.
+TEST(SourceComments, OnlyTheCommentRightAbove)
+{
+	const std::filesystem::path file = std::filesystem::temp_directory_path() /
+					   ("comments-" + std::to_string(::getpid()) + ".c");
+	std::ofstream(file) << "// One line\n"			    // 1
+			       "read();\n"			    // 2
+			       "/*\n"				    // 3
+			       " * Two lines\n"			    // 4
+			       " * of block.\n"			    // 5
+			       " */\n"				    // 6
+			       "read();\n"			    // 7
+			       "// Apart\n"			    // 8
+			       "\n"				    // 9
+			       "read();\n"			    // 10
+			       "x = 1; /* after code */\n"	    // 11
+			       "read();\n"			    // 12
+			       "/* one */ x = 2; /* and after */\n" // 13
+			       "read();\n"			    // 14
+			       "// first\n"			    // 15
+			       "//   second\n"			    // 16
+			       "read();\n";			    // 17
+	struct {
+		unsigned line;
+		std::string comment;
+	} const cases[] = {
+		{ 2, "One line" }, { 7, "Two lines\nof block." }, { 10, "" }, { 12, "" },
+		{ 14, "" },	   { 17, "first\nsecond" },	  { 1, "" },  { 99, "" },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(comment_above(file.string(), c.line), c.comment) << "line " << c.line;
+	std::filesystem::remove(file);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tools/schema/driver_meta.h"
 #include "tools/schema/example.h"
 #include "tools/schema/schema_write.h"
+#include "tools/schema/source_comments.h"
 #include "tools/schema/stand_in.h"
 #include "tools/tree/dts_compiler.h"
 #include "tools/tree/tree_input.h"
@@ -92,6 +93,7 @@ schema::binding_model driver_model(const schema_request &request, std::string &e
 	if (!request.example.empty())
 		example = board_example(runs.results, request);
 	schema::binding_model model = schema::derive_model(runs.results);
+	schema::describe_from_source(model);
 	model.compatibles = runs.compatibles;
 	for (const auto &note : runs.notes)
 		model.not_evaluated.push_back({ "", "probe", note });
