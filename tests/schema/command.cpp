@@ -47,6 +47,7 @@ command_output run_command(const std::vector<std::string> &argv)
 		    !std::freopen(err.c_str(), "w", stderr))
 			::_exit(127);
 		std::vector<char *> args;
+		args.reserve(argv.size() + 1);
 		for (const auto &a : argv)
 			args.push_back(const_cast<char *>(a.c_str()));
 		args.push_back(nullptr);

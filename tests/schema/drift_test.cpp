@@ -57,7 +57,7 @@ TEST(Drift, QuietOnTheBindingWrittenFromTheSameProbes)
 	EXPECT_EQ(drift_text(result.found), "");
 }
 
-// Each kind of difference once, in read order, then what is never read;
+// Each kind of difference once, in read order;
 // each names the read and the binding's line of the property.
 TEST(Drift, OneLinePerDifference)
 {
@@ -90,12 +90,15 @@ TEST(Drift, OneLinePerDifference)
 		"acme,gauge-b, the binding allows 100..900: no value passes both",
 	};
 	std::string expected;
-	for (std::string line : lines) {
+	for (const std::string &line : lines) {
 		const auto space = line.find(' ');
 		const std::string read = line.substr(0, space);
 		std::string rest = line.substr(space + 1);
 		rest = rest[0] == ':' ? b + rest : b + rest.substr(1);
-		expected += (read.empty() ? "" : "drivers/" + read + ": ") + rest + "\n";
+		if (!read.empty())
+			expected += "drivers/" + read + ": ";
+		expected += rest;
+		expected += '\n';
 	}
 	const drift result = compare_binding(gauge_model(), b);
 	EXPECT_EQ(drift_text(result.found), expected);

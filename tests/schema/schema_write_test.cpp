@@ -141,7 +141,7 @@ command_output run(const std::string &command)
 						    ::pclose);
 	std::string text;
 	std::array<char, 4096> buf;
-	std::size_t n;
+	std::size_t n = 0;
 	while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0)
 		text.append(buf.data(), n);
 	return { ::pclose(pipe.release()), text };

@@ -40,7 +40,7 @@ std::optional<std::string> ref_type(const YAML::Node &ref)
 {
 	if (!ref || !ref.IsScalar())
 		return std::nullopt;
-	const std::string text = ref.Scalar();
+	const std::string &text = ref.Scalar();
 	const auto at = text.find(definitions);
 	if (at == std::string::npos)
 		return std::nullopt;

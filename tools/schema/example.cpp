@@ -58,7 +58,7 @@ std::string value_source(const char *data, int len)
 void write_node(const void *fdt, int offset, const std::string &prefix, std::string &out)
 {
 	out += prefix + fdt_get_name(fdt, offset, nullptr) + " {\n";
-	int prop;
+	int prop = 0;
 	fdt_for_each_property_offset(prop, fdt, offset)
 	{
 		int len = 0;
@@ -69,7 +69,7 @@ void write_node(const void *fdt, int offset, const std::string &prefix, std::str
 			continue;
 		out += prefix + indent + name + value_source(data, len) + ";\n";
 	}
-	int child;
+	int child = 0;
 	fdt_for_each_subnode(child, fdt, offset) write_node(fdt, child, prefix + indent, out);
 	out += prefix + "};\n";
 }

@@ -154,10 +154,12 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 		for (auto &r : results)
 			runs.results.push_back(std::move(r));
 		if (!added) {
-			if (fails && !name.empty())
-				runs.notes.push_back(compatible + ": the probe fails at " + at +
-						     " on " + name +
-						     ", which no stand-in value passes");
+			if (fails && !name.empty()) {
+				std::string note = compatible;
+				note += ": the probe fails at " + at;
+				note += " on " + name + ", which no stand-in value passes";
+				runs.notes.push_back(std::move(note));
+			}
 			break;
 		}
 		values[name] = *added;
