@@ -146,6 +146,12 @@ std::optional<std::pair<CXCursor, std::string>> unresolved_member(CXCursor expr)
 	return std::make_pair(kids[0], words[n - 1]);
 }
 
+// What an array's address points at: the array itself.
+value pointee(const value &v)
+{
+	return v.kind == value_kind::address && v.target ? v.target->content : v;
+}
+
 // The member a member expression names; clang leaves the spelling empty
 // when the struct's type is not known, and the tokens still say it.
 std::string member_name(CXCursor expr)
@@ -331,6 +337,17 @@ value runner::eval(CXCursor expr, frame &f)
 {
 	step();
 	const auto kind = clang_getCursorKind(expr);
+	// An array used as a value is the address of its first element: where
+	// a read stores its elements.
+	if ((kind == CXCursor_DeclRefExpr || kind == CXCursor_MemberRefExpr) &&
+	    clang_getCursorType(expr).kind == CXType_ConstantArray) {
+		if (const auto slot = lvalue(expr, f)) {
+			value v;
+			v.kind = value_kind::address;
+			v.target = slot;
+			return v;
+		}
+	}
 	switch (kind) {
 	case CXCursor_IntegerLiteral:
 	case CXCursor_CharacterLiteral:
@@ -376,7 +393,7 @@ value runner::eval(CXCursor expr, frame &f)
 			return unknown_of(expr, "not understood");
 		if (const auto slot = lvalue(expr, f))
 			return slot->content;
-		const value base = eval(kids[0], f);
+		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::ints && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.numbers.size())
@@ -425,7 +442,7 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 						       : nullptr;
 	}
 	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
-		const value base = eval(kids[0], f);
+		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size())
