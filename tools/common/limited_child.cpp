@@ -126,7 +126,8 @@ bool drain(int report_fd, int error_fd, std::string &report, std::string &errors
 				fds[i].fd = -1;
 				--open;
 			} else if (sinks[i]->size() < caps[i]) {
-				sinks[i]->append(buf, std::min(std::size_t(n), caps[i] - sinks[i]->size()));
+				sinks[i]->append(
+					buf, std::min(std::size_t(n), caps[i] - sinks[i]->size()));
 			}
 		}
 	}
@@ -135,7 +136,7 @@ bool drain(int report_fd, int error_fd, std::string &report, std::string &errors
 
 struct ended {
 	int status = 0;
-	bool killed = false;   // by us, at the deadline
+	bool killed = false;	// by us, at the deadline
 	double cpu_seconds = 0; // what it used
 };
 

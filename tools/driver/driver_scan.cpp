@@ -377,7 +377,7 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 		->type_name("MIB")
 		->check(CLI::Range(64, 1 << 20));
 	command.add_option("--parse-time", options.limits.cpu_seconds,
-			   "the parse's CPU-time and wall-clock limit (default 60)")
+			   "the parse's CPU-time and wall-clock limit (default 20)")
 		->type_name("SECONDS")
 		->check(CLI::Range(1, 3600))
 		->each([&options](const std::string &seconds) {

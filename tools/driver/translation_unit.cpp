@@ -97,8 +97,8 @@ int parse_and_save(const parse_input &in, int report_fd)
 	std::string prelude;
 	std::vector<CXUnsavedFile> unsaved = { { stand_ins_name, prelude.c_str(), 0 } };
 	if (in.text)
-		unsaved.push_back(
-			{ in.path.c_str(), in.text->data(), static_cast<unsigned long>(in.text->size()) });
+		unsaved.push_back({ in.path.c_str(), in.text->data(),
+				    static_cast<unsigned long>(in.text->size()) });
 	const clang::index_handle index(clang_createIndex(0, 0));
 	CXTranslationUnit raw = nullptr;
 	const CXErrorCode err = clang_parseTranslationUnit2(
@@ -126,8 +126,8 @@ int parse_and_save(const parse_input &in, int report_fd)
 	const int saved = clang_saveTranslationUnit(unit.get(), in.saved.c_str(),
 						    clang_defaultSaveOptions(unit.get()));
 	if (saved != CXSaveError_None) {
-		report_line(report_fd, error_tag, "cannot save the parse (error " +
-							  std::to_string(saved) + ")");
+		report_line(report_fd, error_tag,
+			    "cannot save the parse (error " + std::to_string(saved) + ")");
 		return 1;
 	}
 	return 0;
