@@ -8,6 +8,8 @@
 // ThreadSanitizer run (make test-tsan): it shows that the mask is read, and
 // the log written, without a data race.
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
+#include "src/log/log_tag.h"
 #include "tavik.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ TEST(concurrency, readers_while_the_mask_changes)
 	std::atomic<bool> stop { false };
 	std::thread toggler([&] {
 		for (unsigned int i = 0; !stop.load(); i++)
-			tavik::host::set_log_mask(i % 2 ? 0x09 : 0x00);
+			tavik_set_log_mask(i % 2 ? 0x09 : 0x00);
 	});
 
 	constexpr int threads = 4, rounds = 2000;
@@ -58,7 +60,7 @@ TEST(concurrency, readers_while_the_mask_changes)
 		r.join();
 	stop = true;
 	toggler.join();
-	tavik::host::set_log_mask(0x07);
+	tavik_set_log_mask(0x07);
 
 	EXPECT_EQ(wrong.load(), 0);
 	const auto records = tavik::host::take_log();

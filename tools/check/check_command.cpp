@@ -4,6 +4,8 @@
 #include "tools/check/check_run.h"
 #include "tools/check/report.h"
 #include "tools/common/errors.h"
+#include "tools/probe/analyse.h"
+#include "tools/probe/probe_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -66,6 +68,24 @@ bool use_colour()
 	return ::isatty(STDOUT_FILENO) == 1 && !(no_colour && *no_colour);
 }
 
+// The drivers' probes interpreted over the tree.
+int run_probe_check(const check_request &request)
+{
+	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
+	probe::board_result board;
+	board.tree = request.tree;
+	board.drivers = probe::probe_drivers(tree, request.drivers, request.scan);
+	const probe::report_options opts { request.wide, use_colour(), request.strict };
+	if (request.json)
+		probe::print_probe_json(std::cout, board, opts);
+	else
+		probe::print_probe_table(std::cout, board, opts);
+	const int status = probe::probe_exit_status(board, request.strict);
+	if (status == 2)
+		throw tool_error("the sources hold no device-tree read and register no driver");
+	return status;
+}
+
 } // namespace
 
 CLI::App *add_check_command(CLI::App &app, check_request &request)
@@ -87,6 +107,10 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	plan->excludes(from);
 	add_scan_options(*check, request.scan, false);
 	check->add_flag("--json", request.json, "print one JSON document instead of the table");
+	check->add_flag("--wide", request.wide, "show long values in full");
+	check->add_flag("--strict", request.strict,
+			"count reads not evaluated and probes that depend on unknown conditions "
+			"as failures");
 	check->footer(check_footer);
 	return check;
 }
@@ -97,6 +121,8 @@ int run_check(const check_request &request)
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
 	if (request.tree == "-" && request.plan == "-")
 		throw usage_error("the tree and the plan cannot both come from standard input");
+	if (!request.drivers.empty())
+		return run_probe_check(request);
 	const auto reads = planned_reads(request);
 	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
 	const auto rows = run_plan(tree, reads);

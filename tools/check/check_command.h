@@ -24,6 +24,8 @@ struct check_request {
 	std::vector<std::string> drivers;
 	scan_options scan;
 	bool json = false;
+	bool wide = false;
+	bool strict = false;
 };
 
 CLI::App *add_check_command(CLI::App &app, check_request &request);
