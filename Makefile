@@ -43,7 +43,7 @@ test-tsan: deps
 fuzz: deps
 	@./scripts/install-deps.sh libclang-rt-dev
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer driver_fuzzer
 	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
 
 demo: all
