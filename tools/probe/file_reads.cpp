@@ -17,15 +17,6 @@ bool is_read_function(const std::string &name)
 
 namespace {
 
-std::string enclosing_function(CXCursor c)
-{
-	for (CXCursor p = clang_getCursorSemanticParent(c); !clang_Cursor_isNull(p) &&
-	     clang_getCursorKind(p) != CXCursor_TranslationUnit;
-	     p = clang_getCursorSemanticParent(p))
-		if (clang_getCursorKind(p) == CXCursor_FunctionDecl)
-			return clang::spelling(p);
-	return "";
-}
 
 std::optional<std::string> property_argument(CXCursor call, const std::string &name)
 {
@@ -43,15 +34,17 @@ std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &mai
 	std::vector<read_row> rows;
 	std::set<std::pair<unsigned, unsigned>> parsed;
 	std::set<std::string> referenced(probes.begin(), probes.end());
-	std::vector<std::pair<CXCursor, std::string>> calls;
-	clang::walk(clang_getTranslationUnitCursor(tu), [&](CXCursor c) {
-		if (!clang_Location_isFromMainFile(clang_getCursorLocation(c)))
-			return;
+	struct found_call {
+		CXCursor c;
+		std::string name, function;
+	};
+	std::vector<found_call> calls;
+	const auto visit = [&](CXCursor c, const std::string &function) {
 		const auto kind = clang_getCursorKind(c);
 		if (kind == CXCursor_DeclRefExpr || kind == CXCursor_CallExpr) {
 			const CXCursor d = clang_getCursorReferenced(c);
 			if (clang_getCursorKind(d) == CXCursor_FunctionDecl &&
-			    enclosing_function(c) != clang::spelling(d))
+			    function != clang::spelling(d))
 				referenced.insert(clang::spelling(d));
 		}
 		if (kind != CXCursor_CallExpr)
@@ -60,15 +53,21 @@ std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &mai
 		if (!is_read_function(name))
 			return;
 		parsed.insert(start_of(c));
-		calls.emplace_back(c, name);
-	});
-	for (const auto &[c, name] : calls) {
+		calls.push_back({ c, name, function });
+	};
+	for (const CXCursor top : clang::children(clang_getTranslationUnitCursor(tu))) {
+		if (!clang_Location_isFromMainFile(clang_getCursorLocation(top)))
+			continue;
+		const std::string function =
+			clang_getCursorKind(top) == CXCursor_FunctionDecl ? clang::spelling(top) : "";
+		clang::walk(top, [&](CXCursor c) { visit(c, function); });
+	}
+	for (const auto &[c, name, fn] : calls) {
 		read_row row;
 		row.from = from_text(c, main_file, shown);
 		row.call = name;
 		row.property = property_argument(c, name);
 		row.status = read_status::not_reached;
-		const std::string fn = enclosing_function(c);
 		row.reason = referenced.contains(fn)
 				     ? "not on any path this board takes"
 				     : "in " + fn + "(), which no probe calls";

@@ -51,6 +51,7 @@ enum class path_end : std::uint8_t {
 	fails,	     // returned an error the board decides
 	environment, // returned an error an unknown condition decides
 	bounded,     // a bound was hit
+	unknown,     // returned a value that is not known
 };
 
 struct path_result {
@@ -61,6 +62,7 @@ struct path_result {
 	std::optional<std::int64_t> returns;
 	std::string at; // where it fails
 	std::string bound; // which bound, when hit
+	std::string unknown_return; // why the returned value is not known
 	std::set<std::string> calls_made; // "FILE:LINE:COL" of every call run
 	std::size_t steps = 0;
 };

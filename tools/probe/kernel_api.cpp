@@ -234,6 +234,14 @@ const std::map<std::string_view, handler> &handlers()
 				  return;
 			  c.lookup(!np ? nullptr : prev ? prev->sibling() : np->child());
 		  } },
+		{ "device_get_next_child_node",
+		  [](call_site &c) {
+			  device_node *np = nullptr, *prev = nullptr;
+			  c.out.modelled = true;
+			  if (!c.node(0, np) || !c.node(1, prev))
+				  return;
+			  c.lookup(!np ? nullptr : prev ? prev->sibling() : np->child());
+		  } },
 		{ "of_get_next_available_child",
 		  [](call_site &c) {
 			  device_node *np = nullptr, *prev = nullptr;

@@ -115,7 +115,8 @@ std::string verdict_line(const probe_result &p)
 	if (p.outcome == verdict::completes)
 		line += " its device-tree reads";
 	if (p.outcome == verdict::depends)
-		line += " on conditions the board does not decide";
+		line += " on " + (p.depends_on.empty() ? std::string("conditions the board does not decide")
+						     : p.depends_on);
 	if (p.bounded)
 		line += " (exploration stopped: " + p.bound + ")";
 	return line;
@@ -224,6 +225,7 @@ void print_probe_json(std::ostream &os, const board_result &board, const report_
 					   { "verdict", verdict_name(p.outcome) },
 					   { "at", optional_json(p.at) },
 					   { "returns", optional_json(p.returns) },
+					   { "depends_on", p.depends_on.empty() ? json(nullptr) : json(p.depends_on) },
 					   { "bounded", p.bounded ? json(p.bound) : json(nullptr) },
 					   { "reads", reads } });
 		}

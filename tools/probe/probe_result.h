@@ -90,6 +90,7 @@ struct probe_result {
 	std::vector<read_row> reads;
 	bool bounded = false; // the exploration bound was hit
 	std::string bound;    // which bound, when one was hit
+	std::string depends_on; // "depends": the first condition or value not known
 };
 
 struct driver_result {

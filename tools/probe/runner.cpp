@@ -70,7 +70,7 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
 	else
-		slot->content = value::unknown("'" + clang::spelling(decl) + "' is defined elsewhere");
+		slot->content = value::unknown("'" + clang::spelling(decl) + "' has no value in what was parsed (a header may be missing)");
 	return slot;
 }
 
@@ -97,6 +97,7 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 {
 	target->content = v;
 	target->set = true;
+	target->set_by_read = false;
 	for (const std::size_t i : target->outputs_of) {
 		read_row &row = result.reads[i].row;
 		if (row.status != read_status::failed || !v.known())
@@ -156,8 +157,11 @@ path_result runner::run(CXCursor probe)
 		else if (result.at.empty())
 			result.at = from(probe);
 	} else {
-		result.end = !ret.known() && unknown_branch ? path_end::environment
-							     : path_end::completes;
+		result.end = ret.known() ? path_end::completes
+			     : unknown_branch ? path_end::environment
+					      : path_end::unknown;
+		if (result.end == path_end::unknown)
+			result.unknown_return = ret.why;
 		result.at.clear();
 		if (ret.kind == value_kind::integer)
 			result.returns = ret.integer;

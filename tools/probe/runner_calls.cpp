@@ -77,7 +77,7 @@ read_value row_value(const value &v)
 void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 {
 	if (row.status == read_status::failed && output) {
-		if (output->set && output->content.known() &&
+		if (output->set && !output->set_by_read && output->content.known() &&
 		    output->content.kind == value_kind::integer) {
 			row.status = read_status::fallback;
 			row.value = output->content.integer;
@@ -102,7 +102,7 @@ void write_output(runner &r, const std::shared_ptr<cell> &target, value v)
 	if (!target)
 		return;
 	target->content = std::move(v);
-	target->set = true;
+	target->set = target->set_by_read = true;
 	target->outputs_of.clear();
 }
 
@@ -201,6 +201,7 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name, const std:
 		row.value = row_value(written);
 	if (stored_default)
 		row.fallback = ca.default_value;
+	written.origin = row.from;
 	if (row.status != read_status::failed && entry->output != output_kind::count)
 		write_output(r, out, written);
 	value ret = value::number(outcome.result);
@@ -239,6 +240,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	const auto target = output_cell(args, out.output_arg);
 	value written;
 	for (auto &[index, v] : out.writes) {
+		v.origin = row.from;
 		if (index == out.output_arg)
 			written = v;
 		write_output(r, output_cell(args, index), v);

@@ -6,6 +6,8 @@
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
 
+#include <set>
+
 namespace tavik::tool::probe {
 
 namespace {
@@ -106,12 +108,21 @@ flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
 	       std::optional<CXCursor> inc, bool test_first, frame &f)
 {
 	flow out = flow::normal;
+	bool forked = false;
 	for (std::size_t pass = 0;; ++pass) {
 		if (pass >= r.ctx.limits.loop_passes)
 			throw bound_hit { "a loop ran " + std::to_string(pass) + " passes at " +
 					  r.from(body) };
-		if ((test_first || pass > 0) && cond && !r.decide(r.eval(*cond, f), *cond))
-			return flow::normal;
+		if ((test_first || pass > 0) && cond) {
+			const value v = r.eval(*cond, f);
+			// A loop whose condition the board does not decide is run
+			// once and not at all, not once per possible pass.
+			if (!truth(v) && forked)
+				return flow::normal;
+			forked = forked || !truth(v);
+			if (!r.decide(v, *cond))
+				return flow::normal;
+		}
 		if (!loop_goes_on(r.exec(body, f), out))
 			return out;
 		if (inc)
@@ -185,6 +196,49 @@ flow exec_switch(runner &r, CXCursor stmt, frame &f)
 	return fl == flow::broke ? flow::normal : fl;
 }
 
+// The kernel's child iterations (<linux/of.h>, <linux/property.h>):
+// `for (child = NEXT(parent, NULL); child [!= NULL]; child = NEXT(parent,
+// child))`.  Their operators have no tokens of their own (see
+// binary_operator), so the loop is run from that known shape: the
+// assignments' sides, and the child as the condition.
+const std::set<std::string> &child_walks()
+{
+	static const std::set<std::string> names = {
+		"for_each_child_of_node",	     "for_each_available_child_of_node",
+		"device_for_each_child_node",	     "fwnode_for_each_child_node",
+		"fwnode_for_each_available_child_node",
+	};
+	return names;
+}
+
+std::optional<flow> exec_child_walk(runner &r, CXCursor stmt, frame &f)
+{
+	if (!child_walks().contains(first_token(stmt)))
+		return std::nullopt;
+	const auto kids = clang::children(stmt);
+	if (kids.size() != 4)
+		return std::nullopt;
+	const auto sides = [](CXCursor c) { return clang::children(c); };
+	const auto init = sides(kids[0]), inc = sides(kids[2]);
+	if (init.size() != 2 || inc.size() != 2)
+		return std::nullopt;
+	const auto child = r.lvalue(init[0], f);
+	if (!child)
+		return std::nullopt;
+	r.assign(child, r.eval(init[1], f));
+	flow out = flow::normal;
+	for (std::size_t pass = 0;; ++pass) {
+		if (pass >= r.ctx.limits.loop_passes)
+			throw bound_hit { "a loop ran " + std::to_string(pass) + " passes at " +
+					  r.from(stmt) };
+		if (!r.decide(child->content, kids[1]))
+			return flow::normal;
+		if (!loop_goes_on(r.exec(kids[3], f), out))
+			return out;
+		r.assign(child, r.eval(inc[1], f));
+	}
+}
+
 } // namespace
 
 flow runner::exec(CXCursor stmt, frame &f)
@@ -217,6 +271,8 @@ flow runner::exec(CXCursor stmt, frame &f)
 				       : exec_loop(*this, kids[1], kids[0], std::nullopt, false, f);
 	}
 	case CXCursor_ForStmt: {
+		if (const auto fl = exec_child_walk(*this, stmt, f))
+			return *fl;
 		const for_parts p = parts_of_for(stmt);
 		if (clang_Cursor_isNull(p.body))
 			return flow::normal;

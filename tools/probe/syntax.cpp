@@ -4,7 +4,9 @@
 #include "tools/driver/clang_cursor.h"
 
 #include <cctype>
+#include <algorithm>
 #include <memory>
+#include <set>
 
 namespace tavik::tool::probe {
 
@@ -92,29 +94,60 @@ std::size_t matching_brace(const std::vector<std::string> &words, std::size_t op
 	return words.size();
 }
 
+namespace {
+
+unsigned start_offset(CXCursor c)
+{
+	unsigned off = 0;
+	clang_getSpellingLocation(clang_getRangeStart(clang_getCursorExtent(c)), nullptr, nullptr,
+				  nullptr, &off);
+	return off;
+}
+
+// The tokens of @expr from offset @from up to (not including) @to.
+std::vector<std::string> tokens_between(CXCursor expr, unsigned from, unsigned to)
+{
+	const token_list tokens(clang_Cursor_getTranslationUnit(expr), clang_getCursorExtent(expr));
+	std::vector<std::string> found;
+	for (unsigned i = 0; i < tokens.count; ++i)
+		if (tokens.offset(i) >= from && tokens.offset(i) < to)
+			found.push_back(tokens.spelling(i));
+	return found;
+}
+
+} // namespace
+
+// libclang 14 locates everything a macro expands to at the macro's use, so
+// an operator written in a macro's body has no tokens of its own: the one
+// token between the operands is the operator, and anything else is not
+// known.
 std::string binary_operator(CXCursor expr)
 {
 	const auto sides = clang::children(expr);
-	if (sides.empty())
+	if (sides.size() != 2)
 		return "";
 	const unsigned lhs_end = end_offset(sides[0]);
-	const token_list tokens(clang_Cursor_getTranslationUnit(expr), clang_getCursorExtent(expr));
-	for (unsigned i = 0; i < tokens.count; ++i)
-		if (tokens.offset(i) >= lhs_end)
-			return tokens.spelling(i);
-	return "";
+	const unsigned rhs_start = start_offset(sides[1]);
+	if (lhs_end > rhs_start)
+		return "";
+	const auto between = tokens_between(expr, lhs_end, rhs_start);
+	return between.size() == 1 ? between[0] : "";
 }
 
 unary_op unary_operator(CXCursor expr)
 {
-	const token_list tokens(clang_Cursor_getTranslationUnit(expr), clang_getCursorExtent(expr));
-	if (tokens.count == 0)
+	const auto kids = clang::children(expr);
+	if (kids.size() != 1)
 		return {};
-	const std::string first = tokens.spelling(0);
-	const std::string last = tokens.spelling(tokens.count - 1);
-	if ((last == "++" || last == "--") && first != "++" && first != "--")
-		return { last, true };
-	return { first, false };
+	const unsigned begin = start_offset(expr), end = end_offset(expr);
+	const unsigned inner_begin = start_offset(kids[0]), inner_end = end_offset(kids[0]);
+	const auto before = tokens_between(expr, begin, inner_begin);
+	const auto after = tokens_between(expr, inner_end, end);
+	if (before.size() == 1 && after.empty())
+		return { before[0], false };
+	if (before.empty() && after.size() == 1)
+		return { after[0], true };
+	return {};
 }
 
 std::string source_text(CXCursor c)
@@ -161,6 +194,27 @@ std::vector<int> for_header_slots(CXCursor stmt, const std::vector<CXCursor> &ki
 		slots.push_back(slot);
 	}
 	return slots;
+}
+
+} // namespace tavik::tool::probe
+
+namespace tavik::tool::probe {
+
+std::string first_token(CXCursor c)
+{
+	const CXTranslationUnit tu = clang_Cursor_getTranslationUnit(c);
+	CXFile file = nullptr;
+	unsigned offset = 0;
+	clang_getExpansionLocation(clang_getRangeStart(clang_getCursorExtent(c)), &file, nullptr,
+				   nullptr, &offset);
+	if (!file)
+		return "";
+	CXToken *token = clang_getToken(tu, clang_getLocationForOffset(tu, file, offset));
+	if (!token)
+		return "";
+	std::string text = clang::take(clang_getTokenSpelling(tu, *token));
+	clang_disposeTokens(tu, token, 1);
+	return text;
 }
 
 } // namespace tavik::tool::probe

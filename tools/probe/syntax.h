@@ -52,3 +52,9 @@ std::vector<spelled_token> main_file_spelled_tokens(CXTranslationUnit tu);
 // Line and column where @c's extent starts, in the main file.
 std::pair<unsigned, unsigned> start_of(CXCursor c);
 }
+
+namespace tavik::tool::probe {
+// The token where @c starts, as written: for a statement a macro expands
+// to, the macro's name.
+std::string first_token(CXCursor c);
+}

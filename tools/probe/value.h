@@ -84,6 +84,7 @@ struct value {
 struct cell {
 	value content;
 	bool set = false; // written since it came to be
+	bool set_by_read = false; // last written by a read's output, not by the driver
 	// Watches: the read rows whose output this is, on the current path.
 	std::vector<std::size_t> outputs_of;
 };
@@ -102,8 +103,8 @@ inline std::shared_ptr<cell> object::field(const std::string &name)
 	if (!slot) {
 		slot = std::make_shared<cell>();
 		if (zeroed) {
+			// Zeroed memory holds 0, but the driver has set nothing.
 			slot->content = value::number(0);
-			slot->set = true;
 		} else {
 			slot->content = value::unknown("the field '" + name + "' is never set");
 		}
