@@ -210,6 +210,10 @@ def check_case(tavik, tree, build, work, case):
     if result.returncode not in (0, 1):
         differ("tavik exits %d: %s" % (result.returncode, result.stderr.strip()))
         return found
+    # With the kernel's flags every header is found.
+    for line in result.stderr.splitlines():
+        if "read without" in line or "has no entry" in line:
+            differ("not parsed as the kernel builds it: " + line)
     doc = json.loads(result.stdout)
     board = Board(dtb)
     # The probes of the case's last driver (the others, an MFD parent, only

@@ -209,3 +209,28 @@ INSTANTIATE_TEST_SUITE_P(DriverBuild, Runaway, testing::ValuesIn(runaways),
 			 [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A header the build includes first decides the driver's macros; a database
+// without the driver's entry says so, and the driver is read without it.
+TEST(DriverBuild, ForcedIncludeAndNoEntry)
+{
+	const kernel_layout build({});
+	build.root.file("min.h", "#define GAUGE_MIN 13\n");
+	const tool_run forced = run_tool({ "plan", "tree/drivers/gauge.c", "--include", "min.h" },
+					 tool_io { .cwd = build.root.path.string() });
+	EXPECT_EQ(forced.status, 0) << forced.err;
+	EXPECT_NE(forced.out.find(" min default=13 "), std::string::npos) << forced.out;
+
+	build.root.file("out/compile_commands.json", "[]");
+	const tool_run none = run_tool({ "plan", "tree/drivers/gauge.c", "-p", "out" },
+				       tool_io { .cwd = build.root.path.string() });
+	EXPECT_EQ(none.status, 0) << none.err;
+	EXPECT_NE(none.out.find(" min default=7 "), std::string::npos) << none.out;
+	EXPECT_EQ(lines_of(none.err).front(),
+		  "tavik plan: note: out/compile_commands.json has no entry for "
+		  "tree/drivers/gauge.c (read without the build's flags)");
+}
+
+} // namespace
