@@ -14,7 +14,7 @@ CMAKE_ARGS ?=
 
 .PHONY: all deps test test-plain test-san test-tsan demo boards format tidy clean
 .PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
-.PHONY: kernel-debug kernel-test-debug kernel-db kernel-drivers
+.PHONY: kernel-debug kernel-test-debug kernel-db kernel-parse kernel-drivers
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -112,6 +112,13 @@ kernel-drivers: all
 	@out=$$(JOBS=$(JOBS) ./scripts/kernel/kbuild-db.sh | tail -n 2) && \
 	python3 scripts/kernel/drivers.py $(BUILD)/tavik "$$(echo "$$out" | head -n 1)" \
 		"$$(echo "$$out" | tail -n 1)"
+
+# The same drivers only parsed with the kernel's flags: every header found,
+# nothing written into the build folder.
+kernel-parse: all
+	@out=$$(JOBS=$(JOBS) ./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	python3 scripts/kernel/drivers.py --parse-only $(BUILD)/tavik \
+		"$$(echo "$$out" | head -n 1)" "$$(echo "$$out" | tail -n 1)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
