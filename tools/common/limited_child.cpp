@@ -31,7 +31,7 @@ using clock_type = std::chrono::steady_clock;
 constexpr int exit_out_of_memory = 3;
 constexpr int exit_exception = 4;
 // Enough of the child's standard error to tell an allocation failure.
-constexpr std::size_t max_error_bytes = 64 * 1024;
+constexpr std::size_t max_error_bytes = std::size_t { 64 } << 10;
 
 void set_limit(int resource, rlim_t soft, rlim_t hard)
 {
