@@ -4,7 +4,9 @@
 # bindings header) before it boots: first the reads tavik plan finds in the
 # driver, then every read run on the base tree, where one read silently falls
 # back to its default (exit status 1), then on the tree with the overlay that
-# fixes it (exit status 0).  The demo fails only when a status differs.
+# fixes it (exit status 0).  Each section says first what it should show;
+# a note tavik repeats (the kernel headers it read the driver without) is
+# shown the first time only.  The demo fails only when a status differs.
 #
 # Usage: scripts/demo.sh [path/to/tavik]
 set -eu
@@ -17,16 +19,33 @@ if [ ! -x "$tool" ]; then
 	echo "demo: $tool is not built (run make first)" >&2
 	exit 2
 fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+: >"$work/notes"
 
-# run EXPECTED_STATUS WHAT ARGS...: runs tavik with ARGS, shows the command
-# and checks its exit status.
+# run EXPECTED_STATUS TITLE EXPECTATION ARGS...: shows the title, what the
+# command should show and the command, runs tavik with ARGS and checks its
+# exit status.
 run() {
 	expected=$1
-	what=$2
-	shift 2
-	printf '## %s\n$ tavik %s\n' "$what" "$*"
+	printf '## %s\n%s\n$ tavik' "$2" "$3"
+	shift 3
+	printf ' %s' "$@"
+	printf '\n'
 	status=0
-	"$tool" "$@" 2>&1 || status=$?
+	"$tool" "$@" >"$work/output" 2>&1 || status=$?
+	# A note's text after "tavik <command>: note: " is shown once.
+	awk -v notes="$work/notes" '
+		BEGIN { while ((getline line <notes) > 0) seen[line] = 1 }
+		/^tavik [a-z]+: note: / {
+			text = $0
+			sub(/^tavik [a-z]+: note: /, "", text)
+			if (text in seen)
+				next
+			seen[text] = 1
+			print text >>notes
+		}
+		{ print }' "$work/output"
 	if [ "$status" -ne "$expected" ]; then
 		echo "demo: expected exit status $expected, got $status" >&2
 		unexpected=$((unexpected + 1))
@@ -37,13 +56,19 @@ run() {
 driver="examples/acme_fg.c --from-I include --from-I examples/include"
 tree="examples/acme-phone.dts -I examples/include"
 
-run 0 "The reads the driver makes, found in its C source (no kernel headers needed)" \
+run 0 "1. The reads the driver makes, found in its C source" \
+	"Expected: a note that the kernel headers are not here (tavik stands in for them), then
+the driver's eleven reads as a plan, one line each; exit status 0." \
 	plan examples/acme_fg.c -I include -I examples/include
 # shellcheck disable=SC2086 # $driver and $tree are lists of arguments
-run 1 "The driver against the phone's tree: one read falls back without a log line" \
+run 1 "2. The driver against the phone's tree" \
+	"Expected: ten reads ok and one 'fallback used': the tree spells acme,term-current-microamp
+as acme,term-current-ua, so the driver gets its default without a log line; the summary
+says '1 not as expected' and the exit status is 1." \
 	check $tree --from $driver
 # shellcheck disable=SC2086
-run 0 "The same with the overlay that fixes the property, as the bootloader applies it" \
+run 0 "3. The same with the overlay that fixes the property, as the bootloader applies it" \
+	"Expected: all eleven reads ok, 'all as expected'; exit status 0." \
 	check $tree --overlay examples/acme-phone-fix.dts --from $driver
 
 if [ "$unexpected" -ne 0 ]; then
