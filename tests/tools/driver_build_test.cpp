@@ -9,8 +9,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +237,67 @@ TEST(DriverBuild, ForcedIncludeAndNoEntry)
 	EXPECT_EQ(lines_of(none.err).front(),
 		  "tavik plan: note: out/compile_commands.json has no entry for "
 		  "tree/drivers/gauge.c (read without the build's flags)");
+}
+
+} // namespace
+
+namespace {
+
+// The children of @pid, from /proc.
+std::vector<pid_t> children_of(pid_t pid)
+{
+	std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+			 "/children");
+	std::vector<pid_t> found;
+	for (pid_t child; in >> child;)
+		found.push_back(child);
+	return found;
+}
+
+// Running or sleeping, not gone and not a zombie.
+bool alive(pid_t pid)
+{
+	std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+	std::string line;
+	std::getline(in, line);
+	const auto end = line.rfind(')');
+	return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+// The parsing child ends with the tool, however the tool ends: a parse that
+// blocks on a FIFO is not left behind when the tool is killed.
+TEST(DriverBuild, ParseEndsWithTheTool)
+{
+	const scratch_dir dir, tmp;
+	const std::string fifo = (dir.path / "fifo").string();
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	const std::string file = dir.file("blocked.c", "#include \"" + fifo + "\"\n");
+	// A killed tool leaves its temporary folder: in one of the test's own.
+	std::string tmpdir = "TMPDIR=" + tmp.path.string();
+	char *env[] = { tmpdir.data(), nullptr };
+	const std::vector<std::string> args = { TAVIK_TOOL, "plan", file, "--parse-time", "60" };
+	std::vector<char *> argv;
+	for (const auto &arg : args)
+		argv.push_back(const_cast<char *>(arg.c_str()));
+	argv.push_back(nullptr);
+	pid_t tool = 0;
+	ASSERT_EQ(posix_spawn(&tool, TAVIK_TOOL, nullptr, nullptr, argv.data(), env), 0);
+	std::vector<pid_t> parse;
+	for (int i = 0; i < 500 && parse.empty(); ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		parse = children_of(tool);
+	}
+	ASSERT_EQ(parse.size(), 1u);
+	::kill(tool, SIGKILL);
+	::waitpid(tool, nullptr, 0);
+	bool ended = false;
+	for (int i = 0; i < 200 && !ended; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		ended = !alive(parse.front());
+	}
+	EXPECT_TRUE(ended);
+	if (!ended)
+		::kill(parse.front(), SIGKILL);
 }
 
 } // namespace

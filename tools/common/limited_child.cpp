@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -66,8 +67,15 @@ void write_all(int fd, const std::string &text)
 }
 
 [[noreturn]] void child_main(const resource_limits &limits, const std::function<int(int)> &work,
-			     int report_fd, int error_fd)
+			     int report_fd, int error_fd, pid_t parent)
 {
+	// Ended with the tool, whatever ends it: its wall-clock limit is the
+	// parent's to enforce.
+	::prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (::getppid() != parent)
+		::_exit(exit_exception);
+	std::signal(SIGINT, SIG_DFL);
+	std::signal(SIGTERM, SIG_DFL);
 	const int null = ::open("/dev/null", O_RDWR);
 	::dup2(null, 0);
 	::dup2(null, 1);
@@ -199,6 +207,7 @@ child_outcome run_limited(const resource_limits &limits, const std::function<int
 	const pipe_ends report = make_pipe();
 	const pipe_ends errors = make_pipe();
 	const auto deadline = clock_type::now() + std::chrono::seconds(limits.wall_seconds);
+	const pid_t parent = ::getpid();
 	const pid_t pid = ::fork();
 	if (pid < 0) {
 		const int err = errno;
@@ -207,7 +216,7 @@ child_outcome run_limited(const resource_limits &limits, const std::function<int
 		throw std::system_error(err, std::generic_category(), "cannot start a process");
 	}
 	if (pid == 0)
-		child_main(limits, work, report.write, errors.write);
+		child_main(limits, work, report.write, errors.write, parent);
 	::close(report.write);
 	::close(errors.write);
 	child_outcome outcome;
