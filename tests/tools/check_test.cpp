@@ -130,6 +130,9 @@ TEST(CheckPlan, StatusesExpectationsAndExitStatus)
 		{ "count_strings gauge names row=4 col=1 expect=2", "ok", true },
 		{ "string_array gauge names row=1 col=2 expect=fail", "failed", true },
 		{ "string /bus/none serial expect=fail", "failed", true },
+		// No node is bound: no reader runs, so no expectation holds.
+		{ "string match:test,none serial expect=fail", "not evaluated", false },
+		{ "u32 match:TEST,Gauge capacity expect=4000", "ok", true }, // case ignored
 	};
 	for (const auto &c : cases) {
 		const tool_run run = check_plan(c.line + "\n", { "--json" });

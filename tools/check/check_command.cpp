@@ -33,7 +33,8 @@ DRIVER.c' writes the plan of a driver's source; --from runs it directly.
 Every read runs in order with the module's default log mask (0x07: error
 lines on, debug lines off). STATUS is ok, fallback used (the read failed and
 the driver goes on with its default), failed, or not evaluated (an argument of
-the call is not a constant). --json prints {"reads": [{"from", "call", "text",
+the call is not a constant; or no node matches a match: table, so the read
+never runs, which misses every expectation). --json prints {"reads": [{"from", "call", "text",
 "node", "status", "result", "data" | "out", "log", "met", "expected"?,
 "reason"?}], "summary": {...}}. Colour only on a terminal, never with NO_COLOR.
 

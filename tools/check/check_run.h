@@ -20,7 +20,7 @@ enum class read_status : std::uint8_t {
 	ok,	       // result not negative
 	fallback,      // failed, and the reader stored its default
 	failed,	       // failed otherwise (or no node to run on)
-	not_evaluated, // an argument is not a constant: not run
+	not_evaluated, // an argument is not a constant, or no node is bound: not run
 };
 
 // One row of the report: one read on one node.
@@ -32,10 +32,8 @@ struct check_row {
 	std::vector<host::log_record> log;
 	bool met = true;    // the expectation (ok when none) was met
 	std::string missed; // what was expected, when it was not met
+	std::string reason; // why the read did not run (not evaluated)
 };
-
-// The module's log mask at load: error lines on, debug lines off.
-inline constexpr std::uint32_t default_log_mask = 0x07;
 
 // Runs @reads against @tree in order (a by-node read once per node it
 // resolves to).  Makes @tree live for the duration.

@@ -3,7 +3,8 @@
 #include "host/kernel_log.h"
 
 #include "tools/common/text.h"
-#include "tools/plan/parameters.h"
+#include "tools/read/output.h"
+#include "tools/read/parameters.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,9 +27,9 @@ std::string call_text(const check_row &row)
 	if (read.entry->by_compatible)
 		text += c_quote(read.where) + ", ";
 	text += c_quote(read.args.prop);
-	for (const auto &p : plan_parameters)
-		if (read.entry->options.*p.type != num_type::none)
-			text += ", " + std::string(p.key) + "=" +
+	for (const auto &p : call_parameters)
+		if (p.in_plans && takes(*read.entry, p))
+			text += ", " + std::string(p.name) + "=" +
 				std::to_string(read.args.*p.value);
 	return text + ")";
 }
@@ -56,7 +57,7 @@ std::string numbers_text(const std::vector<std::int64_t> &values)
 std::string value_text(const check_row &row)
 {
 	if (row.status == read_status::not_evaluated)
-		return row.read->not_evaluated;
+		return row.reason;
 	const call_outcome &outcome = row.outcome;
 	if (row.status == read_status::failed)
 		return "result " + std::to_string(outcome.result);
@@ -111,7 +112,7 @@ void print_line(std::ostream &os, const table_line &line, const std::array<std::
 			os << reset;
 	}
 	os << line.cells[4];
-	if (line.row && !line.row->met && line.row->status != read_status::not_evaluated) {
+	if (line.row && !line.row->met) {
 		const std::string note = "  <- expected " + line.row->missed;
 		os << (colour ? "\033[1;31m" + note + std::string(reset) : note);
 	}
@@ -124,7 +125,7 @@ std::string summary(const std::vector<check_row> &rows)
 	std::size_t missed = 0;
 	for (const auto &row : rows) {
 		++counts[static_cast<std::size_t>(row.status)];
-		missed += row.status != read_status::not_evaluated && !row.met;
+		missed += !row.met;
 	}
 	std::string text = std::to_string(rows.size()) + " reads: ";
 	for (std::size_t i = 0; i < counts.size(); ++i)
@@ -178,22 +179,12 @@ void print_json(std::ostream &os, const std::vector<check_row> &rows)
 		item["status"] = status_text(row.status);
 		counts[std::string(status_text(row.status))] =
 			counts[std::string(status_text(row.status))].get<int>() + 1;
-		if (row.status == read_status::not_evaluated) {
-			item["reason"] = row.read->not_evaluated;
-			reads.push_back(item);
-			continue;
-		}
-		item["result"] = row.outcome.result;
-		if (row.outcome.output == output_kind::scalar ||
-		    row.outcome.output == output_kind::array)
-			item["data"] = row.outcome.data;
-		if (row.outcome.output == output_kind::string)
-			item["out"] = row.outcome.out ? json(*row.outcome.out) : json(nullptr);
-		item["log"] = json::array();
-		for (const auto &record : row.log)
-			item["log"].push_back(
-				{ { "level", record.level }, { "text", record.text } });
-		item["met"] = row.met;
+		if (row.status == read_status::not_evaluated)
+			item["reason"] = row.reason;
+		else
+			add_outcome(item, row.outcome, row.log);
+		if (row.status != read_status::not_evaluated || !row.met)
+			item["met"] = row.met;
 		if (!row.met) {
 			item["expected"] = row.missed;
 			counts["not as expected"] = counts["not as expected"].get<int>() + 1;

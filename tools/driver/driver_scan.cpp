@@ -75,7 +75,7 @@ file_facts collect(CXTranslationUnit tu)
 			break;
 		case CXCursor_CallExpr:
 			facts.all_calls.push_back(c);
-			if (clang::spelling(c).starts_with("tavik_read_"))
+			if (clang::spelling(c).starts_with(reader_prefix))
 				facts.calls.push_back(c);
 			break;
 		default:
@@ -245,7 +245,7 @@ public:
 		const clang::location loc = clang::where(call);
 		read.from = (loc.file == main_file_ ? shown_ : loc.file) + ":" +
 			    std::to_string(loc.line);
-		read.entry = find_reader(std::string_view(read.function).substr(11));
+		read.entry = find_reader_function(read.function);
 		if (!read.entry) {
 			read.not_evaluated = "not a tavik reader";
 			return read;

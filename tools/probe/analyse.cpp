@@ -29,9 +29,10 @@ driver_result probe_driver(const host::device_tree &tree, const translation_unit
 	for (const auto &e : d.of_match)
 		out.compatibles.push_back(e.compatible);
 	if (clang_Cursor_isNull(d.probe)) {
-		out.not_bound = "the probe " + (d.probe_name.empty() ? std::string("function")
-								     : d.probe_name + "()") +
-				" of " + d.name + " is not defined in the file";
+		out.not_bound =
+			"the probe " +
+			(d.probe_name.empty() ? std::string("function") : d.probe_name + "()") +
+			" of " + d.name + " is not defined in the file";
 		return out;
 	}
 	const binding b = bind_driver(tree, d);
@@ -60,8 +61,7 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 {
 	const host::live_tree live(tree);
 	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(default_log_mask);
-	use_tree(&tree);
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<driver_result> results;
 	for (const auto &file : files) {
 		const translation_unit unit(file, options);
@@ -85,7 +85,6 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 		}
 	}
 	tavik_set_log_mask(saved_mask);
-	use_tree(nullptr);
 	return results;
 }
 

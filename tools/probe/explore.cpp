@@ -134,15 +134,16 @@ void judge(probe_result &out, const std::vector<path_result> &paths, bool bounde
 	for (const auto &p : paths)
 		if (p.end != path_end::environment)
 			counted.push_back(&p);
-	const bool all_fail = !counted.empty() &&
-			      std::all_of(counted.begin(), counted.end(), [&](const path_result *p) {
-				      return p->end == path_end::fails && p->at == counted[0]->at &&
-					     p->returns == counted[0]->returns;
-			      });
-	const bool all_complete = !counted.empty() && !bounded &&
-				  std::all_of(counted.begin(), counted.end(), [](const path_result *p) {
-					  return p->end == path_end::completes;
-				  });
+	const bool all_fail =
+		!counted.empty() &&
+		std::all_of(counted.begin(), counted.end(), [&](const path_result *p) {
+			return p->end == path_end::fails && p->at == counted[0]->at &&
+			       p->returns == counted[0]->returns;
+		});
+	const bool all_complete =
+		!counted.empty() && !bounded &&
+		std::all_of(counted.begin(), counted.end(),
+			    [](const path_result *p) { return p->end == path_end::completes; });
 	if (all_fail) {
 		out.outcome = verdict::fails;
 		out.at = counted[0]->at;
@@ -158,7 +159,8 @@ void judge(probe_result &out, const std::vector<path_result> &paths, bool bounde
 			return;
 		}
 		if (!p->decisions.empty()) {
-			out.depends_on = p->decisions.front().text + " (" + p->decisions.front().from + ")";
+			out.depends_on =
+				p->decisions.front().text + " (" + p->decisions.front().from + ")";
 			return;
 		}
 	}

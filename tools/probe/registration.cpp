@@ -102,8 +102,8 @@ registration find_registration(CXTranslationUnit tu)
 			continue;
 		auto entries = read_table(c);
 		for (const auto &e : entries)
-			if (std::find(reg.compatibles.begin(), reg.compatibles.end(), e.compatible) ==
-			    reg.compatibles.end())
+			if (std::find(reg.compatibles.begin(), reg.compatibles.end(),
+				      e.compatible) == reg.compatibles.end())
 				reg.compatibles.push_back(e.compatible);
 		tables.emplace_back(clang::spelling(c), std::move(entries));
 	}

@@ -42,7 +42,9 @@ std::string runner::from(CXCursor c) const
 bool runner::decide(const value &v, CXCursor cond)
 {
 	if (const auto t = truth(v)) {
-		last_ = { true, v.origin, from(cond) };
+		// A value an unknown condition decided decides nothing the board
+		// shows.
+		last_ = { !v.environmental, v.origin, from(cond) };
 		return *t;
 	}
 	const std::size_t i = result.decisions.size();
@@ -70,7 +72,9 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
 	else
-		slot->content = value::unknown("'" + clang::spelling(decl) + "' has no value in what was parsed (a header may be missing)");
+		slot->content = value::unknown(
+			"'" + clang::spelling(decl) +
+			"' has no value in what was parsed (a header may be missing)");
 	return slot;
 }
 
@@ -147,7 +151,7 @@ path_result runner::run(CXCursor probe)
 	}
 	const value ret = fl == flow::returned ? f.returned : value::number(0);
 	const std::optional<branch> b = fl == flow::returned ? return_branch_ : std::nullopt;
-	const bool unknown_branch = b && !b->known;
+	const bool unknown_branch = (b && !b->known) || ret.environmental;
 	if (ret.kind == value_kind::integer && ret.integer < 0) {
 		result.end = unknown_branch ? path_end::environment : path_end::fails;
 		result.returns = ret.integer;
@@ -157,7 +161,7 @@ path_result runner::run(CXCursor probe)
 		else if (result.at.empty())
 			result.at = from(probe);
 	} else {
-		result.end = ret.known() ? path_end::completes
+		result.end = ret.known()      ? path_end::completes
 			     : unknown_branch ? path_end::environment
 					      : path_end::unknown;
 		if (result.end == path_end::unknown)

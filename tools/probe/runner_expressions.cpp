@@ -3,8 +3,8 @@
 // Expressions: constants, variables, members of the device, its nodes and
 // the driver's objects, operators (read from the tokens: libclang 14 does
 // not name them), conditionals and initializer lists.
-#include "tools/driver/clang_cursor.h"
 #include "host/device_tree.h"
+#include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
@@ -24,6 +24,7 @@ value unknown_of(CXCursor expr, const std::string &why)
 value with_origin(value v, const value &a, const value &b = {})
 {
 	v.origin = !a.origin.empty() ? a.origin : b.origin;
+	v.environmental = a.environmental || b.environmental;
 	return v;
 }
 
@@ -226,7 +227,8 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 		const value a = target->content;
 		value v = unknown_of(expr, a.why.empty() ? b.why : a.why);
 		if (a.kind == value_kind::integer && b.kind == value_kind::integer)
-			if (const auto n = arithmetic(op.substr(0, op.size() - 1), a.integer, b.integer))
+			if (const auto n =
+				    arithmetic(op.substr(0, op.size() - 1), a.integer, b.integer))
 				v = value::number(*n);
 		r.assign(target, with_origin(v, a, b));
 		return target->content;
@@ -245,8 +247,9 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	if (op == "==" || op == "!=")
 		if (const auto same = same_pointer(a, b))
 			return with_origin(value::number(*same == (op == "==")), a, b);
-	return with_origin(unknown_of(expr, !a.why.empty() ? a.why : !b.why.empty() ? b.why
-									 : "not a number"),
+	return with_origin(unknown_of(expr, !a.why.empty()   ? a.why
+					    : !b.why.empty() ? b.why
+							     : "not a number"),
 			   a, b);
 }
 
@@ -397,7 +400,8 @@ value runner::eval(CXCursor expr, frame &f)
 	}
 	default:
 		return unknown_of(expr, "not modelled (" +
-					 clang::take(clang_getCursorKindSpelling(kind)) + ")");
+						clang::take(clang_getCursorKindSpelling(kind)) +
+						")");
 	}
 }
 
@@ -410,13 +414,15 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 	if ((kind == CXCursor_ParenExpr || kind == CXCursor_UnexposedExpr) && kids.size() == 1) {
 		if (const auto m = unresolved_member(expr)) {
 			const value base = eval(m->first, f);
-			return base.kind == value_kind::object ? base.obj->field(m->second) : nullptr;
+			return base.kind == value_kind::object ? base.obj->field(m->second)
+							       : nullptr;
 		}
 		return lvalue(kids[0], f);
 	}
 	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
 		const value base = eval(kids[0], f);
-		return base.kind == value_kind::object ? base.obj->field(member_name(expr)) : nullptr;
+		return base.kind == value_kind::object ? base.obj->field(member_name(expr))
+						       : nullptr;
 	}
 	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
 		const value base = eval(kids[0], f);

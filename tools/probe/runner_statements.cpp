@@ -98,14 +98,21 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 		slot->content = value::unknown("'" + clang::spelling(var) + "' is never set");
 		f.vars[decl_key(var)] = slot;
 		const CXCursor init = clang_Cursor_getVarDeclInitializer(var);
-		if (!clang_Cursor_isNull(init))
+		const CXType type = clang_getCanonicalType(clang_getCursorType(var));
+		if (type.kind == CXType_Record && clang_Cursor_isNull(init)) {
+			// A struct on the stack: its fields are the driver's to set.
+			slot->content.kind = value_kind::object;
+			slot->content.why.clear();
+			slot->content.obj = std::make_shared<object>();
+		} else if (!clang_Cursor_isNull(init)) {
 			r.assign(slot, r.eval(init, f));
+		}
 	}
 	return flow::normal;
 }
 
-flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
-	       std::optional<CXCursor> inc, bool test_first, frame &f)
+flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::optional<CXCursor> inc,
+	       bool test_first, frame &f)
 {
 	flow out = flow::normal;
 	bool forked = false;
@@ -137,7 +144,9 @@ flow exec_if(runner &r, CXCursor stmt, frame &f)
 		return flow::normal;
 	const bool side = r.decide(r.eval(kids[0], f), kids[0]);
 	r.open_.push_back(r.last_);
-	const flow fl = side ? r.exec(kids[1], f) : kids.size() > 2 ? r.exec(kids[2], f) : flow::normal;
+	const flow fl = side		  ? r.exec(kids[1], f)
+			: kids.size() > 2 ? r.exec(kids[2], f)
+					  : flow::normal;
 	r.open_.pop_back();
 	return fl;
 }
@@ -204,8 +213,10 @@ flow exec_switch(runner &r, CXCursor stmt, frame &f)
 const std::set<std::string> &child_walks()
 {
 	static const std::set<std::string> names = {
-		"for_each_child_of_node",	     "for_each_available_child_of_node",
-		"device_for_each_child_node",	     "fwnode_for_each_child_node",
+		"for_each_child_of_node",
+		"for_each_available_child_of_node",
+		"device_for_each_child_node",
+		"fwnode_for_each_child_node",
 		"fwnode_for_each_available_child_node",
 	};
 	return names;
@@ -283,17 +294,27 @@ flow runner::exec(CXCursor stmt, frame &f)
 	case CXCursor_ReturnStmt: {
 		const auto kids = clang::children(stmt);
 		f.returned = kids.empty() ? value::number(0) : eval(kids[0], f);
+		std::optional<branch> in;
+		if (open_.size() > f.open_base)
+			in = open_.back();
+		else if (f.jumped_in_branch)
+			in = branch { f.jumped_known, f.jumped_origin, "" };
+		if (in && !in->known)
+			f.returned.environmental = true;
 		if (depth() == 0) {
 			result.at = from(stmt);
-			return_branch_ = !open_.empty() ? std::optional<branch>(open_.back())
-							: jumped_from_;
+			return_branch_ = in;
 		}
 		return flow::returned;
 	}
 	case CXCursor_GotoStmt: {
 		const auto kids = clang::children(stmt);
 		f.label = kids.empty() ? "" : clang::spelling(kids[0]);
-		jumped_from_ = !open_.empty() ? std::optional<branch>(open_.back()) : std::nullopt;
+		f.jumped_in_branch = open_.size() > f.open_base;
+		if (f.jumped_in_branch) {
+			f.jumped_known = open_.back().known;
+			f.jumped_origin = open_.back().origin;
+		}
 		return flow::jumped;
 	}
 	case CXCursor_BreakStmt:

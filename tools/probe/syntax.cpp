@@ -3,8 +3,8 @@
 
 #include "tools/driver/clang_cursor.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 
@@ -53,15 +53,16 @@ std::vector<spelled_token> main_file_spelled_tokens(CXTranslationUnit tu)
 	std::size_t size = 0;
 	if (!file || !clang_getFileContents(tu, file, &size))
 		return {};
-	const CXSourceRange range = clang_getRange(clang_getLocationForOffset(tu, file, 0),
-						   clang_getLocationForOffset(tu, file, unsigned(size)));
+	const CXSourceRange range =
+		clang_getRange(clang_getLocationForOffset(tu, file, 0),
+			       clang_getLocationForOffset(tu, file, unsigned(size)));
 	const token_list tokens(tu, range);
 	std::vector<spelled_token> words;
 	words.reserve(tokens.count);
 	for (unsigned i = 0; i < tokens.count; ++i) {
 		spelled_token t { tokens.spelling(i) };
-		clang_getSpellingLocation(clang_getTokenLocation(tu, tokens.list[i]), nullptr, &t.line,
-					  &t.column, nullptr);
+		clang_getSpellingLocation(clang_getTokenLocation(tu, tokens.list[i]), nullptr,
+					  &t.line, &t.column, nullptr);
 		words.push_back(std::move(t));
 	}
 	return words;
@@ -154,10 +155,11 @@ std::string source_text(CXCursor c)
 {
 	std::string text;
 	for (const auto &word : clang::tokens(c)) {
-		const bool wordy = !text.empty() &&
-				   (std::isalnum(static_cast<unsigned char>(text.back())) ||
-				    text.back() == '_') &&
-				   (std::isalnum(static_cast<unsigned char>(word[0])) || word[0] == '_');
+		const bool wordy =
+			!text.empty() &&
+			(std::isalnum(static_cast<unsigned char>(text.back())) ||
+			 text.back() == '_') &&
+			(std::isalnum(static_cast<unsigned char>(word[0])) || word[0] == '_');
 		text += (wordy ? " " : "") + word;
 	}
 	return text;
@@ -187,7 +189,8 @@ std::vector<int> for_header_slots(CXCursor stmt, const std::vector<CXCursor> &ki
 	std::vector<int> slots;
 	for (const CXCursor kid : kids) {
 		unsigned off = 0;
-		clang_getSpellingLocation(clang_getCursorLocation(kid), nullptr, nullptr, nullptr, &off);
+		clang_getSpellingLocation(clang_getCursorLocation(kid), nullptr, nullptr, nullptr,
+					  &off);
 		int slot = 2;
 		if (semis.size() == 2)
 			slot = off < semis[0] ? 0 : off < semis[1] ? 1 : 2;
