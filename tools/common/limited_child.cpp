@@ -53,19 +53,6 @@ void apply(const resource_limits &limits)
 	std::signal(SIGXCPU, SIG_DFL);
 }
 
-void write_all(int fd, const std::string &text)
-{
-	std::size_t done = 0;
-	while (done < text.size()) {
-		const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return;
-		done += std::size_t(n);
-	}
-}
-
 [[noreturn]] void child_main(const resource_limits &limits, const std::function<int(int)> &work,
 			     int report_fd, int error_fd, pid_t parent)
 {
@@ -87,7 +74,7 @@ void write_all(int fd, const std::string &text)
 	} catch (const std::bad_alloc &) {
 		status = exit_out_of_memory;
 	} catch (const std::exception &e) {
-		write_all(report_fd, std::string("error\t") + e.what() + "\n");
+		write_report(report_fd, std::string("error\t") + e.what() + "\n");
 	}
 	// No atexit handlers or static destructors of the parent's state.
 	::_exit(status);
@@ -192,6 +179,19 @@ std::string limit_hit(const ended &end, const std::string &errors, const resourc
 }
 
 } // namespace
+
+void write_report(int fd, const std::string &text)
+{
+	std::size_t done = 0;
+	while (done < text.size()) {
+		const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return;
+		done += std::size_t(n);
+	}
+}
 
 bool memory_limit_enforced()
 {
