@@ -28,7 +28,7 @@ CTEST = ./scripts/ctest.sh run
 
 .PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards cold-start
 .PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench
-.PHONY: kernel-debug kernel-test-debug schema-check
+.PHONY: kernel-debug kernel-test-debug kernel-db kernel-parse kernel-drivers schema-check
 
 ## build build/tavik, the host library and the tests (installs missing packages)
 all: deps
@@ -84,7 +84,8 @@ fuzz: deps
 	@./scripts/install-deps.sh libclang-rt-dev
 	@echo "build: $(BUILD_FUZZ)/ (clang, libFuzzer, $(JOBS) jobs)"
 	@CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer \
+		driver_fuzzer
 	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
 
 ## the README's first commands on a minimal Debian 12 in a chroot (as root; about 6 minutes)
@@ -139,6 +140,22 @@ kernel-debug:
 ## the case table as a KUnit suite inside both debug kernels
 kernel-test-debug:
 	./scripts/kernel/kunit.sh $(BUILD)/kernel-debug
+
+## a Linux 6.1 arm64 build folder whose compile_commands.json gives `-p` the kernel's flags, cached
+kernel-db:
+	./scripts/kernel/kbuild-db.sh
+
+## real Linux 6.1 drivers checked against real boards with the kernel's flags, values against fdtget
+kernel-drivers: all
+	@out=$$(./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	python3 scripts/kernel/drivers.py $(BUILD)/tavik "$$(echo "$$out" | head -n 1)" \
+		"$$(echo "$$out" | tail -n 1)"
+
+## the same drivers only parsed with the kernel's flags: every header found, nothing written
+kernel-parse: all
+	@out=$$(./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	python3 scripts/kernel/drivers.py --parse-only $(BUILD)/tavik \
+		"$$(echo "$$out" | head -n 1)" "$$(echo "$$out" | tail -n 1)"
 
 SCHEMA_DRIVERS ?= sc27xx_fuel_gauge cw2015_battery max17042_battery bq25890_charger \
 	sbs-battery bq25980_charger

@@ -14,9 +14,9 @@ namespace tavik::tool {
 
 struct resource_limits {
 	std::uint64_t memory_mib = 2048; // address space
-	unsigned cpu_seconds = 60;
+	unsigned cpu_seconds = 20;
 	std::uint64_t file_mib = 512; // the largest file the child may write
-	unsigned wall_seconds = 60;
+	unsigned wall_seconds = 20;
 };
 
 // Whether the memory limit can be set in this build: the address space of a
@@ -25,8 +25,8 @@ struct resource_limits {
 bool memory_limit_enforced();
 
 struct child_outcome {
-	std::string report; // what the child wrote on its report descriptor
-	std::string limit;  // "" or the limit hit: "memory limit (2048 MiB)"
+	std::string report;  // what the child wrote on its report descriptor
+	std::string limit;   // "" or the limit hit: "memory limit (2048 MiB)"
 	std::string failure; // "" when the child exited 0; else "exit status 4", "signal 11"
 };
 
@@ -38,5 +38,8 @@ struct child_outcome {
 child_outcome run_limited(const resource_limits &limits, const std::function<int(int)> &work);
 
 constexpr std::size_t max_report_bytes = std::size_t { 1 } << 20;
+
+// Writes @text on the report descriptor @fd (in the child).
+void write_report(int fd, const std::string &text);
 
 } // namespace tavik::tool

@@ -44,7 +44,10 @@ public:
 	token_list(const token_list &) = delete;
 	token_list &operator=(const token_list &) = delete;
 	unsigned size() const { return count_; }
-	std::string spelling(unsigned i) const { return take(clang_getTokenSpelling(tu_, list_[i])); }
+	std::string spelling(unsigned i) const
+	{
+		return take(clang_getTokenSpelling(tu_, list_[i]));
+	}
 
 private:
 	CXTranslationUnit tu_;

@@ -23,13 +23,14 @@ json read_database(const fs::path &path)
 {
 	std::error_code ec;
 	if (!fs::is_regular_file(path, ec))
-		throw usage_error(path.parent_path().string() + ": no compile_commands.json to read");
+		throw usage_error(path.parent_path().string() +
+				  ": no compile_commands.json to read");
 	const std::uintmax_t size = fs::file_size(path, ec);
 	if (ec || size > max_database_bytes)
-		throw tool_error(path.string() + ": " +
-				 (ec ? "cannot be read (" + ec.message() + ")"
-				     : "larger than " + std::to_string(max_database_bytes >> 20) +
-					       " MiB"));
+		throw tool_error(
+			path.string() + ": " +
+			(ec ? "cannot be read (" + ec.message() + ")"
+			    : "larger than " + std::to_string(max_database_bytes >> 20) + " MiB"));
 	std::ifstream in(path, std::ios::binary);
 	std::string text(std::istreambuf_iterator<char>(in), {});
 	if (!in.eof() && in.fail())
@@ -40,8 +41,8 @@ json read_database(const fs::path &path)
 	} catch (const json::parse_error &e) {
 		// "[json.exception.parse_error.101] parse error at line 1, ...".
 		const std::string what = e.what();
-		throw tool_error(path.string() + ": not a compile database: " +
-				 what.substr(what.find(' ') + 1));
+		throw tool_error(path.string() +
+				 ": not a compile database: " + what.substr(what.find(' ') + 1));
 	}
 	if (!db.is_array())
 		throw tool_error(path.string() + ": not a compile database: not a list of entries");
@@ -72,8 +73,9 @@ std::vector<std::string> entry_arguments(const json &entry, const fs::path &db, 
 			args.push_back(arg.get<std::string>());
 		}
 	} else {
+		const std::string command = text_field(entry, "command", db, n);
 		try {
-			args = split_command(text_field(entry, "command", db, n));
+			args = split_command(command);
 		} catch (const tool_error &e) {
 			throw tool_error(db.string() + ": entry " + std::to_string(n + 1) + ": " +
 					 e.what());

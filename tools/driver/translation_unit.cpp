@@ -11,7 +11,6 @@
 #include <iostream>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 namespace tavik::tool {
 
@@ -66,15 +65,7 @@ std::vector<std::string> missing_headers(CXTranslationUnit tu)
 
 void report_line(int fd, std::string_view tag, const std::string &text)
 {
-	std::string line(tag);
-	line += text;
-	line += '\n';
-	for (std::size_t done = 0; done < line.size();) {
-		const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-		if (n <= 0 && errno != EINTR)
-			return;
-		done += n > 0 ? std::size_t(n) : 0;
-	}
+	write_report(fd, std::string(tag) + text + "\n");
 }
 
 struct parse_input {
@@ -97,8 +88,8 @@ int parse_and_save(const parse_input &in, int report_fd)
 	std::string prelude;
 	std::vector<CXUnsavedFile> unsaved = { { stand_ins_name, prelude.c_str(), 0 } };
 	if (in.text)
-		unsaved.push_back(
-			{ in.path.c_str(), in.text->data(), static_cast<unsigned long>(in.text->size()) });
+		unsaved.push_back({ in.path.c_str(), in.text->data(),
+				    static_cast<unsigned long>(in.text->size()) });
 	const clang::index_handle index(clang_createIndex(0, 0));
 	CXTranslationUnit raw = nullptr;
 	const CXErrorCode err = clang_parseTranslationUnit2(
@@ -126,8 +117,8 @@ int parse_and_save(const parse_input &in, int report_fd)
 	const int saved = clang_saveTranslationUnit(unit.get(), in.saved.c_str(),
 						    clang_defaultSaveOptions(unit.get()));
 	if (saved != CXSaveError_None) {
-		report_line(report_fd, error_tag, "cannot save the parse (error " +
-							  std::to_string(saved) + ")");
+		report_line(report_fd, error_tag,
+			    "cannot save the parse (error " + std::to_string(saved) + ")");
 		return 1;
 	}
 	return 0;
