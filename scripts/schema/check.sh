@@ -8,6 +8,9 @@
 #
 # usage: scripts/schema/check.sh TAVIK DRIVER...
 #   DRIVER   a driver of Linux 6.1's drivers/power/supply, without ".c"
+# The example charger (examples/acme_charger.c, the kernel's API) is checked
+# the same way on the example phone, where its probe fails for a missing
+# property.
 # BOARDS=N boards per driver (default 3: the first, by name, whose tree holds
 # one of the driver's compatibles); JOBS for the kernel build folder.
 # Prints one line per board and driver, then "schema-check: N agree, M
@@ -32,63 +35,55 @@ trap 'rm -rf "$work"' EXIT
 bindings=$work/bindings/power/supply
 mkdir -p "$bindings" "$work/boards"
 status=0
+agree=0
+differ=0
+example_scan="--from-I $root/include --from-I $root/examples/include"
 
-# 1. A binding per driver, each through dt-doc-validate: any output at all
-# (a $id that does not name the file, a needless quote) counts as failure.
-for driver; do
-	source=$linux/drivers/power/supply/$driver.c
-	if ! "$tool" schema "$source" -p "$build" --maintainer "Power supply <linux-pm@vger.kernel.org>" \
-		-o "$bindings/$driver.yaml" 2>"$work/$driver.notes"; then
-		rm -f "$bindings/$driver.yaml"
-		log "$driver: no binding written: $(tail -n 1 "$work/$driver.notes")"
+# write NAME SOURCE SCAN...: the binding of SOURCE as bindings/NAME.yaml,
+# through dt-doc-validate, where any output at all (a $id that does not name
+# the file, a needless quote) counts as failure.
+write() {
+	name=$1 source=$2
+	shift 2
+	if ! "$tool" schema "$source" "$@" --maintainer "Power supply <linux-pm@vger.kernel.org>" \
+		-o "$bindings/$name.yaml" 2>"$work/$name.notes"; then
+		rm -f "$bindings/$name.yaml"
+		log "$name: no binding written: $(tail -n 1 "$work/$name.notes")"
 		status=1
-		continue
+		return
 	fi
-	if dt-doc-validate -u "$work/bindings" "$bindings/$driver.yaml" >"$work/$driver.doc" 2>&1 &&
-		[ ! -s "$work/$driver.doc" ]; then
-		log "$driver.yaml passes dt-doc-validate"
+	if dt-doc-validate -u "$work/bindings" "$bindings/$name.yaml" >"$work/$name.doc" 2>&1 &&
+		[ ! -s "$work/$name.doc" ]; then
+		log "$name.yaml passes dt-doc-validate"
 	else
-		cat "$work/$driver.doc" >&2
-		log "$driver.yaml FAILS dt-doc-validate"
+		cat "$work/$name.doc" >&2
+		log "$name.yaml FAILS dt-doc-validate"
 		status=1
 	fi
-done
-dt-mk-schema -j "$work/bindings" >"$work/processed.json"
+}
 
-# 2. The boards holding a compatible of each driver, compiled the kernel's
-# way (cpp with the include prefixes, then dtc).
-compile() { # DTS DTB
-	cpp -nostdinc -I "$linux/scripts/dtc/include-prefixes" -undef -D__DTS__ \
+# compile DTS DTB [INCLUDE_DIR]: as the kernel build does (cpp with the
+# include prefixes, then dtc).
+compile() {
+	cpp -nostdinc -I "$linux/scripts/dtc/include-prefixes" ${3:+-I "$3"} -undef -D__DTS__ \
 		-x assembler-with-cpp "$1" -o "$2.pre" 2>/dev/null &&
 		dtc -q -I dts -O dtb -i "$(dirname "$1")" -o "$2" "$2.pre" 2>/dev/null
 }
-compatibles() { # BINDING: its compatibles, one a line, as schema_write writes them
+
+compatibles() { # BINDING: its compatibles, one a line, as tavik schema writes them
 	awk '/^  compatible:$/ { on = 1; next } on && /^  [^ ]/ { exit }
 		on && /^    const: / { print $2 } on && /^      - / { print $2 }' "$1"
 }
 
-agree=0
-differ=0
-for driver; do
-	[ -e "$bindings/$driver.yaml" ] || continue
-	compatibles "$bindings/$driver.yaml" >"$work/$driver.compatibles"
-	# Source files naming a compatible, then every board of their folders
-	# whose compiled tree holds one.
-	grep -rlF -f "$work/$driver.compatibles" "$linux/arch/arm64/boot/dts" \
-		--include='*.dts' --include='*.dtsi' | xargs -r -n 1 dirname | sort -u >"$work/dirs"
-	found=0
-	for dts in $(xargs -r -I{} find {} -maxdepth 1 -name '*.dts' <"$work/dirs" | sort); do
-		[ "$found" -lt "$boards_per_driver" ] || break
-		name=$(basename "$dts" .dts)
-		dtb=$work/boards/$name.dtb
-		[ -e "$dtb" ] || compile "$dts" "$dtb" || continue
-		grep -qaF -f "$work/$driver.compatibles" "$dtb" || continue
-		found=$((found + 1))
-		# What tavik check says: the node and property of each probe that
-		# fails at a read of a missing property.
-		"$tool" check "$dtb" --from "$linux/drivers/power/supply/$driver.c" -p "$build" --json \
-			>"$work/check.json" 2>/dev/null || true
-		python3 - "$work/check.json" >"$work/tavik" 2>"$work/verdicts" <<'PY'
+# compare NAME SOURCE DTB BOARD SCAN...: the node and property of each
+# probe that fails at a read of a missing property, as tavik check says,
+# against each missing required property dt-validate reports from the
+# binding of NAME.
+compare() {
+	name=$1 source=$2 dtb=$3 board=$4
+	shift 4
+	"$tool" check "$dtb" --from "$source" "$@" --json >"$work/check.json" 2>/dev/null || true
+	python3 - "$work/check.json" >"$work/tavik" 2>"$work/verdicts" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
 verdicts = []
@@ -105,28 +100,63 @@ for d in doc["drivers"]:
                 print(p["node"].rsplit("/", 1)[-1], r["property"])
 print("; ".join(verdicts) or "no probe", file=sys.stderr)
 PY
-		# What dt-validate says, from the generated bindings only.
-		dt-validate -s "$work/processed.json" "$dtb" 2>&1 |
-			awk -v ours="$bindings/$driver.yaml" '
-				/is a required property$/ { line = $0; next }
-				line != "" && index($0, "From schema: " ours) { print line }
-				{ line = "" }' |
-			sed -n "s/^[^:]*: \([^:]*\): '\([^']*\)' is a required property$/\1 \2/p" |
-			sort -u >"$work/validate"
-		sort -u -o "$work/tavik" "$work/tavik"
-		if cmp -s "$work/tavik" "$work/validate"; then
-			agree=$((agree + 1))
-			echo "$driver on $name: agree, $(wc -l <"$work/tavik") missing required" \
-				"$(tr '\n' ' ' <"$work/tavik")(probe: $(cat "$work/verdicts"))"
-		else
-			differ=$((differ + 1))
-			echo "$driver on $name: DIFFER (probe: $(cat "$work/verdicts"))"
-			echo "  tavik check:  $(tr '\n' ' ' <"$work/tavik")"
-			echo "  dt-validate:  $(tr '\n' ' ' <"$work/validate")"
-		fi
+	dt-validate -s "$work/processed.json" "$dtb" 2>&1 |
+		awk -v ours="$bindings/$name.yaml" '
+			/is a required property$/ { line = $0; next }
+			line != "" && index($0, "From schema: " ours) { print line }
+			{ line = "" }' |
+		sed -n "s/^[^:]*: \([^:]*\): '\([^']*\)' is a required property$/\1 \2/p" |
+		sort -u >"$work/validate"
+	sort -u -o "$work/tavik" "$work/tavik"
+	if cmp -s "$work/tavik" "$work/validate"; then
+		agree=$((agree + 1))
+		echo "$name on $board: agree, $(wc -l <"$work/tavik") missing required" \
+			"$(tr '\n' ' ' <"$work/tavik")(probe: $(cat "$work/verdicts"))"
+	else
+		differ=$((differ + 1))
+		echo "$name on $board: DIFFER (probe: $(cat "$work/verdicts"))"
+		echo "  tavik check:  $(tr '\n' ' ' <"$work/tavik")"
+		echo "  dt-validate:  $(tr '\n' ' ' <"$work/validate")"
+	fi
+}
+
+# 1. A binding per driver, then all of them built into one schema.
+for driver; do
+	write "$driver" "$linux/drivers/power/supply/$driver.c" -p "$build"
+done
+# shellcheck disable=SC2086
+write acme_charger "$root/examples/acme_charger.c" $example_scan
+dt-mk-schema -j "$work/bindings" >"$work/processed.json"
+
+# 2. The boards holding a compatible of each driver: the source files
+# naming one, then every board of their folders whose tree holds one.
+for driver; do
+	[ -e "$bindings/$driver.yaml" ] || continue
+	compatibles "$bindings/$driver.yaml" >"$work/$driver.compatibles"
+	grep -rlF -f "$work/$driver.compatibles" "$linux/arch/arm64/boot/dts" \
+		--include='*.dts' --include='*.dtsi' | xargs -r -n 1 dirname | sort -u >"$work/dirs"
+	found=0
+	for dts in $(xargs -r -I{} find {} -maxdepth 1 -name '*.dts' <"$work/dirs" | sort); do
+		[ "$found" -lt "$boards_per_driver" ] || break
+		board=$(basename "$dts" .dts)
+		dtb=$work/boards/$board.dtb
+		[ -e "$dtb" ] || compile "$dts" "$dtb" || continue
+		grep -qaF -f "$work/$driver.compatibles" "$dtb" || continue
+		found=$((found + 1))
+		compare "$driver" "$linux/drivers/power/supply/$driver.c" "$dtb" "$board" -p "$build"
 	done
 	[ "$found" -gt 0 ] || echo "$driver: no arm64 board holds its compatibles"
 done
+
+# 3. The example charger on the example phone, without and with the
+# overlay's fix.
+if [ -e "$bindings/acme_charger.yaml" ]; then
+	compile "$root/examples/acme-phone.dts" "$work/boards/acme-phone.dtb" "$root/examples/include"
+	# shellcheck disable=SC2086
+	compare acme_charger "$root/examples/acme_charger.c" "$work/boards/acme-phone.dtb" \
+		acme-phone $example_scan
+fi
+
 echo "schema-check: $agree agree, $differ differ"
 [ "$differ" -eq 0 ] || status=1
 exit "$status"

@@ -135,3 +135,26 @@ TEST(SchemaCommand, UsageAndInputErrorsExitTwo)
 }
 
 } // namespace
+
+namespace {
+
+// An MFD cell reads its parent device's node first: the stand-in node has a
+// parent, whose properties the probe is given but the binding leaves to
+// the parent's own; past an error code no header defines, the next run
+// goes on with the property that failed.
+TEST(SchemaCommand, CellOfAnMfdBehindItsParentsReads)
+{
+	const command_output run =
+		run_command({ TAVIK_TOOL, "schema", EXAMPLES "/acme_charger.c", "--from-I",
+			      INCLUDE_DIR, "--from-I", EXAMPLES "/include", "--maintainer",
+			      "A Developer <dev@example.com>" });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const YAML::Node doc = YAML::Load(run.out);
+	EXPECT_EQ(doc["required"].as<std::vector<std::string>>(),
+		  (std::vector<std::string> { "compatible", "acme,charge-current-max-microamp" }));
+	EXPECT_TRUE(doc["properties"]["thermal-foldback"]);
+	EXPECT_FALSE(doc["properties"]["vbat-max-microvolt"]) << "the parent's";
+	EXPECT_FALSE(doc["properties"]["input-current-limits-ma"]) << "the parent's";
+}
+
+} // namespace

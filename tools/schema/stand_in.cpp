@@ -7,6 +7,7 @@
 #include "tools/tree/dts_compiler.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tavik::tool::schema {
 
@@ -47,21 +48,31 @@ std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_
 	return std::nullopt;
 }
 
-std::string tree_text(const std::string &compatible,
-		      const std::map<std::string, std::string> &values)
+// The properties of one stand-in node: name -> source text of the value.
+using node_values = std::map<std::string, std::string>;
+
+std::string properties_text(const node_values &values, const std::string &indent)
 {
-	std::string text = "/dts-v1/;\n/ {\n\tstand_in_target: target {\n\t};\n\tdevice {\n"
-			   "\t\tcompatible = \"" +
-			   compatible + "\";\n";
+	std::string text;
 	for (const auto &[name, value] : values)
-		text += "\t\t" + name + (value.empty() ? "" : " = " + value) + ";\n";
-	return text + "\t};\n};\n";
+		text += indent + name + (value.empty() ? "" : " = " + value) + ";\n";
+	return text;
 }
 
-host::device_tree stand_in_tree(const std::string &compatible,
-				const std::map<std::string, std::string> &values)
+// The device's node below a parent of its own, which an MFD cell or a bus
+// client reads as its parent device's node.
+std::string tree_text(const std::string &compatible, const node_values &values,
+		      const node_values &parent)
 {
-	const std::string text = tree_text(compatible, values);
+	return "/dts-v1/;\n/ {\n\tstand_in_target: target {\n\t};\n\tparent {\n" +
+	       properties_text(parent, "\t\t") + "\t\tdevice {\n\t\t\tcompatible = \"" +
+	       compatible + "\";\n" + properties_text(values, "\t\t\t") + "\t\t};\n\t};\n};\n";
+}
+
+host::device_tree stand_in_tree(const std::string &compatible, const node_values &values,
+				const node_values &parent = {})
+{
+	const std::string text = tree_text(compatible, values, parent);
 	tree_input input { "<stand-in " + compatible + ">", false, false,
 			   std::vector<std::uint8_t>(text.begin(), text.end()) };
 	const std::vector<std::filesystem::path> none;
@@ -77,17 +88,34 @@ const probe::probe_result *bound_probe(const std::vector<probe::driver_result> &
 	return nullptr;
 }
 
-// The read the probe fails at because its property is missing.
-const probe::read_row *missing_at(const probe::probe_result &probe)
+bool on_stand_in(const probe::read_row &row)
 {
-	if (probe.outcome != probe::verdict::fails || !probe.at)
+	return row.node == std::string(stand_in_node) || row.node == std::string(stand_in_parent);
+}
+
+bool failed_read(const probe::read_row &row)
+{
+	return (row.status == probe::read_status::failed ||
+		row.status == probe::read_status::fallback) &&
+	       row.result && *row.result < 0 && row.property && on_stand_in(row);
+}
+
+// The read the probe fails at because its property is missing; or, where
+// the probe stops for a reason the board does not decide (an error code of
+// a missing header), the first read that failed with nothing standing in
+// and whose property @given does not hold yet, so that the next run goes
+// past it.
+const probe::read_row *missing_at(const probe::probe_result &probe,
+				  const std::function<bool(const probe::read_row &)> &given)
+{
+	if (probe.outcome == probe::verdict::completes)
 		return nullptr;
+	if (probe.outcome == probe::verdict::fails && probe.at)
+		for (const auto &row : probe.reads)
+			if (row.from == *probe.at && failed_read(row))
+				return &row;
 	for (const auto &row : probe.reads)
-		if (row.from == *probe.at &&
-		    (row.status == probe::read_status::failed ||
-		     row.status == probe::read_status::fallback) &&
-		    row.result && *row.result < 0 && row.property &&
-		    row.node == std::string(stand_in_node))
+		if (failed_read(row) && row.status == probe::read_status::failed && !given(row))
 			return &row;
 	return nullptr;
 }
@@ -120,10 +148,10 @@ rejected_at(const probe::probe_result &probe)
 void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 		    const scan_options &options, const std::string &compatible)
 {
-	std::map<std::string, std::string> values;
+	node_values values, parent;
 	std::map<std::string, std::size_t> cells; // given to arrays of no fixed length
 	for (int run = 0; run < max_runs; ++run) {
-		const host::device_tree tree = stand_in_tree(compatible, values);
+		const host::device_tree tree = stand_in_tree(compatible, values, parent);
 		auto results = probe::probe_drivers(tree, files, options);
 		const probe::probe_result *probe = bound_probe(results);
 		if (!probe) {
@@ -133,20 +161,30 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 		}
 		std::optional<std::string> added;
 		std::string name;
-		if (const probe::read_row *row = missing_at(*probe)) {
+		node_values *target = &values;
+		const auto given = [&](const probe::read_row &r) {
+			return (r.node == std::string(stand_in_parent) ? parent : values)
+				       .count(*r.property) != 0;
+		};
+		if (const probe::read_row *row = missing_at(*probe, given)) {
 			name = *row->property;
+			if (row->node == std::string(stand_in_parent))
+				target = &parent;
+			const std::string key = *row->node + "/" + name;
 			const probe::read_type type = reader_type(*row);
 			const bool open_array = type.is_array && !type.max_items;
-			if (!values.count(name))
-				added = stand_in_value(type, 1, cells[name] = 1);
-			else if (open_array && cells[name] < max_cells)
+			if (!target->count(name))
+				added = stand_in_value(type, 1, cells[key] = 1);
+			else if (open_array && cells[key] < max_cells)
 				// Too short, it seems: twice as many cells.
-				added = stand_in_value(type, 1, cells[name] *= 2);
+				added = stand_in_value(type, 1, cells[key] *= 2);
 		} else if (auto rejected = rejected_at(*probe)) {
 			name = *rejected->first->property;
+			if (rejected->first->node == std::string(stand_in_parent))
+				target = &parent;
 			added = stand_in_value(reader_type(*rejected->first), rejected->second,
-					       cells[name]);
-			if (added && values[name] == *added)
+					       cells[*rejected->first->node + "/" + name]);
+			if (added && (*target)[name] == *added)
 				added.reset();
 		}
 		const bool fails = probe->outcome == probe::verdict::fails;
@@ -162,7 +200,7 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 			}
 			break;
 		}
-		values[name] = *added;
+		(*target)[name] = *added;
 		if (run + 1 == max_runs)
 			runs.notes.push_back(compatible + ": stopped after " +
 					     std::to_string(max_runs) + " runs");
@@ -175,7 +213,7 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 stand_in_runs run_without_board(const std::vector<std::string> &files, const scan_options &options)
 {
 	stand_in_runs runs;
-	const host::device_tree empty = stand_in_tree("", {});
+	const host::device_tree empty = stand_in_tree("", {}, {});
 	for (const auto &d : probe::probe_drivers(empty, files, options))
 		for (const auto &c : d.compatibles)
 			if (std::find(runs.compatibles.begin(), runs.compatibles.end(), c) ==

@@ -2,7 +2,9 @@
 //
 // Running a driver's probe without a board: for each compatible of its
 // match table, a tree holding one node of that compatible and nothing
-// else.  Where the probe fails on a missing property, the property is added
+// else (below a parent node, which an MFD cell reads as its parent
+// device's).  Where the probe fails on a missing property, the property is
+// added
 // with a value of the reader's type and the probe runs again, so that every
 // property the probe cannot do without is found, each in the run that
 // failed for it.
@@ -29,7 +31,8 @@ struct stand_in_runs {
 // Throws tool_error when a file cannot be parsed or registers no driver.
 stand_in_runs run_without_board(const std::vector<std::string> &files, const scan_options &options);
 
-// The node a stand-in tree binds.
-constexpr const char *stand_in_node = "/device";
+// The node a stand-in tree binds, and the node above it.
+constexpr const char *stand_in_node = "/parent/device";
+constexpr const char *stand_in_parent = "/parent";
 
 } // namespace tavik::tool::schema
