@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0
 //
 // Running a driver's probe without a board: for each compatible of its
-// match table, a tree holding one node of that compatible and nothing
-// else (below a parent node, which an MFD cell reads as its parent
-// device's).  Where the probe fails on a missing property, the property is
-// added
-// with a value of the reader's type and the probe runs again, so that every
+// match table, a tree holding one node of that compatible below a parent
+// node (which an MFD cell reads as its parent device's), and nothing else.
+// Where the probe fails on a missing property, the property is added with a
+// value of the reader's type and the probe runs again, so that every
 // property the probe cannot do without is found, each in the run that
 // failed for it.
 #pragma once
