@@ -122,10 +122,12 @@ TEST(Drift, NeverReadWhenEveryReadWasEvaluated)
 	const drift result = compare_binding(model, b);
 	EXPECT_EQ(drift_text(result.not_evaluated), "");
 	const std::string text = drift_text(result.found);
-	EXPECT_NE(text.find(b +
-			    ":62: never read: acme,unused: the binding lists it, the probe never "
-			    "reads it\n"),
-		  std::string::npos)
+	EXPECT_NE(
+		text.find(
+			b +
+			":62: never read: acme,unused: the binding lists it, no read of the probe "
+			"names it\n"),
+		std::string::npos)
 		<< text;
 	EXPECT_NE(text.find(b + ":71: never read: charger/acme,extra: "), std::string::npos);
 	// Properties of schemas it refers to, and those the bus and driver
@@ -177,6 +179,35 @@ TEST(Drift, UnreadableBindingIsAnErrorNamingIt)
 		}
 	}
 	fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Only a decided run tells that the probe goes on without a property: one
+// that depends on what the board does not say, or ends at its bound, does
+// not.
+TEST(Drift, GoingOnWithoutItNeedsADecidedRun)
+{
+	const std::string b = supply + "acme,gauge-drifts.yaml";
+	const std::string model_line = "required: acme,model: the binding requires it";
+	for (const bool bounded : { false, true }) {
+		probe_result a = gauge_probe_a();
+		if (bounded) {
+			a.bounded = true;
+			a.bound = "more than 256 paths";
+		} else {
+			a.outcome = verdict::depends;
+			a.at.reset();
+		}
+		const std::string text =
+			drift_text(compare_binding(derive_model({ gauge_driver({ a }) }), b).found);
+		EXPECT_EQ(text.find(model_line), std::string::npos) << text;
+	}
+	const std::string decided = drift_text(
+		compare_binding(derive_model({ gauge_driver({ gauge_probe_a() }) }), b).found);
+	EXPECT_NE(decided.find(model_line), std::string::npos) << decided;
 }
 
 } // namespace

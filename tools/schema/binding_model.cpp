@@ -208,7 +208,8 @@ void add_checks(binding_model &model, const probe::probe_result &probe, property
 	}
 }
 
-void add_row(binding_model &model, const probe::probe_result &probe, const probe::read_row &row)
+void add_row(binding_model &model, const probe::probe_result &probe, const probe::read_row &row,
+	     bool went_past)
 {
 	if (row.status == probe::read_status::not_reached)
 		return;
@@ -240,8 +241,10 @@ void add_row(binding_model &model, const probe::probe_result &probe, const probe
 		else if (!prop.fallback)
 			prop.fallback = row.fallback;
 	}
-	if (row.status == probe::read_status::failed || row.status == probe::read_status::fallback)
-		prop.absent_seen = true;
+	const bool read_failed = row.status == probe::read_status::failed ||
+				 row.status == probe::read_status::fallback;
+	if (read_failed && went_past && !fails)
+		prop.goes_on_without = true;
 	if (fails)
 		prop.required = true;
 	add_checks(model, probe, prop, row);
@@ -286,8 +289,18 @@ const property_model *node_model::find(const std::string &name) const
 void add_probe(binding_model &model, const probe::probe_result &probe)
 {
 	model.per_compatible[probe.compatible];
-	for (const auto &row : probe.reads)
-		add_row(model, probe, row);
+	// Rows come in the order the probe made them: those before the read it
+	// fails at, it went past.
+	std::size_t failing = probe.reads.size();
+	if (probe.outcome == probe::verdict::fails && probe.at)
+		for (std::size_t i = 0; i < probe.reads.size(); ++i)
+			if (probe.reads[i].from == *probe.at) {
+				failing = i;
+				break;
+			}
+	const bool decided = probe.outcome != probe::verdict::depends && !probe.bounded;
+	for (std::size_t i = 0; i < probe.reads.size(); ++i)
+		add_row(model, probe, probe.reads[i], decided && i < failing);
 	if (probe.bounded)
 		note(model,
 		     { "", "the probe of " + probe.node,

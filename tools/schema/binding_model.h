@@ -48,8 +48,9 @@ struct property_model {
 	std::optional<std::int64_t> fallback;
 	bool fallback_unknown = false; // the driver falls back on a value not known
 	bool required = false;	       // the probe fails without it
-	bool absent_seen = false;      // a read of it ran and failed: what the probe
-				       // does without it is known
+	// A read of it failed and the probe went on past it: it completed, or
+	// failed at a later read.
+	bool goes_on_without = false;
 	value_range range;	       // checks whose constants hold for every entry
 	std::string comment;
 };

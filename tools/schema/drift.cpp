@@ -19,12 +19,15 @@ namespace {
 // platform cores, the interrupt and pin-control code), never the probe.
 bool read_by_core(const std::string &name)
 {
-	static const char *const names[] = { "compatible",	 "reg",
-					     "reg-names",	 "interrupts",
-					     "interrupt-names",	 "interrupts-extended",
-					     "interrupt-parent", "status",
-					     "wakeup-source",	 "pinctrl-names",
-					     "#address-cells",	 "#size-cells" };
+	static const char *const names[] = {
+		"compatible",	    "reg",
+		"reg-names",	    "interrupts",
+		"interrupt-names",  "interrupts-extended",
+		"interrupt-parent", "status",
+		"wakeup-source",    "pinctrl-names",
+		"#address-cells",   "#size-cells",
+		"power-supplies", // power_supply_register() reads it
+	};
 	for (const char *n : names)
 		if (name == n)
 			return true;
@@ -120,17 +123,20 @@ struct comparer {
 			      const binding_node &node, const binding_property &bp)
 	{
 		const bool theirs = node.required.count(prop.name) != 0;
-		if (!prop.absent_seen || theirs == prop.required)
+		if (theirs == prop.required)
 			return;
-		if (theirs)
-			add("required", label, prop.from, bp.at,
-			    prop.fallback
-				    ? "the binding requires it, the driver falls back on " +
-					      std::to_string(*prop.fallback)
-				    : "the binding requires it, the probe goes on without it");
-		else
+		if (!theirs)
 			add("required", label, prop.from, bp.at,
 			    "the probe fails without it, the binding leaves it optional");
+		else if (prop.fallback)
+			add("required", label, prop.from, bp.at,
+			    "the binding requires it, the driver falls back on " +
+				    std::to_string(*prop.fallback));
+		else if (prop.goes_on_without)
+			add("required", label, prop.from, bp.at,
+			    "the binding requires it, the probe goes on without it");
+		// Otherwise no run without it was decided: whether the probe
+		// needs it is not known.
 	}
 
 	void compare_default(const std::string &label, const property_model &prop,
@@ -320,7 +326,7 @@ struct comparer {
 				continue;
 			if (model.not_evaluated.empty()) {
 				add("never read", prefix + name, "", bp.at,
-				    "the binding lists it, the probe never reads it");
+				    "the binding lists it, no read of the probe names it");
 				continue;
 			}
 			const std::size_t n = model.not_evaluated.size();
