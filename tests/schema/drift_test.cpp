@@ -134,6 +134,7 @@ TEST(Drift, NeverReadWhenEveryReadWasEvaluated)
 	// cores read, are no one driver's business.
 	EXPECT_EQ(text.find("acme,label"), std::string::npos);
 	EXPECT_EQ(text.find(": reg:"), std::string::npos);
+	EXPECT_EQ(text.find("power-supplies"), std::string::npos);
 }
 
 TEST(Drift, JsonNamesBothSides)
