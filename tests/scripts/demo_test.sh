@@ -1,7 +1,7 @@
 #!/bin/sh
 # make demo's output: three sections, each saying what it should show
-# before its command, the note on the driver's missing kernel headers once
-# for each driver file (tavik prints it for each command), and the verdict as the last line.
+# before its command, the note on each driver's missing kernel headers once
+# (tavik prints it for each command), and the verdict as the last line.
 #
 # usage: demo_test.sh REPO TAVIK
 set -u
@@ -18,10 +18,10 @@ fail() {
 }
 [ "$status" -eq 0 ] || fail "demo exit status $status"
 [ "$(tail -n 1 "$out")" = "demo: every command ended as expected" ] || fail "last line: $(tail -n 1 "$out")"
-# One missing-headers note per driver file, each shown once.
 notes=$(grep -c 'note: .*read without ' "$out")
-repeated=$(grep 'note: .*read without ' "$out" | sed 's/^tavik [a-z]*: //' | sort | uniq -d)
-[ "$notes" -ge 1 ] && [ -z "$repeated" ] || fail "missing-headers notes: $notes, repeated: $repeated"
+repeated=$(grep 'note: .*read without ' "$out" | sed 's/^tavik [a-z]*: //' | sort | uniq -d | wc -l)
+[ "$notes" -ge 1 ] && [ "$repeated" -eq 0 ] ||
+	fail "the missing-headers notes: $notes shown, $repeated of them more than once"
 # Each "## " title is followed by its "Expected:" text, then the command.
 awk '/^## / { sections++; title = NR; next }
 	title && /^Expected: / { expected++; title = 0; next }

@@ -121,13 +121,17 @@ flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::opti
 			throw bound_hit { "a loop ran " + std::to_string(pass) + " passes at " +
 					  r.from(body) };
 		if ((test_first || pass > 0) && cond) {
-			const value v = r.eval(*cond, f);
 			// A loop whose condition the board does not decide is run
-			// once and not at all, not once per possible pass.
-			if (!truth(v) && forked)
-				return flow::normal;
-			forked = forked || !truth(v);
-			if (!r.decide(v, *cond))
+			// once and not at all, not once per possible pass: after
+			// its first unknown condition, the next one ends it.
+			const std::size_t before = r.result.decisions.size();
+			const bool saved = r.unknown_is_false_;
+			r.unknown_is_false_ = forked;
+			const value v = r.eval(*cond, f);
+			const bool go_on = r.decide(v, *cond);
+			r.unknown_is_false_ = saved;
+			forked = forked || r.result.decisions.size() > before;
+			if (!go_on)
 				return flow::normal;
 		}
 		if (!loop_goes_on(r.exec(body, f), out))
@@ -137,12 +141,33 @@ flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::opti
 	}
 }
 
+// Whether @branch leaves the function: a return or goto at its top.
+bool leaves(CXCursor branch)
+{
+	const auto kind = clang_getCursorKind(branch);
+	if (kind == CXCursor_ReturnStmt || kind == CXCursor_GotoStmt)
+		return true;
+	if (kind != CXCursor_CompoundStmt)
+		return false;
+	for (const CXCursor c : clang::children(branch)) {
+		const auto k = clang_getCursorKind(c);
+		if (k == CXCursor_ReturnStmt || k == CXCursor_GotoStmt)
+			return true;
+	}
+	return false;
+}
+
 flow exec_if(runner &r, CXCursor stmt, frame &f)
 {
 	const auto kids = clang::children(stmt);
 	if (kids.size() < 2)
 		return flow::normal;
+	r.pending_checks_.clear();
 	const bool side = r.decide(r.eval(kids[0], f), kids[0]);
+	if (leaves(kids[1]))
+		for (const auto &[row, k] : r.pending_checks_)
+			r.result.reads[row].row.checks[k].rejects = true;
+	r.pending_checks_.clear();
 	r.open_.push_back(r.last_);
 	const flow fl = side		  ? r.exec(kids[1], f)
 			: kids.size() > 2 ? r.exec(kids[2], f)
