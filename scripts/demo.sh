@@ -1,12 +1,14 @@
 #!/bin/sh
-# Checks the example fuel-gauge driver (examples/acme_fg.c) against the Acme
-# Phone One tree (examples/acme-phone.dts, which #includes a .dtsi and a
-# bindings header) before it boots: first the reads tavik plan finds in the
-# driver, then every read run on the base tree, where one read silently falls
-# back to its default (exit status 1), then on the tree with the overlay that
-# fixes it (exit status 0).  Each section says first what it should show;
-# a note tavik repeats (the kernel headers it read the driver without) is
-# shown the first time only.  The demo fails only when a status differs.
+# Checks the example fuel-gauge driver (examples/acme_fg.c, tavik's readers)
+# and charger driver (examples/acme_charger.c, the kernel's own API) against
+# the Acme Phone One tree (examples/acme-phone.dts, which #includes a .dtsi
+# and a bindings header) before it boots: first the reads tavik plan finds in
+# the gauge, then both probes run on the base tree, where a gauge read
+# silently falls back and the charger's probe fails (exit status 1), then on
+# the tree with the overlay that fixes both (exit status 0).  The demo fails
+# only when a status differs.
+# Each section says first what it should show; a note tavik repeats (the
+# kernel headers it read the drivers without) is shown the first time only.
 #
 # Usage: scripts/demo.sh [path/to/tavik]
 set -eu
@@ -53,7 +55,7 @@ run() {
 	echo
 }
 
-driver="examples/acme_fg.c --from-I include --from-I examples/include"
+driver="examples/acme_fg.c --from examples/acme_charger.c --from-I include --from-I examples/include"
 tree="examples/acme-phone.dts -I examples/include"
 
 run 0 "1. The reads the driver makes, found in its C source" \
@@ -61,14 +63,14 @@ run 0 "1. The reads the driver makes, found in its C source" \
 the driver's eleven reads as a plan, one line each; exit status 0." \
 	plan examples/acme_fg.c -I include -I examples/include
 # shellcheck disable=SC2086 # $driver and $tree are lists of arguments
-run 1 "2. The driver against the phone's tree" \
-	"Expected: ten reads ok and one 'fallback used': the tree spells acme,term-current-microamp
-as acme,term-current-ua, so the driver gets its default without a log line; the summary
-says '1 not as expected' and the exit status is 1." \
+run 1 "2. Both drivers' probes against the phone's tree" \
+	"Expected: the gauge (tavik's readers) completes, one read falling back without a log line:
+the tree spells acme,term-current-microamp as acme,term-current-ua; the charger's probe (the
+kernel's own API) fails, its charge current limit is missing; exit status 1." \
 	check $tree --from $driver
 # shellcheck disable=SC2086
-run 0 "3. The same with the overlay that fixes the property, as the bootloader applies it" \
-	"Expected: all eleven reads ok, 'all as expected'; exit status 0." \
+run 0 "3. The same with the overlay that adds both properties, as the bootloader applies it" \
+	"Expected: both probes complete; exit status 0." \
 	check $tree --overlay examples/acme-phone-fix.dts --from $driver
 
 if [ "$unexpected" -ne 0 ]; then

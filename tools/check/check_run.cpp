@@ -82,6 +82,7 @@ check_row run_one(const plan_read &read, const call_target &target, std::string 
 	args.init = read.entry->output == output_kind::scalar ? args.default_value + 1 : 0;
 	host::clear_log();
 	row.outcome = run_reader(*read.entry, args, target);
+	row.ran = true;
 	row.log = host::take_log();
 	row.status = status_of(read, row.outcome);
 	judge(row);
@@ -99,6 +100,8 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 		target.compatible = read.where;
 		const std::string path = compatible_node_path(read.where);
 		rows.push_back(run_one(read, target, path.empty() ? "no compatible node" : path));
+		if (!path.empty())
+			rows.back().node_path = path;
 		return;
 	}
 	const auto targets = by_node_targets(tree, read.where);
@@ -119,6 +122,8 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 		target.np = t.np;
 		target.node_path = t.np ? t.shown : "NULL";
 		rows.push_back(run_one(read, target, t.shown));
+		if (t.np)
+			rows.back().node_path = t.shown;
 	}
 }
 

@@ -11,6 +11,7 @@
 #include "tools/read/readers_table.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct check_row {
 	bool met = true;    // the expectation (ok when none) was met
 	std::string missed; // what was expected, when it was not met
 	std::string reason; // why the read did not run (not evaluated)
+	// The full path of the node the read ran on; none when it found none.
+	std::optional<std::string> node_path;
+	bool ran = false; // a reader ran
 };
 
 // Runs @reads against @tree in order (a by-node read once per node it

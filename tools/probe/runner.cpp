@@ -47,9 +47,11 @@ bool runner::decide(const value &v, CXCursor cond)
 		last_ = { !v.environmental, v.origin, from(cond) };
 		return *t;
 	}
+	if (unknown_is_false_)
+		return false;
 	const std::size_t i = result.decisions.size();
-	if (i >= 4096)
-		throw bound_hit { "more than 4096 unknown conditions on one path" };
+	if (i >= 512)
+		throw bound_hit { "more than 512 unknown conditions on one path" };
 	const bool taken = i < choices_.size() ? choices_[i] : true;
 	result.decisions.push_back({ source_text(cond), from(cond), taken });
 	result.choices.push_back(taken);

@@ -81,6 +81,9 @@ public:
 		std::string from;   // the condition
 	};
 	branch last_;			      // the latest condition decided
+	// While a loop's condition is evaluated after its first unknown one,
+	// an unknown condition is false: it ends the loop.
+	bool unknown_is_false_ = false;
 	std::vector<branch> open_;	      // the branches being run, innermost last
 	std::optional<branch> return_branch_; // the branch the probe returned in
 

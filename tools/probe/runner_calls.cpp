@@ -169,8 +169,9 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 			return fail("argument 'np': " +
 				    (args[1].why.empty() ? "not a node" : args[1].why));
 		target.np = *np;
-		target.node_path = node_text(*np);
-		row.node = target.node_path;
+		target.node_path = *np ? node_text(*np) : "NULL";
+		if (*np)
+			row.node = target.node_path;
 	}
 	if (args[2].kind != value_kind::text)
 		return fail("argument 'prop': " +

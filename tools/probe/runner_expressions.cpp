@@ -11,6 +11,8 @@
 
 #include "host/node.h"
 
+#include <algorithm>
+
 namespace tavik::tool::probe {
 
 namespace {
@@ -146,6 +148,12 @@ std::optional<std::pair<CXCursor, std::string>> unresolved_member(CXCursor expr)
 	return std::make_pair(kids[0], words[n - 1]);
 }
 
+// What an array's address points at: the array itself.
+value pointee(const value &v)
+{
+	return v.kind == value_kind::address && v.target ? v.target->content : v;
+}
+
 // The member a member expression names; clang leaves the spelling empty
 // when the struct's type is not known, and the tokens still say it.
 std::string member_name(CXCursor expr)
@@ -160,28 +168,62 @@ std::string member_name(CXCursor expr)
 	return "";
 }
 
+// The fields of a struct type, in declaration order; empty when @type is
+// not a struct whose definition was parsed.
+std::vector<std::string> record_fields(CXType type)
+{
+	std::vector<std::string> names;
+	type = clang_getCanonicalType(type);
+	if (type.kind != CXType_Record)
+		return names;
+	clang_Type_visitFields(
+		type,
+		[](CXCursor field, CXClientData data) {
+			static_cast<std::vector<std::string> *>(data)->push_back(clang::spelling(field));
+			return CXVisit_Continue;
+		},
+		&names);
+	return names;
+}
+
+// An initializer list as the object it makes: a struct's fields by name
+// (positional ones by the struct's field order), an array's elements.
+// What the list leaves out is zero, as C makes it, when the type is known;
+// otherwise it is not known.
 value object_of_init(runner &r, CXCursor init, frame &f)
 {
 	value v;
 	v.kind = value_kind::object;
 	v.obj = std::make_shared<object>();
-	v.obj->zeroed = true;
+	const CXType type = clang_getCanonicalType(clang_getCursorType(init));
+	const auto fields = record_fields(type);
+	v.obj->zeroed = !fields.empty() || type.kind == CXType_ConstantArray;
+	std::size_t position = 0;
 	for (const CXCursor c : clang::children(init)) {
 		const auto below = clang::children(c);
 		auto slot = std::make_shared<cell>();
 		slot->set = true;
+		const auto content = [&](CXCursor e) {
+			return clang_getCursorKind(e) == CXCursor_InitListExpr ? object_of_init(r, e, f)
+									       : r.eval(e, f);
+		};
 		if (clang_getCursorKind(c) == CXCursor_UnexposedExpr && below.size() == 2 &&
 		    clang_getCursorKind(below[0]) == CXCursor_MemberRef) {
-			slot->content = clang_getCursorKind(below[1]) == CXCursor_InitListExpr
-						? object_of_init(r, below[1], f)
-						: r.eval(below[1], f);
-			v.obj->fields[clang::spelling(below[0])] = slot;
+			slot->content = content(below[1]);
+			const std::string name = clang::spelling(below[0]);
+			v.obj->fields[name] = slot;
+			const auto at = std::find(fields.begin(), fields.end(), name);
+			position = at == fields.end() ? position : std::size_t(at - fields.begin()) + 1;
 			continue;
 		}
-		slot->content = clang_getCursorKind(c) == CXCursor_InitListExpr
-					? object_of_init(r, c, f)
-					: r.eval(c, f);
-		v.obj->elements.push_back(slot);
+		slot->content = content(c);
+		if (!fields.empty()) {
+			if (position < fields.size())
+				v.obj->fields[fields[position]] = slot;
+			++position;
+		} else {
+			v.obj->elements.push_back(slot);
+		}
 	}
 	return v;
 }
@@ -331,6 +373,17 @@ value runner::eval(CXCursor expr, frame &f)
 {
 	step();
 	const auto kind = clang_getCursorKind(expr);
+	// An array used as a value is the address of its first element: where
+	// a read stores its elements.
+	if ((kind == CXCursor_DeclRefExpr || kind == CXCursor_MemberRefExpr) &&
+	    clang_getCursorType(expr).kind == CXType_ConstantArray) {
+		if (const auto slot = lvalue(expr, f)) {
+			value v;
+			v.kind = value_kind::address;
+			v.target = slot;
+			return v;
+		}
+	}
 	switch (kind) {
 	case CXCursor_IntegerLiteral:
 	case CXCursor_CharacterLiteral:
@@ -376,7 +429,7 @@ value runner::eval(CXCursor expr, frame &f)
 			return unknown_of(expr, "not understood");
 		if (const auto slot = lvalue(expr, f))
 			return slot->content;
-		const value base = eval(kids[0], f);
+		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::ints && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.numbers.size())
@@ -425,7 +478,7 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 						       : nullptr;
 	}
 	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
-		const value base = eval(kids[0], f);
+		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size())

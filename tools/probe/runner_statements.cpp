@@ -111,8 +111,8 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 	return flow::normal;
 }
 
-flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::optional<CXCursor> inc,
-	       bool test_first, frame &f)
+flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
+	       std::optional<CXCursor> inc, bool test_first, frame &f)
 {
 	flow out = flow::normal;
 	bool forked = false;
@@ -121,13 +121,17 @@ flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::opti
 			throw bound_hit { "a loop ran " + std::to_string(pass) + " passes at " +
 					  r.from(body) };
 		if ((test_first || pass > 0) && cond) {
-			const value v = r.eval(*cond, f);
 			// A loop whose condition the board does not decide is run
-			// once and not at all, not once per possible pass.
-			if (!truth(v) && forked)
-				return flow::normal;
-			forked = forked || !truth(v);
-			if (!r.decide(v, *cond))
+			// once and not at all, not once per possible pass: after
+			// its first unknown condition, the next one ends it.
+			const std::size_t before = r.result.decisions.size();
+			const bool saved = r.unknown_is_false_;
+			r.unknown_is_false_ = forked;
+			const value v = r.eval(*cond, f);
+			const bool go_on = r.decide(v, *cond);
+			r.unknown_is_false_ = saved;
+			forked = forked || r.result.decisions.size() > before;
+			if (!go_on)
 				return flow::normal;
 		}
 		if (!loop_goes_on(r.exec(body, f), out))
