@@ -1,6 +1,6 @@
 #!/bin/sh
 # make demo's output: three sections, each saying what it should show
-# before its command, the note on the driver's missing kernel headers once
+# before its command, the note on each driver's missing kernel headers once
 # (tavik prints it for each command), and the verdict as the last line.
 #
 # usage: demo_test.sh REPO TAVIK
@@ -19,7 +19,9 @@ fail() {
 [ "$status" -eq 0 ] || fail "demo exit status $status"
 [ "$(tail -n 1 "$out")" = "demo: every command ended as expected" ] || fail "last line: $(tail -n 1 "$out")"
 notes=$(grep -c 'note: .*read without ' "$out")
-[ "$notes" -eq 1 ] || fail "the missing-headers note shown $notes times"
+repeated=$(grep 'note: .*read without ' "$out" | sed 's/^tavik [a-z]*: //' | sort | uniq -d | wc -l)
+[ "$notes" -ge 1 ] && [ "$repeated" -eq 0 ] ||
+	fail "the missing-headers notes: $notes shown, $repeated of them more than once"
 # Each "## " title is followed by its "Expected:" text, then the command.
 awk '/^## / { sections++; title = NR; next }
 	title && /^Expected: / { expected++; title = 0; next }
