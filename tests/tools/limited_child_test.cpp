@@ -78,10 +78,11 @@ TEST(LimitedChild, FileSize)
 	EXPECT_EQ(wrote.limit, "file-size limit (1 MiB)");
 }
 
+// A sanitizer's shadow memory leaves the memory limit unset.
+#ifndef TAVIK_SANITIZED
 TEST(LimitedChild, Memory)
 {
-	if (!tavik::tool::memory_limit_enforced())
-		GTEST_SKIP() << "a sanitizer's shadow memory leaves the memory limit unset";
+	ASSERT_TRUE(tavik::tool::memory_limit_enforced());
 	const child_outcome grew = run_limited(small, [](int) {
 		std::vector<std::vector<char>> blocks;
 		for (;;)
@@ -90,5 +91,6 @@ TEST(LimitedChild, Memory)
 	});
 	EXPECT_EQ(grew.limit, "memory limit (256 MiB)");
 }
+#endif
 
 } // namespace
