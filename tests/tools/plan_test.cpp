@@ -134,9 +134,11 @@ TEST(Plan, CheckFromRunsThePlanOfTheSource)
 			probed.insert(key(row));
 	const json plan_doc = json::parse(by_plan.out);
 	ASSERT_FALSE(plan_doc["reads"].empty());
-	for (const auto &row : plan_doc["reads"])
-		if (row["status"] != "not evaluated")
+	for (const auto &row : plan_doc["reads"]) {
+		if (row["status"] != "not evaluated") {
 			EXPECT_TRUE(probed.contains(key(row))) << key(row);
+		}
+	}
 	EXPECT_TRUE(probed.contains(gauge_c + ":43 /bus/gauge@36 ok \"b\""));
 }
 

@@ -216,7 +216,7 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 		out.result = value::unknown(std::string(name) + "(): " + *out.not_evaluated);
 		return out;
 	}
-	builder b { *fn, args, {} };
+	builder b { *fn, args, {}, {} };
 	b.call.fn = fn;
 	for (std::size_t i = 0; i < args.size(); ++i)
 		b.take(i, fn->args[i]);
