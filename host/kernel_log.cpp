@@ -18,14 +18,17 @@
 // is appended to the previous record when that is still open and came from
 // the same thread; otherwise it makes a record of its own.
 //
-// Differences from the kernel: %p and its extensions (%pOF, %pV, ...) print
-// what glibc prints for %p (the kernel prints a hashed value); records carry
+// Differences from the kernel: %p prints the pointer itself, as the kernel
+// does only when booted with no_hash_pointers; of its extensions only %pOF
+// is known (without its width), the others print the pointer; records carry
 // no sequence number, timestamp or caller id; a continuation is appended only
 // while the record stays within 991 bytes, a simpler bound than the ring
 // buffer's.
 #include "host/kernel_log.h"
 #include "dt/kernel_services.h"
+#include "host/device_tree.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -110,8 +113,9 @@ const char *parse_conversion(const char *fmt, conversion &c, va_list &args)
 		fmt += 2;
 	} else if (*fmt == 'h' || *fmt == 'l' || *fmt == 'z' || *fmt == 't') {
 		c.length = *fmt++;
-	} else if (*fmt == 'L' || *fmt == 'Z') {
-		c.length = *fmt == 'L' ? 'L' : 'z';
+	} else if (*fmt == 'L') {
+		// The kernel takes 'L' as "ll"; 'Z', gone since 4.13, is unknown.
+		c.length = 'L';
 		fmt++;
 	}
 	static constexpr const char *lengths[] = { "", "hh", "h", "l", "ll", "z", "t" };
@@ -192,6 +196,27 @@ const char *checked_string(const char *s)
 	return s;
 }
 
+// %p as Linux 6.1 prints it booted with no_hash_pointers (the hashed value
+// it prints otherwise cannot be known): the value in lower-case hex, zero
+// padded to 16 digits unless a width is given.  %pOF prints the node's full
+// path as node_path() gives it.  The extension's letters are skipped, as the
+// kernel skips them; the other extensions print the pointer as %p does.
+void append_pointer(std::string &out, const conversion &c, const char *extension, const void *ptr)
+{
+	const bool full_name = extension[0] == 'O' && extension[1] == 'F' &&
+			       !std::strchr("fnpPFcC", extension[2] ? extension[2] : 'x');
+	if (full_name) {
+		const char *bad = checked_string(static_cast<const char *>(ptr));
+		out += bad != ptr ? bad : node_path(static_cast<const device_node *>(ptr));
+		return;
+	}
+	std::string text = c.text.substr(0, c.text.size() - 1);
+	const bool has_width =
+		text.substr(0, text.find('.')).find_first_of("123456789") != std::string::npos;
+	text = has_width ? text + "lx" : "%016lx";
+	append(out, text, reinterpret_cast<unsigned long>(ptr));
+}
+
 std::string format(const char *fmt, va_list &args)
 {
 	std::string out;
@@ -229,7 +254,9 @@ std::string format(const char *fmt, va_list &args)
 			append(out, c.text, checked_string(va_arg(args, const char *)));
 			break;
 		case 'p':
-			append(out, c.text, va_arg(args, void *));
+			append_pointer(out, c, fmt, va_arg(args, void *));
+			while (std::isalnum(static_cast<unsigned char>(*fmt)))
+				fmt++;
 			break;
 		}
 	}

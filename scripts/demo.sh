@@ -5,10 +5,10 @@
 # and a bindings header) before it boots: first the reads tavik plan finds in
 # the gauge, then both probes run on the base tree, where a gauge read
 # silently falls back and the charger's probe fails (exit status 1), then on
-# the tree with the overlay that fixes both (exit status 0).  The demo fails
-# only when a status differs.
-# Each section says first what it should show; a note tavik repeats (the
-# kernel headers it read the drivers without) is shown the first time only.
+# the tree with the overlay that fixes both (exit status 0).  Each section
+# says first what it should show; a note tavik repeats (the kernel headers it
+# read a driver without) is shown the first time only.  The demo fails only
+# when a status differs.
 #
 # Usage: scripts/demo.sh [path/to/tavik]
 set -eu
@@ -64,13 +64,14 @@ the driver's eleven reads as a plan, one line each; exit status 0." \
 	plan examples/acme_fg.c -I include -I examples/include
 # shellcheck disable=SC2086 # $driver and $tree are lists of arguments
 run 1 "2. Both drivers' probes against the phone's tree" \
-	"Expected: the gauge (tavik's readers) completes, one read falling back without a log line:
-the tree spells acme,term-current-microamp as acme,term-current-ua; the charger's probe (the
-kernel's own API) fails, its charge current limit is missing; exit status 1." \
+	"Expected: the gauge (tavik's readers) completes, one read a 'fallback': the tree spells
+acme,term-current-microamp as acme,term-current-ua, so the driver gets its default without a
+log line; the charger (the kernel's API) fails at its charge current limit, which the tree
+lacks; exit status 1." \
 	check $tree --from $driver
 # shellcheck disable=SC2086
 run 0 "3. The same with the overlay that adds both properties, as the bootloader applies it" \
-	"Expected: both probes complete; exit status 0." \
+	"Expected: both probes complete, every read ok; exit status 0." \
 	check $tree --overlay examples/acme-phone-fix.dts --from $driver
 
 if [ "$unexpected" -ne 0 ]; then

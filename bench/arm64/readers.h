@@ -31,8 +31,8 @@ inline std::vector<reader_call> reader_calls()
 		std::vector<uint64_t> rest;
 	};
 #define READER(name, NAME, shape, data_t, num_t)                                                   \
-	{ "tavik_read_" #name,                                                                     \
-	  "tavik_read_" #name "_compatible",                                                       \
+	{ TAVIK_READER_PREFIX #name,                                                               \
+	  TAVIK_READER_PREFIX #name "_compatible",                                                 \
 	  { TAVIK_READER_ARGS(shape, a::buffer, number_##shape, rows, cols, a::buffer) } },
 	const std::vector<reader> readers = { TAVIK_READERS(READER) };
 #undef READER

@@ -3,6 +3,7 @@
 
 #include "dt/kernel_services.h"
 #include "host/device_tree.h"
+#include "readers/reader_list.h"
 #include "tavik.h"
 
 #include <valgrind/callgrind.h>
@@ -199,7 +200,7 @@ std::vector<row> instruction_rows(const std::filesystem::path &callgrind_out)
 					 " (tavik's own: " + fixed(ours - direct, 0) + ")" });
 	};
 	for (const reader_case &c : cases) {
-		const std::string reader = std::string("tavik_read_") + c.name;
+		const std::string reader = std::string(TAVIK_READER_PREFIX) + c.name;
 		add(reader, count(label(c.name, "tavik")), count(label(c.name, "direct")));
 		add(reader + "_compatible", count(label(c.name, "twin")),
 		    count(label(c.name, "twin-direct")));

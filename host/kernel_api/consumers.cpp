@@ -13,6 +13,7 @@
 
 #include <array>
 #include <climits>
+#include <stdexcept>
 
 namespace tavik::host::kernel_api {
 namespace {
@@ -86,14 +87,16 @@ device_node *find_supply(const device_node *np, const std::string &name)
 	return np ? child_supply(np, prop.c_str()) : nullptr;
 }
 
-outcome gpio_get(const call &c, bool optional)
+outcome gpio_get(const call &c, bool optional, bool legacy)
 {
 	outcome o;
 	if (!c.node) {
 		o.not_known = "the device has no device-tree node: gpiolib's lookup tables decide";
 		return o;
 	}
-	const std::optional<gpio_lookup> found = find_gpio(c.node, c.string);
+	std::optional<gpio_lookup> found = find_gpio(c.node, c.string);
+	if (found && !legacy && !found->needs_config.empty())
+		found.reset();
 	if (!found) {
 		// Board-file lookup tables come next; device-tree boards have none.
 		o.result = optional ? 0 : -ENOENT;
@@ -187,7 +190,76 @@ std::span<const battery_property> battery_properties()
 
 namespace {
 
-// The OCV tables' part of the result: 0, or the error that ends the call.
+battery_read read_of(const battery_property &p, device_node *battery, std::string property)
+{
+	battery_read r;
+	r.read.fn = find_function(p.reader);
+	r.read.node = battery;
+	r.read.property = std::move(property);
+	r.read.count = 2; // the min/max pairs; the scalar reads take no count
+	r.field = p.field;
+	r.when_absent = p.when_absent;
+	return r;
+}
+
+const battery_property &property_named(std::string_view name)
+{
+	for (const battery_property &p : battery_properties())
+		if (p.property == name)
+			return p;
+	throw std::logic_error("no battery property " + std::string(name));
+}
+
+// The OCV reads: the count, the temperatures, then each table, as far as the
+// kernel goes.
+void ocv_reads(device_node *battery, std::vector<battery_read> &out)
+{
+	out.push_back(
+		read_of(property_named("ocv-capacity-celsius"), battery, "ocv-capacity-celsius"));
+	const int len = of_property_count_u32_elems(battery, "ocv-capacity-celsius");
+	if ((len < 0 && len != -EINVAL) || len > 20)
+		return;
+	if (len > 0) {
+		battery_read temps = out.back();
+		temps.read.fn = find_function("of_property_read_u32_array");
+		temps.read.count = static_cast<std::uint64_t>(len);
+		out.push_back(temps);
+	}
+	const battery_property &table = property_named("ocv-capacity-table-<n>");
+	for (int index = 0; index < len; index++) {
+		const std::string name = "ocv-capacity-table-" + std::to_string(index);
+		out.push_back(read_of(table, battery, name));
+		int size = 0;
+		if (!of_get_property(battery, name.c_str(), &size) || !size)
+			return;
+	}
+	out.push_back(
+		read_of(property_named("resistance-temp-table"), battery, "resistance-temp-table"));
+}
+
+} // namespace
+
+std::vector<battery_read> battery_reads(device_node *battery)
+{
+	std::vector<battery_read> out;
+	const auto all = battery_properties();
+	out.push_back(read_of(all.front(), battery, "compatible"));
+	const char *kind = nullptr;
+	if (fwnode_property_read_string(of_fwnode_handle(battery), "compatible", &kind) ||
+	    std::string_view(kind) != "simple-battery")
+		return out;
+	for (const battery_property &p : all.subspan(1)) {
+		if (p.property.starts_with("ocv-") || p.property == "resistance-temp-table")
+			break;
+		out.push_back(read_of(p, battery, std::string(p.property)));
+	}
+	ocv_reads(battery, out);
+	return out;
+}
+
+namespace {
+
+// The OCV tables' share of the result: 0, or the error that ends the call.
 int ocv_tables(device_node *battery)
 {
 	const int len = of_property_count_u32_elems(battery, "ocv-capacity-celsius");

@@ -110,8 +110,10 @@ outcome run_strings(const entry &e, string_thunk t, const call &c)
 	}
 	static const char untouched_text[] = "untouched";
 	const std::size_t room = e.fn.what == kind::strings ? c.count : 1;
-	// A negative index makes the kernel store every string: room for all.
-	std::vector<const char *> slots(string_count(c) + room + 1, untouched_text);
+	// No call stores more pointers than the property has strings (a
+	// negative index makes the kernel store all of them), whatever the
+	// count passed.
+	std::vector<const char *> slots(string_count(c) + 1, untouched_text);
 	o.result = t(c, slots.data());
 	o.log = log_since(before);
 	std::size_t stored = 0;

@@ -50,6 +50,58 @@ constexpr arg d_con_flags[] = { device, con_id, flags };
 constexpr arg d_con_i_flags[] = { device, con_id, index, flags };
 constexpr arg d_supply[] = { device, supply };
 constexpr arg psy_out[] = { node, output };
+constexpr arg n_p_cells_i_o[] = { node, property, cells_name, index, output };
+constexpr arg f_p_cells_c_i_o[] = { fwnode, property, cells_name, count, index, output };
+constexpr arg n_compat_child[] = { node, compatible };
+constexpr arg f_con_i_flags_label[] = { fwnode, con_id, index, flags, label };
+constexpr arg d_f_con_i_flags_label[] = { device, fwnode, con_id, index, flags, label };
+
+// fwnode_property_get_reference_args: the referenced node in @node, its
+// arguments in @values; args NULL when the call's output is.
+outcome reference_args(const call &c)
+{
+	const std::size_t before = log_records().size();
+	struct fwnode_reference_args args {};
+	outcome o;
+	o.result = fwnode_property_get_reference_args(
+		of_fwnode_handle(c.node), c_str(c.property), c_str(c.string),
+		static_cast<unsigned int>(c.count), static_cast<unsigned int>(c.index),
+		c.output_null ? nullptr : &args);
+	std::vector<log_record> all = log_records();
+	o.log.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+		     all.end());
+	if (o.result || c.output_null)
+		return o;
+	o.node = to_of_node(args.fwnode);
+	o.output_written = true;
+	for (unsigned int i = 0; i < args.nargs; i++)
+		o.values.push_back({ args.args[i], false });
+	return o;
+}
+constexpr arg n_p_c_i_o[] = { node, property, count, index, output };
+
+// A phandle list entry with its arguments: the provider in @node (one
+// reference), the argument cells in @values; out_args NULL when the call's
+// output is.
+outcome phandle_args(const call &c, const char *cells_name, int cell_count)
+{
+	const std::size_t before = log_records().size();
+	struct of_phandle_args args {};
+	outcome o;
+	o.result = __of_parse_phandle_with_args(c.node, c_str(c.property), cells_name, cell_count,
+						static_cast<int>(c.index),
+						c.output_null ? nullptr : &args);
+	std::vector<log_record> all = log_records();
+	o.log.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+		     all.end());
+	if (o.result || c.output_null)
+		return o;
+	o.node = args.np;
+	o.output_written = true;
+	for (int i = 0; i < args.args_count; i++)
+		o.values.push_back({ args.args[i], false });
+	return o;
+}
 
 // The NULL-or-buffer each thunk passes on.
 template <typename T>
@@ -201,7 +253,7 @@ std::vector<entry> generic_integer_reads()
 	// as long as the table.
 #define GENERIC(W)                                                                                 \
 	integers(dev ? "device_property_read_u" #W : "fwnode_property_read_u" #W, one_s, api,      \
-		 W / 8, false, true,                                                               \
+		 (W) / 8, false, true,                                                             \
 		 [](const call &c, void *o) {                                                      \
 			 struct device d = as_device(c);                                           \
 			 return dev ? device_property_read_u##W(&d, c_str(c.property),             \
@@ -211,7 +263,7 @@ std::vector<entry> generic_integer_reads()
 		 }),                                                                               \
 		integers(dev ? "device_property_read_u" #W "_array"                                \
 			     : "fwnode_property_read_u" #W "_array",                               \
-			 many_s, api, W / 8, false, false, [](const call &c, void *o) {            \
+			 many_s, api, (W) / 8, false, false, [](const call &c, void *o) {          \
 				 struct device d = as_device(c);                                   \
 				 return dev ? device_property_read_u##W##_array(                   \
 						      &d, c_str(c.property), as<u##W>(o), c.count) \
@@ -424,6 +476,14 @@ std::vector<entry> node_functions()
 			[](const call &c) -> void * {
 				return of_get_child_by_name(c.node, c_str(c.string));
 			}),
+		node_fn("of_get_compatible_child", n_compat_child, of, false,
+			[](const call &c) -> void * {
+				return of_get_compatible_child(c.node, c_str(c.compatible));
+			}),
+		{ { "fwnode_property_get_reference_args", f_p_cells_c_i_o, kind::node, fw, 8, false,
+		    false, false },
+		  consumer_thunk(reference_args),
+		  true },
 		node_fn("of_find_compatible_node", from_type_compat, of, false,
 			[](const call &c) -> void * {
 				return of_find_compatible_node(of_node_get(c.from), c_str(c.string),
@@ -473,6 +533,19 @@ std::vector<entry> node_functions()
 				return device_get_next_child_node(
 					&d, of_fwnode_handle(of_node_get(c.from)));
 			}),
+		{ { "of_parse_phandle_with_args", n_p_cells_i_o, kind::node, of, 4, false, false,
+		    true },
+		  consumer_thunk([](const call &c) {
+			  // No cells name: entries without arguments.
+			  return phandle_args(c, c_str(c.string), c.string ? -1 : 0);
+		  }),
+		  true },
+		{ { "of_parse_phandle_with_fixed_args", n_p_c_i_o, kind::node, of, 4, false, false,
+		    true },
+		  consumer_thunk([](const call &c) {
+			  return phandle_args(c, nullptr, static_cast<int>(c.count));
+		  }),
+		  true },
 		{ { "of_find_property", n_p_o, kind::property, of, 0, false, false, false },
 		  property_thunk([](const call &c, int *lenp) -> const void * {
 			  return of_find_property(c.node, c_str(c.property), lenp);
@@ -493,16 +566,22 @@ std::vector<entry> consumers()
 	// configure the line.
 	for (const char *name : { "gpiod_get", "devm_gpiod_get" })
 		out.push_back(consumer(name, d_con_flags, kind::lookup,
-				       [](const call &c) { return gpio_get(c, false); }));
+				       [](const call &c) { return gpio_get(c, false, true); }));
 	for (const char *name : { "gpiod_get_optional", "devm_gpiod_get_optional" })
 		out.push_back(consumer(name, d_con_flags, kind::lookup,
-				       [](const call &c) { return gpio_get(c, true); }));
+				       [](const call &c) { return gpio_get(c, true, true); }));
 	for (const char *name : { "gpiod_get_index", "devm_gpiod_get_index" })
 		out.push_back(consumer(name, d_con_i_flags, kind::lookup,
-				       [](const call &c) { return gpio_get(c, false); }));
+				       [](const call &c) { return gpio_get(c, false, true); }));
 	for (const char *name : { "gpiod_get_index_optional", "devm_gpiod_get_index_optional" })
 		out.push_back(consumer(name, d_con_i_flags, kind::lookup,
-				       [](const call &c) { return gpio_get(c, true); }));
+				       [](const call &c) { return gpio_get(c, true, true); }));
+	// The fwnode forms try the two ordinary names only (no legacy names);
+	// the node looked at is the fwnode argument's.
+	out.push_back(consumer("fwnode_gpiod_get_index", f_con_i_flags_label, kind::lookup,
+			       [](const call &c) { return gpio_get(c, false, false); }));
+	out.push_back(consumer("devm_fwnode_gpiod_get_index", d_f_con_i_flags_label, kind::lookup,
+			       [](const call &c) { return gpio_get(c, false, false); }));
 	// The regulator core: only the ordinary get falls back to the dummy.
 	for (const char *name :
 	     { "regulator_get", "devm_regulator_get", "devm_regulator_get_enable" })
@@ -521,10 +600,10 @@ std::vector<entry> consumers()
 std::vector<entry> build()
 {
 	std::vector<entry> all;
-	for (auto part : { of_integer_reads(), generic_integer_reads<family::fwnode>(),
-			   generic_integer_reads<family::device>(), of_string_reads(),
-			   counts_and_tests(), node_functions(), consumers() })
-		all.insert(all.end(), part.begin(), part.end());
+	for (auto group : { of_integer_reads(), generic_integer_reads<family::fwnode>(),
+			    generic_integer_reads<family::device>(), of_string_reads(),
+			    counts_and_tests(), node_functions(), consumers() })
+		all.insert(all.end(), group.begin(), group.end());
 	std::ranges::sort(all, {}, [](const entry &e) { return e.fn.name; });
 	return all;
 }
@@ -538,6 +617,7 @@ const std::vector<entry> &table()
 std::vector<function> functions_of(const std::vector<entry> &all)
 {
 	std::vector<function> out;
+	out.reserve(all.size());
 	for (const entry &e : all)
 		out.push_back(e.fn);
 	return out;

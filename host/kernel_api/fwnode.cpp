@@ -210,7 +210,7 @@ struct fwnode_handle *fwnode_get_named_child_node(const struct fwnode_handle *fw
 {
 	if (IS_ERR_OR_NULL(fwnode))
 		return nullptr;
-	struct device_node *child;
+	struct device_node *child = nullptr;
 
 	for_each_available_child_of_node(to_of_node(fwnode), child)
 		if (of_node_name_eq(child, childname))
@@ -274,7 +274,7 @@ struct fwnode_handle *device_get_named_child_node(const struct device *dev, cons
 
 unsigned int device_get_child_node_count(const struct device *dev)
 {
-	struct fwnode_handle *child;
+	struct fwnode_handle *child = nullptr;
 	unsigned int count = 0;
 
 	device_for_each_child_node(dev, child)

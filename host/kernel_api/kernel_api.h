@@ -9,6 +9,13 @@
 // stores.  The calls run through the host's own implementation of each
 // function under its kernel name (host/kernel_api/linux_of.h), so a result
 // here is the result a host C caller gets.
+//
+//	call c;
+//	c.fn = find_function("of_property_read_s32");
+//	c.node = np; // a node of the live tree, or nullptr
+//	c.property = "temp-offset";
+//	const outcome o = evaluate(c);
+//	// o.result 0 or -errno; o.values[0].text() "-200" when stored
 #pragma once
 
 #include "host/device_tree.h"
@@ -47,6 +54,8 @@ enum class arg : std::uint8_t {
 	con_id,	    // const char *: a gpio connection id (NULL: "gpios"/"gpio")
 	supply,	    // const char *: a regulator supply name
 	flags,	    // gpio flags: no effect on what is looked up
+	label,	    // a gpio's label: no effect on what is looked up
+	cells_name, // const char *: the provider's "#...-cells" property (NULL: none)
 };
 
 // What a call reads and what its return value means.
@@ -59,7 +68,9 @@ enum class kind : std::uint8_t {
 	presence,   // returns bool: the property exists
 	property,   // returns a pointer to the property or its value, NULL when absent;
 		    // stores the length through output (of_find_property's lenp) if given
-	node,	    // returns a node holding one reference, NULL (or an ERR_PTR) when none
+	node,	    // returns a node holding one reference, NULL (or an ERR_PTR) when none;
+		    // of_parse_phandle_with_args and _fixed_args return 0 or -errno,
+		    // with the provider in outcome::node and its arguments in values
 	node_count, // returns how many children there are
 	node_test,  // returns bool about a node (available, compatible)
 	lookup,	    // gpio / regulator: whether the property naming a provider exists
@@ -115,7 +126,7 @@ struct call {
 	device_node *from = nullptr; // for walks: the previous node, or NULL
 	std::optional<std::string> property;
 	// The string argument of the function: string to match, type, compatible,
-	// name, path, con_id or supply, whichever it takes.
+	// name, path, con_id, supply or cells name, whichever it takes.
 	std::optional<std::string> string;
 	std::optional<std::string> compatible; // of_find_compatible_node's compat
 	std::uint64_t count = 1;	       // count (elements of the output)
@@ -168,7 +179,8 @@ outcome evaluate(const call &c);
 // "compatible" (fwnode_property_read_string) must be exactly
 // "simple-battery", else -ENODEV (a failed read of it ends the call with
 // its error).  Every field starts unset (-EINVAL, or INT_MIN/INT_MAX for the
-// temperature limits, NULL for tables) and a missing property leaves it so.
+// temperature limits, NULL for tables) and a missing or too short property
+// leaves it so.  The fields are int: a cell above INT_MAX reads negative.
 // A "samsung," compatible may be one of the static Samsung SDI batteries
 // (CONFIG_BATTERY_SAMSUNG_SDI): not known.  evaluate() of
 // power_supply_get_battery_info gives the battery node in @node, its first
@@ -182,6 +194,19 @@ struct battery_property {
 	bool fails_call;
 };
 std::span<const battery_property> battery_properties();
+
+// The reads power_supply_get_battery_info() makes on @battery (the node
+// behind "monitored-battery"), in its order, as calls to evaluate(): one row
+// each.  The OCV tables are expanded to the "ocv-capacity-table-<n>" names
+// the count of "ocv-capacity-celsius" asks for, and the list stops where the
+// kernel stops: after the compatible when the battery is not a simple one,
+// after a count or table that fails the call.
+struct battery_read {
+	call read;
+	std::string_view field;	      // the battery_info field it fills
+	std::string_view when_absent; // what the field holds when the read fails
+};
+std::vector<battery_read> battery_reads(device_node *battery);
 
 // Where gpiod_get*() of Linux 6.1 finds a gpio for @con_id on @np, as
 // of_find_gpio() looks: "<con_id>-gpios", then "<con_id>-gpio" (NULL con_id:

@@ -23,14 +23,25 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include "host/device_tree.h" /* of_node_get(), declared there for C++ */
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
+
+/*
+ * Kernel C: NULL, casts between integers and pointers for error pointers,
+ * and declarations that C++ headers may repeat.
+ */
+/* NOLINTBEGIN(modernize-use-nullptr,performance-no-int-to-ptr) */
 
 typedef uint8_t u8;
 typedef uint16_t u16;
 typedef uint32_t u32;
 typedef uint64_t u64;
 typedef int32_t s32;
+typedef int64_t s64;
 
 struct property;
 struct fwnode_handle;
@@ -87,7 +98,9 @@ static inline struct device_node *dev_of_node(const struct device *dev)
 
 /* ---- drivers/of/base.c ---- */
 
+#ifndef __cplusplus
 struct device_node *of_node_get(struct device_node *node);
+#endif
 struct property *of_find_property(const struct device_node *np, const char *name, int *lenp);
 const void *of_get_property(const struct device_node *np, const char *name, int *lenp);
 bool of_node_name_eq(const struct device_node *np, const char *name);
@@ -99,6 +112,8 @@ struct device_node *of_get_next_child(const struct device_node *node, struct dev
 struct device_node *of_get_next_available_child(const struct device_node *node,
 						struct device_node *prev);
 struct device_node *of_get_child_by_name(const struct device_node *node, const char *name);
+struct device_node *of_get_compatible_child(const struct device_node *parent,
+					    const char *compatible);
 struct device_node *of_find_node_opts_by_path(const char *path, const char **opts);
 struct device_node *of_find_node_by_name(struct device_node *from, const char *name);
 struct device_node *of_find_node_by_phandle(uint32_t handle);
@@ -138,6 +153,7 @@ static inline bool of_property_read_bool(const struct device_node *np, const cha
 	return of_find_property(np, propname, NULL) != NULL;
 }
 
+/* Added after 6.1.0 and backported to the 6.1 stable series (6.1.195 has it). */
 static inline bool of_property_present(const struct device_node *np, const char *propname)
 {
 	return of_property_read_bool(np, propname);
@@ -263,16 +279,16 @@ static inline int of_parse_phandle_with_fixed_args(const struct device_node *np,
 }
 
 #define for_each_child_of_node(parent, child)                                                      \
-	for (child = of_get_next_child(parent, NULL); child != NULL;                               \
-	     child = of_get_next_child(parent, child))
+	for ((child) = of_get_next_child(parent, NULL); (child) != NULL;                           \
+	     (child) = of_get_next_child(parent, child))
 
 #define for_each_available_child_of_node(parent, child)                                            \
-	for (child = of_get_next_available_child(parent, NULL); child != NULL;                     \
-	     child = of_get_next_available_child(parent, child))
+	for ((child) = of_get_next_available_child(parent, NULL); (child) != NULL;                 \
+	     (child) = of_get_next_available_child(parent, child))
 
 static inline int of_get_child_count(const struct device_node *np)
 {
-	struct device_node *child;
+	struct device_node *child = NULL;
 	int num = 0;
 
 	for_each_child_of_node(np, child)
@@ -282,7 +298,7 @@ static inline int of_get_child_count(const struct device_node *np)
 
 static inline int of_get_available_child_count(const struct device_node *np)
 {
-	struct device_node *child;
+	struct device_node *child = NULL;
 	int num = 0;
 
 	for_each_available_child_of_node(np, child)
@@ -348,12 +364,12 @@ unsigned int device_get_child_node_count(const struct device *dev);
 /* ---- the inline wrappers of <linux/property.h> ---- */
 
 #define fwnode_for_each_child_node(fwnode, child)                                                  \
-	for (child = fwnode_get_next_child_node(fwnode, NULL); child;                              \
-	     child = fwnode_get_next_child_node(fwnode, child))
+	for ((child) = fwnode_get_next_child_node(fwnode, NULL); (child);                          \
+	     (child) = fwnode_get_next_child_node(fwnode, child))
 
 #define device_for_each_child_node(dev, child)                                                     \
-	for (child = device_get_next_child_node(dev, NULL); child;                                 \
-	     child = device_get_next_child_node(dev, child))
+	for ((child) = device_get_next_child_node(dev, NULL); (child);                             \
+	     (child) = device_get_next_child_node(dev, child))
 
 static inline bool fwnode_property_read_bool(const struct fwnode_handle *fwnode,
 					     const char *propname)
@@ -463,6 +479,8 @@ static inline int device_property_string_array_count(struct device *dev, const c
 {
 	return device_property_read_string_array(dev, propname, NULL, 0);
 }
+
+/* NOLINTEND(modernize-use-nullptr,performance-no-int-to-ptr) */
 
 #ifdef __cplusplus
 }

@@ -195,6 +195,18 @@ struct device_node *of_get_child_by_name(const struct device_node *node, const c
 	return of_node_get(tavik::host::child_by_name(node, name));
 }
 
+// The first child, in order, that of_device_is_compatible() scores.
+struct device_node *of_get_compatible_child(const struct device_node *parent,
+					    const char *compatible)
+{
+	struct device_node *child = nullptr;
+
+	for_each_child_of_node(parent, child)
+		if (of_device_is_compatible(child, compatible))
+			break;
+	return child;
+}
+
 struct device_node *of_find_node_opts_by_path(const char *path, const char **opts)
 {
 	const char *separator = std::strchr(path, ':');
@@ -242,7 +254,7 @@ int __of_parse_phandle_with_args(const struct device_node *np, const char *list_
 	const auto *cur = static_cast<const std::uint8_t *>(of_get_property(np, list_name, &size));
 	if (!cur)
 		return -ENOENT;
-	const std::uint8_t *end = cur + (size / 4) * 4;
+	const std::uint8_t *end = cur + static_cast<std::ptrdiff_t>(size / 4) * 4;
 	for (int at = 0; cur < end; at++) {
 		tavik::host::phandle_entry e {};
 		const int rc = tavik::host::next_entry(np, cells_name, cell_count, cur, end, e);
@@ -263,7 +275,7 @@ int __of_parse_phandle_with_args(const struct device_node *np, const char *list_
 		// As the kernel does, at most MAX_PHANDLE_ARGS arguments are kept.
 		const std::uint32_t kept = e.count < MAX_PHANDLE_ARGS ? e.count : MAX_PHANDLE_ARGS;
 		for (std::uint32_t i = 0; i < kept; i++)
-			out_args->args[i] = tavik::host::be32(e.args + 4 * i);
+			out_args->args[i] = tavik::host::be32(e.args + std::size_t { 4 } * i);
 		out_args->np = e.node;
 		out_args->args_count = static_cast<int>(kept);
 		return 0;

@@ -56,7 +56,8 @@ inline const char *c_str(const std::optional<std::string> &s)
 outcome run(const entry &e, const call &c);
 
 // The lookups (consumers.cpp).
-outcome gpio_get(const call &c, bool optional);
+// @legacy: of_find_gpio's fallbacks for legacy names are tried too.
+outcome gpio_get(const call &c, bool optional, bool legacy);
 outcome regulator_get(const call &c, bool optional);
 outcome battery_info(const call &c);
 

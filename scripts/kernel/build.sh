@@ -4,7 +4,8 @@
 # last line.
 #
 # usage: scripts/kernel/build.sh [DIR]   (download folder, default build/kernel)
-# With TAVIK_TEST_MODULE=1 it also builds tests/kernel/tavik_test.ko.
+# With TAVIK_TEST_MODULE=1 it builds the test build of tavik.ko (with the
+# log mask hooks, TAVIK_TEST_HOOKS=y) and tests/kernel/tavik_test.ko.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,9 +24,12 @@ tavik_make() {
 	[ "$status" -eq 0 ] || { echo "build: make in $dir failed ($status)" >&2; exit 1; }
 }
 
-tavik_make "$root/kernel"
 if [ "${TAVIK_TEST_MODULE:-0}" = 1 ]; then
+	tavik_make "$root/kernel" TAVIK_TEST_HOOKS=y
 	tavik_make "$root/tests/kernel" KBUILD_EXTRA_SYMBOLS="$root/kernel/Module.symvers"
+	"$root/scripts/kernel/footprint.sh" --test-hooks "$root/kernel/tavik.ko" >&2
+else
+	tavik_make "$root/kernel"
+	"$root/scripts/kernel/footprint.sh" "$root/kernel/tavik.ko" >&2
 fi
-"$root/scripts/kernel/footprint.sh" "$root/kernel/tavik.ko" >&2
 echo "$headers"

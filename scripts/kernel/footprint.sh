@@ -2,9 +2,11 @@
 # Checks that a built tavik module carries nothing a kernel module must not
 # and exports exactly what it should.
 #
-# usage: scripts/kernel/footprint.sh tavik.ko
+# usage: scripts/kernel/footprint.sh [--test-hooks] tavik.ko
 #        scripts/kernel/footprint.sh --object OBJECT.o   (compiled code only:
 #        the symbol and section checks, no exports or metadata)
+#   --test-hooks  a test build (TAVIK_TEST_HOOKS=y): tavik_set_log_mask and
+#                 tavik_log_mask are exported too, GPL-only
 #
 # - every undefined symbol is one of the kernel services the readers call
 #   (no C++ runtime: no _Z..., __cxa_*, __gxx_*, atexit, operator new or
@@ -12,15 +14,16 @@
 # - no .init_array, .ctors or .eh_frame section (constructors the loader
 #   never runs, unwind tables nothing reads);
 # - no module init or exit routine;
-# - exactly the 22 tavik_read_* exports, none GPL-only, none namespaced;
+# - exactly the 22 tavik_read_* exports, none GPL-only, none namespaced
+#   (and the two test hooks, GPL-only, in a test build);
 # - modinfo: name tavik, licence "GPL v2", a one-line description.
 set -eu
 
-object=0
-if [ "${1:-}" = "--object" ]; then
-	object=1
-	shift
-fi
+object=0 hooks=""
+case "${1:-}" in
+--object) object=1 && shift ;;
+--test-hooks) hooks="tavik_set_log_mask tavik_log_mask" && shift ;;
+esac
 [ $# -eq 1 ] || { echo "usage: $0 [--object] FILE" >&2; exit 2; }
 file=$1
 nm=${NM:-aarch64-linux-gnu-nm}
@@ -60,11 +63,11 @@ for routine in init_module cleanup_module; do
 done
 
 if [ "$object" -eq 0 ]; then
-	expected=$("$(dirname "$0")/reader-names.sh")
+	expected="$("$(dirname "$0")/reader-names.sh") $hooks"
 	exports=$(echo "$defined" | sed -n 's/^__ksymtab_//p' | sort)
 	want=$(printf '%s\n' $expected | sort)
 	if [ "$exports" != "$want" ]; then
-		fail "exports differ from the 22 readers:"
+		fail "exports differ from the 22 readers${hooks:+ and the test hooks}:"
 		printf '%s\n' "$want" >"${TMPDIR:-/tmp}/tavik-want.$$"
 		printf '%s\n' "$exports" | diff "${TMPDIR:-/tmp}/tavik-want.$$" - >&2 || true
 		rm -f "${TMPDIR:-/tmp}/tavik-want.$$"
@@ -74,7 +77,9 @@ if [ "$object" -eq 0 ]; then
 	# namespace: every one must be a plain EXPORT_SYMBOL.
 	symvers=${SYMVERS:-$(dirname "$file")/Module.symvers}
 	if [ -f "$symvers" ]; then
-		awk -F '\t' '$4 != "EXPORT_SYMBOL" || $5 != "" {
+		awk -F '\t' -v hooks=" $hooks " '
+		index(hooks, " " $2 " ") && $4 == "EXPORT_SYMBOL_GPL" && $5 == "" { next }
+		$4 != "EXPORT_SYMBOL" || $5 != "" {
 			printf "footprint: %s is exported as %s%s\n", $2, $4, \
 				($5 != "" ? " in namespace " $5 : "")
 			bad = 1

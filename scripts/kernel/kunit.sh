@@ -1,7 +1,8 @@
 #!/bin/sh
 # The KUnit run: for each debug kernel (scripts/kernel/debug-kernel.sh: gcc
-# with KASAN, clang with the shadow call stack and kCFI) builds tavik.ko and
-# tavik_kunit.ko against it, boots it under QEMU with the case fixtures in
+# with KASAN, clang with the shadow call stack and kCFI) builds a test build
+# of tavik.ko (TAVIK_TEST_HOOKS=y: the log mask hooks) and tavik_kunit.ko
+# against it, boots it under QEMU with the case fixtures in
 # the board's device tree, and prints the suite's KTAP results.  A run fails
 # on any failed row, on a row missing from the results, and on a kernel log
 # that shows a KASAN report, a bad node release or any other kernel error.
@@ -39,7 +40,6 @@ kmodule() {
 # initramfs KERNEL DIR: DIR/initramfs.cpio.gz with busybox, /init and both modules.
 initramfs() {
 	kernel=$1 build=$2
-	"$root/scripts/kernel/log-tag.sh" "$build/tavik/tavik.ko" >"$build/log_tag"
 	cat >"$build/initramfs.list" <<-LIST
 		dir /dev 0755 0 0
 		nod /dev/console 0600 0 0 c 5 1
@@ -47,7 +47,6 @@ initramfs() {
 		file /bin/busybox $downloads/busybox.bin 0755 0 0
 		file /init $root/tests/kunit/init.sh 0755 0 0
 		file /init-lib.sh $root/tests/kernel/init-lib.sh 0644 0 0
-		file /log_tag $build/log_tag 0644 0 0
 		file /tavik.ko $build/tavik/tavik.ko 0644 0 0
 		file /tavik_kunit.ko $build/kunit/tavik_kunit.ko 0644 0 0
 	LIST
@@ -118,11 +117,12 @@ for compiler in $compilers; do
 	mkdir -p "$dir/tavik" "$dir/kunit"
 	cp "$root/kernel/Kbuild" "$root/kernel/exports.c" "$dir/tavik/"
 	cp "$root"/tests/kunit/Kbuild "$root"/tests/kunit/*.[ch] "$dir/kunit/"
-	kmodule "$tree" "$dir/tavik"
+	kmodule "$tree" "$dir/tavik" TAVIK_TEST_HOOKS=y
 	kmodule "$tree" "$dir/kunit" KBUILD_EXTRA_SYMBOLS="$dir/tavik/Module.symvers"
 	# KASAN instruments the gcc module (sanitizer calls, constructors for
-	# its globals), so the shipped footprint is checked on the clang one.
-	[ "$compiler" = gcc ] || "$root/scripts/kernel/footprint.sh" "$dir/tavik/tavik.ko"
+	# its globals), so the footprint is checked on the clang one: a test
+	# build, the shipped one and the two log mask hooks.
+	[ "$compiler" = gcc ] || "$root/scripts/kernel/footprint.sh" --test-hooks "$dir/tavik/tavik.ko"
 
 	cpu=cortex-a57
 	[ "$compiler" = gcc ] || cpu=max,pauth-impdef=on

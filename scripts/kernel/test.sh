@@ -69,8 +69,6 @@ cp "$work/busybox.bin" "$work/initramfs/bin/busybox"
 cp "$root/tests/kernel/init.sh" "$work/initramfs/init"
 cp "$root/tests/kernel/init-lib.sh" "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" \
 	"$work/initramfs/"
-# Where tavik_log_tag sits: its section's name and its offset there.
-"$root/scripts/kernel/log-tag.sh" "$root/kernel/tavik.ko" >"$work/initramfs/log_tag"
 echo "gen_seed=$seed gen_calls=$calls" >"$work/initramfs/gen_args"
 # Without a /dev/console node the kernel starts /init with no console; the
 # init script reopens it from devtmpfs, so the node only spares a warning.

@@ -4,7 +4,7 @@
 // Constant-initialised: no constructor runs at load.  Every debug class off.
 struct log_tag tavik_log_tag = { "tavik", TAVIK_LOG_DEFAULT_MASK };
 
-#if !defined(__KERNEL__) || defined(CONFIG_TAVIK_TEST_HOOKS)
+#if !defined(__KERNEL__) || defined(TAVIK_TEST_HOOKS)
 void tavik_set_log_mask(uint32_t mask)
 {
 	__atomic_store_n(&tavik_log_tag.level, mask, __ATOMIC_RELAXED);

@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
  * tavik's own log tag.  It is module data, not exported: drivers never see
- * it.  The module only reads it; a test harness or a debugger may change
- * @level at any time, so every message reads it afresh.
+ * it.  The readers only read it; the host tool, a test build's tests (through
+ * tavik_set_log_mask()) or a debugger may change @level at any time, so every
+ * message reads it afresh.
  */
 #ifndef TAVIK_LOG_LOG_TAG_H
 #define TAVIK_LOG_LOG_TAG_H
@@ -20,8 +21,8 @@ extern struct log_tag tavik_log_tag;
 
 /*
  * Sets and reads the tag's level mask from outside the module's readers: the
- * host tool, and tests.  Built on the host always, in the kernel only with
- * CONFIG_TAVIK_TEST_HOOKS.
+ * host tool, and tests.  Built on the host always, in the kernel only in a
+ * test build (TAVIK_TEST_HOOKS, see kernel/Kbuild), which exports them.
  */
 void tavik_set_log_mask(uint32_t mask);
 uint32_t tavik_log_mask(void);

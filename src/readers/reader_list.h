@@ -38,6 +38,9 @@
 	X(str2int, STR2INT, value, int32_t, int32_t)                                               \
 	X(string_array, STRING_ARRAY, table, int32_t, uint32_t)
 
+/* What every reader's C function name starts with. */
+#define TAVIK_READER_PREFIX "tavik_read_"
+
 #define TAVIK_READER_ARGS(shape, data, number, row, col, out)                                      \
 	TAVIK_READER_ARGS_##shape(data, number, row, col, out)
 #define TAVIK_READER_ARGS_value(data, number, row, col, out) data, number

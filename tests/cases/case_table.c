@@ -185,6 +185,9 @@ const struct tavik_case tavik_cases[] = {
 	/* Counts and the shape check. */
 	{ "u32 count 6 as 3 rows of 2", CASE_U32_COUNT, TAG, NUMBERS, .prop = "six-cells", .row = 3,
 	  .col = 2, .result = 6 },
+	/* One element is the smallest count a table can have. */
+	{ "u32 count of one cell as 1 row of 1", CASE_U32_COUNT, TAG, NUMBERS, .prop = "one-cell",
+	  .row = 1, .col = 1, .result = 1 },
 	{ "u32 count 6 within 10 rows of 3", CASE_U32_COUNT, TAG, NUMBERS, .prop = "six-cells",
 	  .row = 10, .col = 3, .result = 6 },
 	{ "u32 count 6 above 2 rows of 2", CASE_U32_COUNT, TAG, NUMBERS, .prop = "six-cells",
@@ -218,6 +221,8 @@ const struct tavik_case tavik_cases[] = {
 	  .log = { E("tag or np or prop is null") } },
 	{ "count strings 4 as 2 rows of 2", CASE_COUNT_STRINGS, TAG, STRINGS, .prop = "four",
 	  .row = 2, .col = 2, .result = 4 },
+	{ "count strings of one string as 1 row of 1", CASE_COUNT_STRINGS, TAG, STRINGS,
+	  .prop = "model", .row = 1, .col = 1, .result = 1 },
 	{ "count strings counts an empty string", CASE_COUNT_STRINGS, TAG, STRINGS, .prop = "gap",
 	  .row = 3, .col = 1, .result = 3 },
 	{ "count strings 3 above 1 row of 2", CASE_COUNT_STRINGS, TAG, STRINGS, .prop = "list",
@@ -265,6 +270,9 @@ const struct tavik_case tavik_cases[] = {
 	  .row = 3, .col = 1, .result = 3, .data = { 10, 20, 30, U32_UNTOUCHED } },
 	{ "string array as 3 rows of 2", CASE_STRING_ARRAY, TAG, TEXT, .prop = "table-six",
 	  .slots = 6, .row = 3, .col = 2, .result = 6, .data = { 1, 2, 3, 4, 5, 6 } },
+	{ "string array of one text as 1 row of 1", CASE_STRING_ARRAY, TAG, TEXT,
+	  .prop = "table-one", .slots = 2, .row = 1, .col = 1, .result = 1,
+	  .data = { 450, U32_UNTOUCHED } },
 	{ "string array above the limit", CASE_STRING_ARRAY, TAG, TEXT, .prop = "table", .slots = 2,
 	  .row = 1, .col = 2, .result = -22, .data = { U32_UNTOUCHED, U32_UNTOUCHED },
 	  .log = { E("drv: prop table length read fail") } },

@@ -7,7 +7,10 @@
 // from SEED ("case g<i> ..."); TREE.dtb must then hold the subtree generated
 // from the same seed beside the case fixtures.
 #include "gen.h"
+#include "host/kernel_log.h"
 #include "host_env.h"
+#include "printk_formats.h"
+#include "src/dt/kernel_services.h"
 
 #include <cerrno>
 #include <climits>
@@ -34,6 +37,19 @@ void print(const std::vector<std::string> &lines)
 		std::cout << line << '\n';
 }
 
+// Case f0: the line the transcript module prints with the kernel's printk,
+// printed through the host's stand-in for it.
+std::vector<std::string> printk_formats(const tavik::host::device_tree &tree)
+{
+	std::vector<std::string> lines { std::string("<6>") + TAVIK_PRINTK_CASE };
+	tavik::host::clear_log();
+	_printk("\0016" TAVIK_PRINTK_FORMATS, // KERN_INFO, as pr_info() writes it
+		TAVIK_PRINTK_ARGS(tree.find_node(TAVIK_PRINTK_NODE), tree.find_node("/")));
+	for (const auto &record : tavik::host::take_log())
+		lines.push_back(tavik::host::dmesg_line(record));
+	return lines;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,6 +64,7 @@ int main(int argc, char **argv)
 		const tavik::cases::host_fixture fixture(argv[1]);
 		for (unsigned int i = 0; i < tavik_case_count; i++)
 			print(fixture.transcript(i));
+		print(printk_formats(fixture.tree()));
 		if (argc != 4)
 			return 0;
 		auto tree = std::make_unique<tavik_gen_tree>();

@@ -245,7 +245,7 @@ void tavik_gen_make_call(const struct tavik_gen_tree *tree, unsigned int index,
 	c->slots = TAVIK_CASE_SLOTS;
 	pick_arguments(&rng, c, args, sizeof(args));
 
-	fn = tavik_case_function(c) + sizeof("tavik_read_") - 1;
+	fn = tavik_case_function(c) + sizeof(TAVIK_READER_PREFIX) - 1;
 	snprintf(call->name, sizeof(call->name), "%s %s %s%s%s%s mask 0x%x", fn,
 		 c->where ? c->where : "(null)", c->prop ? c->prop : "(null)", args[0] ? " " : "",
 		 args, c->null_data ? " null-out" : "", c->level);

@@ -81,9 +81,55 @@ TEST_F(HostTreeLog, FormatsLikeTheKernel)
 		{ one("%c%c 100%%", 'o', 'k'), "ok 100%" },
 		{ one("ab%nc", nullptr), "ab" }, // unsupported conversion: the text ends
 		{ one("tail %"), "tail " },
+		{ one("%dl|", 5), "5l|" }, // a length after the type is text
+		{ one("%Lu %Ld|", 1ULL << 40, -(1LL << 40)), "1099511627776 -1099511627776|" },
+		{ one("a%Zub", size_t { 7 }), "a" }, // 6.1 no longer knows %Z
 	};
 	for (const row &r : rows)
 		EXPECT_EQ(r.got, r.expected);
+}
+
+// The kernel prints NULL and ERR_PTR() values as they are, 16 hex digits;
+// any other pointer it hashes, which the host cannot, so it prints the
+// pointer as the kernel does with no_hash_pointers.  An extension's letters
+// are consumed, and %pOF prints the node's path.
+TEST_F(HostTreeLog, PointersAndTheirExtensions)
+{
+	auto one = [](auto... args) {
+		_printk(args...);
+		std::vector<log_record> log = take_log();
+		return log.size() == 1 ? log[0].text : "<records>";
+	};
+	const void *null = nullptr;
+	const device_node *cells = fixture_tree().find_node("/cells");
+	struct row {
+		std::string got;
+		std::string expected;
+	} const rows[] = {
+		{ one("%p|", null), "0000000000000000|" },
+		{ one("%p|", reinterpret_cast<const void *>(-22L)), "ffffffffffffffea|" },
+		{ one("%p|", reinterpret_cast<const void *>(0xabc)), "0000000000000abc|" },
+		{ one("%6p|", reinterpret_cast<const void *>(0xabc)), "   abc|" },
+		{ one("%pS %d|", reinterpret_cast<const void *>(0xabc), 7), "0000000000000abc 7|" },
+		{ one("%pOF|", cells), "/cells|" },
+		{ one("%pOF|", fixture_tree().root()), "|" }, // the root's path is ""
+		{ one("%pOF %d|", null, 7), "(null) 7|" },
+	};
+	for (const row &r : rows)
+		EXPECT_EQ(r.got, r.expected);
+}
+
+TEST_F(HostTreeLog, ClearLogEmptiesTheLog)
+{
+	_printk("\0013first\n");
+	_printk("\0013open");
+	clear_log();
+	EXPECT_TRUE(log_records().empty());
+	// The open record went with the rest: a continuation starts a new one.
+	_printk("\001cnext\n");
+	const std::vector<log_record> log = take_log();
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_EQ(dmesg_line(log[0]), "<4>next");
 }
 
 TEST_F(HostTreeLog, LongOutputIsCutAt991BytesPrefixIncluded)

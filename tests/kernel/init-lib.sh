@@ -13,15 +13,7 @@ fail() {
 	poweroff -f
 }
 
-# Loads tavik.ko and sets log_tag_args to the test modules' parameters that
-# locate tavik_log_tag.  The tag is data, which /proc/kallsyms lists only
-# with CONFIG_KALLSYMS_ALL; its section's load address is in sysfs instead,
-# and /log_tag holds "<section> <offset>" as read from tavik.ko at build time.
+# Loads tavik.ko: a test build, whose log mask hooks the test modules use.
 load_tavik() {
-	echo 0 >/proc/sys/kernel/kptr_restrict
 	insmod /tavik.ko || fail "insmod tavik.ko"
-	read -r section offset </log_tag || fail "no /log_tag"
-	base=$(cat "/sys/module/tavik/sections/$section") || fail "no load address for $section"
-	case "$base" in 0x0000000000000000 | 0 | "") fail "load address of $section hidden" ;; esac
-	log_tag_args="log_tag_section=$base log_tag_offset=$offset"
 }

@@ -8,8 +8,8 @@ load_tavik
 
 dmesg -c >/dev/null
 read -r gen_args </gen_args || fail "no /gen_args"
-# shellcheck disable=SC2086 # both hold "name=value name=value"
-insmod /tavik_test.ko $log_tag_args $gen_args || fail "insmod tavik_test.ko"
+# shellcheck disable=SC2086 # "name=value name=value"
+insmod /tavik_test.ko $gen_args || fail "insmod tavik_test.ko"
 # The log is a few MB and the serial console slow: send it compressed.
 echo "@@tavik-transcript-begin"
 dmesg -r -s 33554432 | gzip -1 | base64

@@ -7,17 +7,19 @@
  * transcript is compared with the one the host device tree gives for the
  * same rows.
  *
- * Some rows run under another log mask: the log tag's address comes in as
- * module parameters (kernel_env.h).  Without them the module refuses to load.
+ * Some rows run under another log mask, set through the hooks of a test
+ * build of tavik.ko (kernel_env.h).
  */
 #include <linux/kernel.h>
 #include <linux/module.h>
 #include <linux/moduleparam.h>
+#include <linux/of.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
 
 #include "gen.h"
 #include "kernel_env.h"
+#include "printk_formats.h"
 #include "runner.h"
 
 static unsigned long long gen_seed;
@@ -45,15 +47,26 @@ static __printf(1, 2) void print(const char *fmt, ...)
 
 static struct tavik_case_env kernel_env;
 
+/* The formats the host's log stand-in must print as this kernel does. */
+static void print_formats(void)
+{
+	struct device_node *np = of_find_node_by_path(TAVIK_PRINTK_NODE);
+	struct device_node *root = of_find_node_by_path("/");
+
+	pr_info(TAVIK_PRINTK_CASE "\n");
+	pr_info(TAVIK_PRINTK_FORMATS, TAVIK_PRINTK_ARGS(np, root));
+	of_node_put(root);
+	of_node_put(np);
+}
+
 static int __init tavik_test_init(void)
 {
 	unsigned int i;
 
-	if (!tavik_kernel_log_tag("tavik-test"))
-		return -EINVAL;
 	tavik_kernel_env(&kernel_env, print);
 	for (i = 0; i < tavik_case_count; i++)
 		tavik_print_case(i, &kernel_env);
+	print_formats();
 	if (!gen_calls)
 		return 0;
 	tavik_gen_make_tree(&gen_tree, gen_seed);

@@ -11,6 +11,7 @@
 #define STRS "/tavik-kapi/strs"
 #define NODES "/tavik-kapi/nodes"
 #define CHILD_A NODES "/child-a@1"
+#define PROVIDERS "/tavik-kapi/providers"
 
 #define ENOENT_ 2
 #define EINVAL_ 22
@@ -122,6 +123,12 @@ const struct kapi_case kapi_cases[] = {
 	  .node = INTS, .prop = "empty", .null_out = 1 },
 	{ .name = "fwnode u32 array, NULL buffer, absent", .fn = KAPI_FW_READ_U32_ARRAY,
 	  .node = INTS, .prop = "absent", .null_out = 1, .result = -EINVAL_ },
+	{ .name = "fwnode u32, NULL output counts too", .fn = KAPI_FW_READ_U32, .node = INTS,
+	  .prop = "three", .null_out = 1, .result = 3 },
+	{ .name = "u32 absent, NULL output untouched", .fn = KAPI_OF_READ_U32, .node = INTS,
+	  .prop = "absent", .null_out = 1, .result = -EINVAL_ },
+	{ .name = "variable u32 of empty, NULL output", .fn = KAPI_OF_READ_VARIABLE_U32_ARRAY,
+	  .node = INTS, .prop = "empty", .max = 4, .null_out = 1 },
 	{ .name = "fwnode count u16", .fn = KAPI_FW_COUNT_U16, .node = INTS, .prop = "shorts",
 	  .result = 3 },
 
@@ -155,6 +162,8 @@ const struct kapi_case kapi_cases[] = {
 	{ .name = "string array, room for five", .fn = KAPI_OF_READ_STRING_ARRAY, .node = STRS,
 	  .prop = "list", .count = 5, .result = 3, .stored = 3,
 	  .strs = { "alpha", "beta", "gamma" } },
+	{ .name = "string array with room for none", .fn = KAPI_OF_READ_STRING_ARRAY,
+	  .node = STRS, .prop = "list", .result = -ENODATA_ },
 	{ .name = "string array, NULL counts", .fn = KAPI_OF_READ_STRING_ARRAY, .node = STRS,
 	  .prop = "list", .null_out = 1, .result = 3 },
 	{ .name = "string array stores before failing", .fn = KAPI_OF_READ_STRING_ARRAY,
@@ -342,10 +351,102 @@ const struct kapi_case kapi_cases[] = {
 	  .text = "" },
 	{ .name = "compatible, no property", .fn = KAPI_OF_DEVICE_IS_COMPATIBLE,
 	  .node = NODES "/child-c", .text = "tavik-kapi,child" },
+
+	/* Whole-tree lookups by compatible, and phandles with arguments. */
+	{ .name = "compatible node, case ignored", .fn = KAPI_OF_FIND_COMPATIBLE_NODE,
+	  .text = "TAVIK-KAPI,GENERIC", .result = 1, .found = CHILD_A },
+	{ .name = "compatible node after the only one", .fn = KAPI_OF_FIND_COMPATIBLE_NODE,
+	  .from = CHILD_A, .text = "tavik-kapi,generic" },
+	{ .name = "phandle with arguments", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-ok", .text = "#kapi-cells", .index = 1, .stored = 2,
+	  .data = { 9, 10 },
+	  .found = PROVIDERS "/provider" },
+	{ .name = "phandle with arguments past the end", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-ok", .text = "#kapi-cells", .index = 2,
+	  .result = -ENOENT_ },
+	{ .name = "phandle with too few arguments", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-short", .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": #kapi-cells = 2 found 1" },
+	{ .name = "phandle whose provider has no cells", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-no-cells", .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": could not get #kapi-cells for " PROVIDERS "/plain" },
+	{ .name = "phandle with arguments naming no node", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-bad", .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": could not find phandle 2147483632" },
+	{ .name = "phandle with two fixed arguments",
+	  .fn = KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS, .node = PROVIDERS, .prop = "args-ok",
+	  .count = 2, .index = 1, .stored = 2,
+	  .data = { 9, 10 }, .found = PROVIDERS "/provider" },
+	{ .name = "phandle with fixed arguments, too few",
+	  .fn = KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS, .node = PROVIDERS, .prop = "args-short",
+	  .count = 2, .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": phandle provider needs 2, found 1" },
+
+	/* The remaining widths and forms. */
+	{ .name = "count u16", .fn = KAPI_OF_COUNT_U16_ELEMS, .node = INTS, .prop = "shorts",
+	  .result = 3 },
+	{ .name = "count u16 of five bytes", .fn = KAPI_OF_COUNT_U16_ELEMS, .node = INTS,
+	  .prop = "odd", .result = -EINVAL_, .log = NOT_MULTIPLE("odd", INTS, 2) },
+	{ .name = "u16 array", .fn = KAPI_OF_READ_U16_ARRAY, .node = INTS, .prop = "shorts",
+	  .count = 2, .stored = 2, .data = { 0x1122, 0x3344 } },
+	{ .name = "variable u8, too long", .fn = KAPI_OF_READ_VARIABLE_U8_ARRAY, .node = INTS,
+	  .prop = "bytes", .count = 1, .max = 2, .result = -EOVERFLOW_ },
+	{ .name = "variable u8 within bounds", .fn = KAPI_OF_READ_VARIABLE_U8_ARRAY, .node = INTS,
+	  .prop = "bytes", .count = 2, .max = 4, .result = 3, .stored = 3,
+	  .data = { 0x11, 0x22, 0x33 } },
+	{ .name = "fwnode u8", .fn = KAPI_FW_READ_U8, .node = INTS, .prop = "bytes", .stored = 1,
+	  .data = { 0x11 } },
+	{ .name = "fwnode u16 array", .fn = KAPI_FW_READ_U16_ARRAY, .node = INTS, .prop = "shorts",
+	  .count = 3, .stored = 3, .data = { 0x1122, 0x3344, 0x5566 } },
+	{ .name = "fwnode u64 array", .fn = KAPI_FW_READ_U64_ARRAY, .node = INTS, .prop = "u64",
+	  .count = 2, .stored = 2, .data = { 0x1122334455667788, (int64_t)0x99aabbccddeeff00 } },
+	{ .name = "fwnode u64 array, NULL buffer, twelve bytes", .fn = KAPI_FW_READ_U64_ARRAY,
+	  .node = INTS, .prop = "u64-odd", .null_out = 1, .result = -EINVAL_,
+	  .log = NOT_MULTIPLE("u64-odd", INTS, 8) },
+	{ .name = "fwnode count u8 of five bytes", .fn = KAPI_FW_COUNT_U8, .node = INTS,
+	  .prop = "odd", .result = 5 },
+	{ .name = "fwnode count u32", .fn = KAPI_FW_COUNT_U32, .node = INTS, .prop = "three",
+	  .result = 3 },
+	{ .name = "fwnode count u64", .fn = KAPI_FW_COUNT_U64, .node = INTS, .prop = "u64",
+	  .result = 2 },
+	{ .name = "fwnode bool of an empty property", .fn = KAPI_FW_READ_BOOL, .node = INTS,
+	  .prop = "empty", .result = 1 },
+	{ .name = "fwnode bool absent", .fn = KAPI_FW_READ_BOOL, .node = INTS, .prop = "absent" },
+	{ .name = "fwnode available: disabled", .fn = KAPI_FW_DEVICE_IS_AVAILABLE,
+	  .node = NODES "/child-b" },
+	{ .name = "fwnode available: okay", .fn = KAPI_FW_DEVICE_IS_AVAILABLE,
+	  .node = NODES "/child-c", .result = 1 },
+	{ .name = "fwnode available: NULL", .fn = KAPI_FW_DEVICE_IS_AVAILABLE },
+	{ .name = "fwnode next available child", .fn = KAPI_FW_NEXT_AVAILABLE_CHILD,
+	  .node = NODES, .from = CHILD_A, .result = 1, .found = NODES "/child-c" },
+	{ .name = "fwnode parent", .fn = KAPI_FW_GET_PARENT, .node = CHILD_A, .result = 1,
+	  .found = NODES },
+	{ .name = "fwnode parent of NULL", .fn = KAPI_FW_GET_PARENT },
+	{ .name = "compatible child", .fn = KAPI_OF_GET_COMPATIBLE_CHILD, .node = NODES,
+	  .text = "tavik-kapi,GENERIC", .result = 1, .found = CHILD_A },
+	{ .name = "compatible child, none", .fn = KAPI_OF_GET_COMPATIBLE_CHILD, .node = NODES,
+	  .text = "tavik-kapi,none" },
+	{ .name = "reference with arguments", .fn = KAPI_FW_REFERENCE_ARGS, .node = PROVIDERS,
+	  .prop = "args-ok", .text = "#kapi-cells", .index = 1, .stored = 2, .data = { 9, 10 },
+	  .found = PROVIDERS "/provider" },
+	{ .name = "reference with fixed arguments", .fn = KAPI_FW_REFERENCE_ARGS,
+	  .node = PROVIDERS, .prop = "args-ok", .count = 2, .stored = 2, .data = { 7, 8 },
+	  .found = PROVIDERS "/provider" },
+	{ .name = "reference with too few arguments", .fn = KAPI_FW_REFERENCE_ARGS,
+	  .node = PROVIDERS, .prop = "args-short", .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": #kapi-cells = 2 found 1" },
+	{ .name = "reference with arguments, absent", .fn = KAPI_FW_REFERENCE_ARGS,
+	  .node = PROVIDERS, .prop = "absent", .text = "#kapi-cells", .result = -ENOENT_ },
+	{ .name = "reference with arguments on a NULL fwnode", .fn = KAPI_FW_REFERENCE_ARGS,
+	  .prop = "args-ok", .text = "#kapi-cells", .result = -ENOENT_ },
+	{ .name = "string index -2 stores every string", .fn = KAPI_OF_READ_STRING_INDEX,
+	  .node = STRS, .prop = "list", .index = -2, .stored = 3,
+	  .strs = { "alpha", "beta", "gamma" } },
 };
+
 /* clang-format on */
 
-const unsigned int kapi_case_count = sizeof(kapi_cases) / sizeof(kapi_cases[0]);
+const unsigned int kapi_case_count = ARRAY_SIZE(kapi_cases);
 
 static const char *const fn_names[KAPI_FN_COUNT] = {
 	[KAPI_OF_READ_U8] = "of_property_read_u8",
@@ -400,6 +501,24 @@ static const char *const fn_names[KAPI_FN_COUNT] = {
 	[KAPI_OF_GET_AVAILABLE_CHILD_COUNT] = "of_get_available_child_count",
 	[KAPI_OF_DEVICE_IS_AVAILABLE] = "of_device_is_available",
 	[KAPI_OF_DEVICE_IS_COMPATIBLE] = "of_device_is_compatible",
+	[KAPI_OF_FIND_COMPATIBLE_NODE] = "of_find_compatible_node",
+	[KAPI_OF_PARSE_PHANDLE_WITH_ARGS] = "of_parse_phandle_with_args",
+	[KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS] = "of_parse_phandle_with_fixed_args",
+	[KAPI_OF_COUNT_U16_ELEMS] = "of_property_count_u16_elems",
+	[KAPI_OF_READ_U16_ARRAY] = "of_property_read_u16_array",
+	[KAPI_OF_READ_VARIABLE_U8_ARRAY] = "of_property_read_variable_u8_array",
+	[KAPI_FW_READ_U8] = "fwnode_property_read_u8",
+	[KAPI_FW_READ_U16_ARRAY] = "fwnode_property_read_u16_array",
+	[KAPI_FW_READ_U64_ARRAY] = "fwnode_property_read_u64_array",
+	[KAPI_FW_COUNT_U8] = "fwnode_property_count_u8",
+	[KAPI_FW_COUNT_U32] = "fwnode_property_count_u32",
+	[KAPI_FW_COUNT_U64] = "fwnode_property_count_u64",
+	[KAPI_FW_READ_BOOL] = "fwnode_property_read_bool",
+	[KAPI_FW_DEVICE_IS_AVAILABLE] = "fwnode_device_is_available",
+	[KAPI_FW_NEXT_AVAILABLE_CHILD] = "fwnode_get_next_available_child_node",
+	[KAPI_FW_GET_PARENT] = "fwnode_get_parent",
+	[KAPI_OF_GET_COMPATIBLE_CHILD] = "of_get_compatible_child",
+	[KAPI_FW_REFERENCE_ARGS] = "fwnode_property_get_reference_args",
 };
 
 const char *kapi_fn_name(enum kapi_fn fn)
@@ -438,6 +557,20 @@ const char *kapi_device_name(enum kapi_fn fn)
 		return "device_get_named_child_node";
 	case KAPI_FW_NEXT_CHILD:
 		return "device_get_next_child_node";
+	case KAPI_FW_READ_U8:
+		return "device_property_read_u8";
+	case KAPI_FW_READ_U16_ARRAY:
+		return "device_property_read_u16_array";
+	case KAPI_FW_READ_U64_ARRAY:
+		return "device_property_read_u64_array";
+	case KAPI_FW_COUNT_U8:
+		return "device_property_count_u8";
+	case KAPI_FW_COUNT_U32:
+		return "device_property_count_u32";
+	case KAPI_FW_COUNT_U64:
+		return "device_property_count_u64";
+	case KAPI_FW_READ_BOOL:
+		return "device_property_read_bool";
 	default:
 		return 0;
 	}

@@ -13,9 +13,14 @@
 #define TAVIK_TESTS_API_CASES_H
 
 #ifdef __KERNEL__
+#include <linux/kernel.h>
 #include <linux/types.h>
 #else
 #include <stdint.h>
+#endif
+#ifndef ARRAY_SIZE
+/* The kernel's, less its check that @a is an array. */
+#define ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
 #endif
 
 #ifdef __cplusplus
@@ -81,6 +86,26 @@ enum kapi_fn {
 	KAPI_OF_GET_AVAILABLE_CHILD_COUNT,
 	KAPI_OF_DEVICE_IS_AVAILABLE,
 	KAPI_OF_DEVICE_IS_COMPATIBLE,
+	KAPI_OF_FIND_COMPATIBLE_NODE, /* from .from, compatible .text */
+	/* cells name in .text; result, node in .found, arguments in .data */
+	KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
+	KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS, /* cell_count in .count */
+	KAPI_OF_COUNT_U16_ELEMS,
+	KAPI_OF_READ_U16_ARRAY,
+	KAPI_OF_READ_VARIABLE_U8_ARRAY,
+	KAPI_FW_READ_U8,
+	KAPI_FW_READ_U16_ARRAY,
+	KAPI_FW_READ_U64_ARRAY,
+	KAPI_FW_COUNT_U8,
+	KAPI_FW_COUNT_U32,
+	KAPI_FW_COUNT_U64,
+	KAPI_FW_READ_BOOL,
+	KAPI_FW_DEVICE_IS_AVAILABLE,
+	KAPI_FW_NEXT_AVAILABLE_CHILD,
+	KAPI_FW_GET_PARENT,
+	KAPI_OF_GET_COMPATIBLE_CHILD, /* compatible in .text */
+	/* nargs_prop in .text, nargs in .count; as the phandle rows */
+	KAPI_FW_REFERENCE_ARGS,
 	KAPI_FN_COUNT
 };
 

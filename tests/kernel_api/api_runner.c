@@ -30,11 +30,15 @@ static unsigned int width_of(enum kapi_fn fn)
 	switch (fn) {
 	case KAPI_OF_READ_U8:
 	case KAPI_OF_READ_U8_ARRAY:
+	case KAPI_OF_READ_VARIABLE_U8_ARRAY:
+	case KAPI_FW_READ_U8:
 	case KAPI_FW_READ_U8_ARRAY:
 		return 1;
 	case KAPI_OF_READ_U16:
+	case KAPI_OF_READ_U16_ARRAY:
 	case KAPI_OF_READ_VARIABLE_U16_ARRAY:
 	case KAPI_FW_READ_U16:
+	case KAPI_FW_READ_U16_ARRAY:
 		return 2;
 	case KAPI_OF_READ_U32:
 	case KAPI_OF_READ_S32:
@@ -51,6 +55,7 @@ static unsigned int width_of(enum kapi_fn fn)
 	case KAPI_OF_READ_VARIABLE_U64_ARRAY:
 	case KAPI_OF_READ_U64_INDEX:
 	case KAPI_FW_READ_U64:
+	case KAPI_FW_READ_U64_ARRAY:
 		return 8;
 	default:
 		return 0;
@@ -112,6 +117,20 @@ static int call_reads(const struct kapi_args *a, int device_form)
 			return device_property_present(&dev, p);
 		case KAPI_FW_CHILD_NODE_COUNT:
 			return (int)device_get_child_node_count(&dev);
+		case KAPI_FW_READ_U8:
+			return device_property_read_u8(&dev, p, a->out);
+		case KAPI_FW_READ_U16_ARRAY:
+			return device_property_read_u16_array(&dev, p, a->out, c->count);
+		case KAPI_FW_READ_U64_ARRAY:
+			return device_property_read_u64_array(&dev, p, a->out, c->count);
+		case KAPI_FW_COUNT_U8:
+			return device_property_count_u8(&dev, p);
+		case KAPI_FW_COUNT_U32:
+			return device_property_count_u32(&dev, p);
+		case KAPI_FW_COUNT_U64:
+			return device_property_count_u64(&dev, p);
+		case KAPI_FW_READ_BOOL:
+			return device_property_read_bool(&dev, p);
 		default:
 			break;
 		}
@@ -169,9 +188,9 @@ static int call_reads(const struct kapi_args *a, int device_form)
 	case KAPI_OF_PRESENT:
 		return of_property_present(a->np, p);
 	case KAPI_OF_FIND_PROPERTY:
-		return of_find_property(a->np, p, a->out) != NULL;
+		return !!of_find_property(a->np, p, a->out);
 	case KAPI_OF_GET_PROPERTY:
-		return of_get_property(a->np, p, a->out) != NULL;
+		return !!of_get_property(a->np, p, a->out);
 	case KAPI_FW_READ_U8_ARRAY:
 		return fwnode_property_read_u8_array(a->fw, p, a->out, c->count);
 	case KAPI_FW_READ_U16:
@@ -194,6 +213,28 @@ static int call_reads(const struct kapi_args *a, int device_form)
 		return fwnode_property_match_string(a->fw, p, c->text);
 	case KAPI_FW_PRESENT:
 		return fwnode_property_present(a->fw, p);
+	case KAPI_OF_COUNT_U16_ELEMS:
+		return of_property_count_u16_elems(a->np, p);
+	case KAPI_OF_READ_U16_ARRAY:
+		return of_property_read_u16_array(a->np, p, a->out, c->count);
+	case KAPI_OF_READ_VARIABLE_U8_ARRAY:
+		return of_property_read_variable_u8_array(a->np, p, a->out, c->count, c->max);
+	case KAPI_FW_READ_U8:
+		return fwnode_property_read_u8(a->fw, p, a->out);
+	case KAPI_FW_READ_U16_ARRAY:
+		return fwnode_property_read_u16_array(a->fw, p, a->out, c->count);
+	case KAPI_FW_READ_U64_ARRAY:
+		return fwnode_property_read_u64_array(a->fw, p, a->out, c->count);
+	case KAPI_FW_COUNT_U8:
+		return fwnode_property_count_u8(a->fw, p);
+	case KAPI_FW_COUNT_U32:
+		return fwnode_property_count_u32(a->fw, p);
+	case KAPI_FW_COUNT_U64:
+		return fwnode_property_count_u64(a->fw, p);
+	case KAPI_FW_READ_BOOL:
+		return fwnode_property_read_bool(a->fw, p);
+	case KAPI_FW_DEVICE_IS_AVAILABLE:
+		return fwnode_device_is_available(a->fw);
 	case KAPI_OF_GET_CHILD_COUNT:
 		return of_get_child_count(a->np);
 	case KAPI_OF_GET_AVAILABLE_CHILD_COUNT:
@@ -240,6 +281,10 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 		return of_find_node_by_name(a->from, c->text);
 	case KAPI_OF_PARSE_PHANDLE:
 		return of_parse_phandle(a->np, c->prop, c->index);
+	case KAPI_OF_FIND_COMPATIBLE_NODE:
+		return of_find_compatible_node(a->from, NULL, c->text);
+	case KAPI_OF_GET_COMPATIBLE_CHILD:
+		return of_get_compatible_child(a->np, c->text);
 	default:
 		break;
 	}
@@ -253,6 +298,10 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 			return device_get_named_child_node(&dev, c->text);
 #endif
 		return fwnode_get_named_child_node(a->fw, c->text);
+	case KAPI_FW_NEXT_AVAILABLE_CHILD:
+		return fwnode_get_next_available_child_node(a->fw, of_fwnode_handle(a->from));
+	case KAPI_FW_GET_PARENT:
+		return fwnode_get_parent(a->fw);
 	case KAPI_FW_NEXT_CHILD:
 #ifndef __KERNEL__
 		if (device_form)
@@ -268,24 +317,34 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 static int is_node_row(enum kapi_fn fn)
 {
 	return (fn >= KAPI_OF_GET_PARENT && fn <= KAPI_FW_FIND_REFERENCE) ||
-	       fn == KAPI_FW_NAMED_CHILD || fn == KAPI_FW_NEXT_CHILD;
+	       fn == KAPI_FW_NAMED_CHILD || fn == KAPI_FW_NEXT_CHILD ||
+	       fn == KAPI_OF_FIND_COMPATIBLE_NODE || fn == KAPI_FW_NEXT_AVAILABLE_CHILD ||
+	       fn == KAPI_FW_GET_PARENT || fn == KAPI_OF_GET_COMPATIBLE_CHILD;
 }
 
-static int64_t element(const uint8_t *p, unsigned int width, int is_signed)
+/* An element as the reader's C type holds it, widened to 64 bits. */
+static s64 element(const u8 *p, unsigned int width, int is_signed)
 {
+	u16 v16;
+	u32 v32;
+	u64 v64;
+
 	switch (width) {
 	case 1:
 		return *p;
 	case 2:
-		return *(const uint16_t *)p;
+		memcpy(&v16, p, sizeof(v16));
+		return v16;
 	case 4:
-		return is_signed ? (int64_t) * (const int32_t *)p : (int64_t) * (const uint32_t *)p;
+		memcpy(&v32, p, sizeof(v32));
+		return is_signed ? (s64)(s32)v32 : (s64)v32;
 	default:
-		return (int64_t) * (const uint64_t *)p;
+		memcpy(&v64, p, sizeof(v64));
+		return (s64)v64;
 	}
 }
 
-static void read_integers(const struct kapi_case *c, const uint8_t *buf, struct kapi_outcome *o)
+static void read_integers(const struct kapi_case *c, const u8 *buf, struct kapi_outcome *o)
 {
 	unsigned int w = width_of(c->fn), i, j;
 
@@ -328,7 +387,7 @@ static void read_node(const struct kapi_env *env, void *p, int is_fwnode, struct
 		return;
 	}
 	np = is_fwnode ? to_of_node((struct fwnode_handle *)p) : p;
-	o->result = np != NULL;
+	o->result = !!np;
 	if (!np)
 		return;
 	env->node_path(np, o->found, sizeof(o->found));
@@ -338,11 +397,58 @@ static void read_node(const struct kapi_env *env, void *p, int is_fwnode, struct
 		of_node_put(np);
 }
 
+/* of_parse_phandle_with_args and _fixed_args: the provider and its arguments. */
+static void run_phandle_args(const struct kapi_args *a, const struct kapi_env *env,
+			     struct kapi_outcome *o)
+{
+	struct of_phandle_args args;
+	int i;
+
+	memset(&args, KAPI_FILL, sizeof(args));
+	if (a->c->fn == KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS)
+		o->result = of_parse_phandle_with_fixed_args(a->np, a->c->prop, (int)a->c->count,
+							     a->c->index, &args);
+	else
+		o->result = of_parse_phandle_with_args(a->np, a->c->prop, a->c->text, a->c->index,
+						       &args);
+	if (o->result)
+		return;
+	for (i = 0; i < args.args_count && i < KAPI_SLOTS; i++)
+		o->data[i] = args.args[i];
+	o->stored = (unsigned int)args.args_count;
+	if (args.np) {
+		env->node_path(args.np, o->found, sizeof(o->found));
+		of_node_put(args.np);
+	}
+}
+
+/* fwnode_property_get_reference_args: the node referred to and its arguments. */
+static void run_reference_args(const struct kapi_args *a, const struct kapi_env *env,
+			       struct kapi_outcome *o)
+{
+	struct fwnode_reference_args args;
+	struct device_node *np;
+	unsigned int i;
+
+	memset(&args, KAPI_FILL, sizeof(args));
+	o->result = fwnode_property_get_reference_args(a->fw, a->c->prop, a->c->text, a->c->count,
+						       (unsigned int)a->c->index, &args);
+	if (o->result)
+		return;
+	for (i = 0; i < args.nargs && i < KAPI_SLOTS; i++)
+		o->data[i] = (s64)args.args[i];
+	o->stored = args.nargs;
+	np = to_of_node(args.fwnode);
+	if (np)
+		env->node_path(np, o->found, sizeof(o->found));
+	fwnode_handle_put(args.fwnode);
+}
+
 void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi_outcome *o)
 {
 	union {
-		uint8_t bytes[KAPI_BUFFER];
-		uint64_t align;
+		u8 bytes[KAPI_BUFFER];
+		u64 align;
 	} buf;
 	const char *slots[KAPI_SLOTS];
 	struct kapi_args a = { NULL, NULL, NULL, NULL, NULL, c };
@@ -363,7 +469,14 @@ void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi
 	a.fw = of_fwnode_handle(a.np);
 	a.out = c->null_out ? NULL : buf.bytes;
 	a.strs = c->null_out ? NULL : slots;
-	if (is_node_row(c->fn)) {
+	if (c->fn == KAPI_OF_PARSE_PHANDLE_WITH_ARGS ||
+	    c->fn == KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS) {
+		run_phandle_args(&a, env, o);
+		of_node_put(a.from);
+	} else if (c->fn == KAPI_FW_REFERENCE_ARGS) {
+		run_reference_args(&a, env, o);
+		of_node_put(a.from);
+	} else if (is_node_row(c->fn)) {
 		int is_fwnode;
 		/* A walk puts the node it continues after: that reference is the row's. */
 		void *p = call_nodes(&a, env->device_form, &is_fwnode);

@@ -65,6 +65,9 @@ TEST_F(consumers, gpio_get)
 	const api::outcome found = get("gpiod_get_index", "/charger", "enable");
 	EXPECT_NE(found.not_known, "") << "the provider's answer is not the model's";
 	EXPECT_EQ(found.strings, std::vector<std::string> { "enable-gpios" });
+	// The fwnode form knows no legacy names.
+	EXPECT_NE(get("devm_gpiod_get", "/spi", "sck").not_known, "");
+	EXPECT_EQ(get("fwnode_gpiod_get_index", "/spi", "sck").result, -ENOENT);
 }
 
 TEST_F(consumers, supplies)
@@ -101,6 +104,39 @@ TEST_F(consumers, battery_info)
 		EXPECT_EQ(o.result, r.result) << r.supply;
 		EXPECT_EQ(node_path(o.node), r.battery) << r.supply;
 	}
+}
+
+// The reads expand to what the kernel reads, in its order, and stop where it
+// stops; each one evaluates.
+TEST_F(consumers, battery_reads)
+{
+	auto names = [](device_node *battery) {
+		std::vector<std::string> list;
+		for (const api::battery_read &r : api::battery_reads(battery)) {
+			EXPECT_EQ(api::evaluate(r.read).not_known, "") << *r.read.property;
+			list.push_back(std::string(r.read.fn->name) + " " + *r.read.property);
+		}
+		return list;
+	};
+	const std::vector<std::string> good = names(node("/battery-b"));
+	ASSERT_EQ(good.size(), 22u);
+	EXPECT_EQ(good[0], "fwnode_property_read_string compatible");
+	EXPECT_EQ(good[3], "fwnode_property_read_u32 charge-full-design-microamp-hours");
+	EXPECT_EQ(good[18], "of_property_count_u32_elems ocv-capacity-celsius");
+	EXPECT_EQ(good[19], "of_property_read_u32_array ocv-capacity-celsius");
+	EXPECT_EQ(good[20], "of_get_property ocv-capacity-table-0");
+	EXPECT_EQ(good[21], "of_get_property resistance-temp-table");
+
+	const std::vector<std::string> bad = names(node("/battery-a"));
+	EXPECT_EQ(bad.back(), "of_get_property ocv-capacity-table-1")
+		<< "the missing table ends it";
+	EXPECT_EQ(names(node("/battery-c")),
+		  std::vector<std::string> { "fwnode_property_read_string compatible" });
+
+	// The capacity read as the driver would see it.
+	const api::battery_read capacity = api::battery_reads(node("/battery-b"))[3];
+	EXPECT_EQ(api::evaluate(capacity.read).values.at(0).text(), "4000000");
+	EXPECT_EQ(capacity.field, "charge_full_design_uah");
 }
 
 TEST_F(consumers, battery_properties_are_read_by_modelled_functions)

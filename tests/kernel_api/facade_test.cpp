@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace tavik::kapi_test {
 namespace {
@@ -39,7 +40,10 @@ api::call call_of(const kapi_case &c, const api::function *fn)
 	call.from = c.from ? find_node(c.from) : nullptr;
 	if (c.prop)
 		call.property = c.prop;
-	if (c.text && c.fn == KAPI_OF_DEVICE_IS_COMPATIBLE)
+	const bool compat = c.fn == KAPI_OF_DEVICE_IS_COMPATIBLE ||
+			    c.fn == KAPI_OF_FIND_COMPATIBLE_NODE ||
+			    c.fn == KAPI_OF_GET_COMPATIBLE_CHILD;
+	if (c.text && compat)
 		call.compatible = c.text;
 	else if (c.text)
 		call.string = c.text;
@@ -69,6 +73,13 @@ TEST_P(facade_row, row)
 	of_node_put(call.node);
 	of_node_put(call.from);
 
+	if (c.fn == KAPI_OF_READ_STRING_INDEX && c.stored > 1) {
+		// The row's buffer has room; a driver's one pointer has not.
+		EXPECT_NE(o.not_known.find("stores 3 pointers into an array of 1"),
+			  std::string::npos)
+			<< o.not_known;
+		return;
+	}
 	EXPECT_EQ(o.not_known, "");
 	EXPECT_FALSE(o.dereferences_null);
 	EXPECT_EQ(o.result, c.result);
@@ -146,16 +157,19 @@ TEST(facade, what_it_cannot_answer_is_not_known)
 	call.count = std::uint64_t { 1 } << 30;
 	EXPECT_NE(api::evaluate(call).not_known, "") << "a byte count that wraps";
 	of_node_put(call.node);
+}
 
-	// A negative index makes the kernel store every string into one slot.
-	api::call index;
-	index.fn = api::find_function("of_property_read_string_index");
-	index.node = find_node("/tavik-kapi/strs");
-	index.property = "list";
-	index.index = static_cast<std::uint64_t>(-2);
-	const api::outcome o = api::evaluate(index);
-	EXPECT_NE(o.not_known.find("stores 3 pointers"), std::string::npos) << o.not_known;
-	of_node_put(index.node);
+TEST(facade, a_string_array_larger_than_the_property)
+{
+	api::call call;
+	call.fn = api::find_function("of_property_read_string_array");
+	call.node = find_node("/tavik-kapi/strs");
+	call.property = "list";
+	call.count = std::uint64_t { 1 } << 40;
+	const api::outcome o = api::evaluate(call);
+	EXPECT_EQ(o.result, 3);
+	EXPECT_EQ(o.strings, (std::vector<std::string> { "alpha", "beta", "gamma" }));
+	of_node_put(call.node);
 }
 
 TEST(facade, function_table)
@@ -176,6 +190,32 @@ TEST(facade, function_table)
 	EXPECT_TRUE(api::find_function("of_property_read_s32")->is_signed);
 	EXPECT_EQ(api::find_function("device_property_read_u16")->api, api::family::device);
 	EXPECT_THROW(api::evaluate(api::call {}), std::invalid_argument);
+}
+
+} // namespace
+} // namespace tavik::kapi_test
+
+namespace tavik::kapi_test {
+namespace {
+
+// Each modelled function of the device-tree API is called by some row of the
+// table, so that the kernel run proves it (a device_ form through its
+// fwnode_ row: in 6.1 the one is the other on dev_fwnode(dev)); the gpio,
+// regulator and battery lookups are proven against the 6.1 sources instead
+// (consumers.cpp).
+TEST(facade, every_modelled_function_has_a_kernel_row)
+{
+	std::set<std::string_view> called;
+	for (unsigned int i = 0; i < kapi_case_count; i++) {
+		called.insert(kapi_fn_name(kapi_cases[i].fn));
+		if (const char *device = kapi_device_name(kapi_cases[i].fn))
+			called.insert(device);
+	}
+	for (const api::function &fn : api::functions()) {
+		if (fn.api != api::family::consumer) {
+			EXPECT_TRUE(called.contains(fn.name)) << fn.name << " has no row";
+		}
+	}
 }
 
 } // namespace

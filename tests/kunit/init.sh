@@ -5,8 +5,7 @@
 . /init-lib.sh
 load_tavik
 
-# shellcheck disable=SC2086 # "name=value name=value"
-insmod /tavik_kunit.ko $log_tag_args || fail "insmod tavik_kunit.ko"
+insmod /tavik_kunit.ko || fail "insmod tavik_kunit.ko"
 echo "@@tavik-log-begin"
 dmesg -r -s 4194304
 echo "@@tavik-log-end"

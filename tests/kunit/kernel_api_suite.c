@@ -16,6 +16,7 @@
 #include <linux/of.h>
 
 #include "api_runner.h"
+#include "kernel_api_suite.h"
 #include "log_capture.h"
 #include "node_refs.h"
 

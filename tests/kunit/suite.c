@@ -6,10 +6,9 @@
  * string slot, the exact log records the call wrote (all at level 3), the
  * log mask put back, and every node's reference count left where it was.
  *
- * Some rows run under another log mask: the log tag's address comes in as
- * module parameters (kernel_env.h).  KUnit runs the suites of a module's
- * .kunit_test_suites section before the module's parameters are parsed, so
- * the suite is run from the module's init instead, once they are known.
+ * Some rows run under another log mask, set through the hooks of a test
+ * build of tavik.ko (kernel_env.h).  The suite is run from the module's init,
+ * after the line that announces how many rows there are.
  */
 #include <kunit/test.h>
 #include <linux/kernel.h>
@@ -17,12 +16,12 @@
 #include <linux/moduleparam.h>
 
 #include "api_cases.h"
+#include "kernel_api_suite.h"
 #include "kernel_env.h"
+#include "log/log_tag.h"
 #include "log_capture.h"
 #include "node_refs.h"
 #include "runner.h"
-
-static struct log_tag *log_tag;
 
 static __printf(1, 2) void no_print(const char *fmt, ...) {}
 
@@ -79,7 +78,7 @@ static void run_row(struct kunit *test)
 	}
 	expect_log(test, c);
 	node_refs_expect_same(test, &refs_before, &refs_after);
-	KUNIT_EXPECT_EQ(test, READ_ONCE(log_tag->level), TAVIK_LOG_DEFAULT_MASK);
+	KUNIT_EXPECT_EQ(test, tavik_log_mask(), TAVIK_LOG_DEFAULT_MASK);
 }
 
 /* The row after @prev that calls @reader; "<index> <name>" into @desc. */
@@ -122,16 +121,10 @@ static struct kunit_suite tavik_suite = {
 	.test_cases = tavik_cases_by_reader,
 };
 
-/* The kernel API case table's suite (kernel_api_suite.c). */
-extern struct kunit_suite tavik_kernel_api_suite;
-
 static struct kunit_suite *tavik_suites[] = { &tavik_suite, &tavik_kernel_api_suite };
 
 static int __init tavik_kunit_init(void)
 {
-	log_tag = tavik_kernel_log_tag("tavik-kunit");
-	if (!log_tag)
-		return -EINVAL;
 	tavik_kernel_env(&kunit_env, no_print);
 	pr_info("tavik-kunit: %u rows\n", tavik_case_count);
 	pr_info("tavik-kunit: %u kernel api rows\n", kapi_case_count);

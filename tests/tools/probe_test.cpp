@@ -322,9 +322,13 @@ TEST(Probe, JsonRowsHaveTheDocumentedFields)
 	for (const auto &[key, value] : row.items())
 		keys.push_back(key);
 	std::sort(keys.begin(), keys.end());
+	// The documented fields, then what the matrix and the derived binding
+	// read: the type, the fallback, the checks, the output used unset and
+	// the comment above the call.
 	EXPECT_EQ(keys,
-		  (std::vector<std::string> { "call", "condition", "from", "log", "node",
-					      "property", "reason", "result", "status", "value" }));
+		  (std::vector<std::string> { "call", "checks", "comment", "condition", "fallback",
+					      "from", "log", "node", "property", "reason", "result",
+					      "status", "type", "used_unset", "value" }));
 	EXPECT_EQ(row["call"], "device_property_read_u32");
 	EXPECT_EQ(row["result"], 0);
 	EXPECT_EQ(run.doc["tree"], boards);
@@ -360,6 +364,124 @@ TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
 	EXPECT_EQ(probe0(none)["returns"], -19);
 	EXPECT_EQ(rows(none.doc),
 		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
+}
+
+} // namespace
+
+namespace {
+
+// What a row carries for the derived binding: a comparison against a
+// constant that rejects the value, a fallback constant, an output used
+// although its read failed, the comment above the call, and the type.
+TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
+{
+	const scratch_dir scratch;
+	const std::string c = "#include <linux/probe_fixture.h>\n"
+			      "static int x_probe(struct platform_device *pdev)\n{\n"
+			      "\tstruct device_node *np = pdev->dev.of_node;\n"
+			      "\tu32 v, w = 7, u;\n"
+			      "\t/* The sense resistor. */\n"
+			      "\tof_property_read_u32(np, \"fixture,calib-micro-ohms\", &v);\n"
+			      "\tif (v > 50000)\n\t\treturn -EINVAL;\n"
+			      "\tof_property_read_u32(np, \"fixture,absent\", &w);\n"
+			      "\tof_property_read_u32(np, \"fixture,unset\", &u);\n"
+			      "\treturn u == 3 ? 0 : 0;\n}\n"
+			      "static const struct of_device_id x_match[] = { { .compatible = "
+			      "\"fixture,gauge\" }, {} };\n"
+			      "static struct platform_driver x_driver = { .probe = x_probe, "
+			      ".driver = { .of_match_table = x_match } };\n";
+	const probe_run run = check(boards, scratch.file("x.c", c));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const json &reads = probe0(run)["reads"];
+	ASSERT_EQ(reads.size(), 3u);
+	EXPECT_EQ(reads[0]["comment"], "The sense resistor.");
+	EXPECT_EQ(reads[0]["checks"],
+		  json::parse(R"([{ "op": ">", "constant": 50000, "rejects": true,
+							   "from": ")" +
+			      scratch.path.string() + R"(/x.c:8" }])"));
+	EXPECT_EQ(reads[0]["type"]["bits"], 32);
+	EXPECT_EQ(reads[1]["status"], "fallback");
+	EXPECT_EQ(reads[1]["fallback"], 7);
+	EXPECT_FALSE(reads[1]["used_unset"]);
+	EXPECT_EQ(reads[2]["status"], "failed");
+	EXPECT_TRUE(reads[2]["used_unset"]);
+	EXPECT_TRUE(reads[2]["comment"].is_null());
+}
+
+} // namespace
+
+namespace {
+
+// An i2c probe's id argument is the id table's entry the bus matches for the
+// node (its first compatible without the vendor): its driver_data decides
+// branches as any constant does.
+TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
+{
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"struct i2c_device_id { char name[20]; unsigned long driver_data; };\n"
+		"static int id_probe(struct i2c_client *client, const struct i2c_device_id "
+		"*id)\n{\n"
+		"\tu32 v;\n"
+		"\tif (id->driver_data == 2)\n"
+		"\t\tof_property_read_u32(client->dev.of_node, \"fixture,calib-micro-ohms\", &v);\n"
+		"\telse\n"
+		"\t\tof_property_read_u32(client->dev.of_node, \"fixture,other\", &v);\n"
+		"\treturn 0;\n}\n"
+		"static const struct i2c_device_id id_ids[] = { { \"other\", 1 }, { \"gauge\", 2 "
+		"}, {} };\n"
+		"static const struct of_device_id id_match[] = { { .compatible = \"fixture,gauge\" "
+		"}, {} };\n"
+		"static struct i2c_driver id_driver = { .probe = id_probe, .id_table = id_ids,\n"
+		"\t.driver = { .of_match_table = id_match } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("id.c", c));
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> { "7 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					      "9 - fixture,other not reached" }));
+}
+
+} // namespace
+
+namespace {
+
+// A driver without a match table binds as the cell of an MFD driver given
+// beside it: its parent device's node is the MFD's; without the child it
+// looks for, it fails before any read of it.  Without the MFD driver, it
+// binds nothing and says why.
+TEST(Probe, AnMfdCellBindsThroughItsParent)
+{
+	const std::string include = dir + "/include";
+	const auto run = [&](const std::string &board, const args_t &files) {
+		args_t args = { "check", board, "--json", "--from-I", include };
+		for (const auto &f : files)
+			args.insert(args.end(), { "--from", dir + "/" + f });
+		const tool_run r = run_tool(args);
+		return std::make_pair(r.status, r.out.empty() ? json() : json::parse(r.out));
+	};
+	const auto [status, doc] = run(boards, { "cell.c", "mfd.c" });
+	EXPECT_EQ(status, 0);
+	const json &cell = doc["drivers"][0];
+	ASSERT_EQ(cell["probes"].size(), 1u) << doc.dump(1);
+	EXPECT_EQ(cell["probes"][0]["node"], "/bus-a/gauge@10");
+	EXPECT_EQ(cell["probes"][0]["reads"][0]["node"], "/bus-a/gauge@10/charger");
+	EXPECT_EQ(cell["probes"][0]["reads"][0]["value"], 1500);
+
+	const scratch_dir scratch;
+	const auto [bare_status, bare] =
+		run(board_with(scratch,
+			       "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
+		    { "cell.c", "mfd.c" });
+	EXPECT_EQ(bare_status, 1);
+	EXPECT_EQ(bare["drivers"][0]["probes"][0]["verdict"], "fails");
+	EXPECT_EQ(bare["drivers"][0]["probes"][0]["returns"], -19);
+	EXPECT_EQ(bare["drivers"][0]["probes"][0]["reads"][0]["status"], "not reached");
+
+	const auto [alone_status, alone] = run(boards, { "cell.c" });
+	EXPECT_EQ(alone_status, 0);
+	EXPECT_NE(alone["drivers"][0]["not_bound"].get<std::string>().find("\"fixture-cell\""),
+		  std::string::npos);
 }
 
 } // namespace

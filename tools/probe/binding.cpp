@@ -4,33 +4,20 @@
 #include "host/node.h"
 #include "src/dt/kernel_services.h"
 
-#include <strings.h>
-
 namespace tavik::tool::probe {
 
 namespace {
 
-std::vector<std::string> compatibles_of(const device_node *np)
-{
-	std::vector<std::string> list;
-	for (int i = 0;; ++i) {
-		const char *s = nullptr;
-		if (of_property_read_string_helper(np, "compatible", &s, 1, i) < 1 || !s)
-			return list;
-		list.emplace_back(s);
-	}
-}
-
-// The kernel's own availability rule: no "status", or "okay" / "ok".
+// Why @np is not available, as __of_device_is_available() decides it;
+// nullopt when it is.
 std::optional<std::string> disabled_status(const device_node *np)
 {
+	if (host::is_available(np))
+		return std::nullopt;
 	const char *status = nullptr;
-	if (of_property_read_string(np, "status", &status) != 0)
-		return std::nullopt;
-	const std::string_view s(status);
-	if (s == "okay" || s == "ok")
-		return std::nullopt;
-	return std::string(s);
+	if (of_property_read_string(np, "status", &status) != 0 || !status)
+		return std::string("an empty status");
+	return "status \"" + std::string(status) + "\"";
 }
 
 std::string path_of(const device_node *np)
@@ -39,17 +26,14 @@ std::string path_of(const device_node *np)
 	return p.empty() ? "/" : p;
 }
 
-// The entry the kernel's __of_match_node picks: the one matching the
-// node's earliest compatible (compared as of_compat_cmp does: ignoring
-// case), the first such entry of the table.
+// The entry the kernel's of_match_node() picks for @np, or nullptr.
 const match_entry *best_entry(const device_node *np, const registered_driver &driver)
 {
-	const auto list = compatibles_of(np);
-	for (const auto &compat : list)
-		for (const auto &entry : driver.of_match)
-			if (::strcasecmp(compat.c_str(), entry.compatible.c_str()) == 0)
-				return &entry;
-	return nullptr;
+	std::vector<std::string> table;
+	for (const auto &entry : driver.of_match)
+		table.push_back(entry.compatible);
+	const auto best = host::best_match(np, table);
+	return best ? &driver.of_match[*best] : nullptr;
 }
 
 } // namespace
@@ -72,12 +56,12 @@ binding bind_driver(const host::device_tree &tree, const registered_driver &driv
 			continue;
 		std::optional<std::string> why;
 		if (const auto status = disabled_status(np))
-			why = path_of(np) + " is disabled (status \"" + *status + "\")";
+			why = path_of(np) + " is disabled (" + *status + ")";
 		for (const device_node *up = np->parent(); !why && up && up->parent();
 		     up = up->parent())
 			if (const auto status = disabled_status(up))
 				why = path_of(np) + " is below " + path_of(up) +
-				      ", which is disabled (status \"" + *status + "\")";
+				      ", which is disabled (" + *status + ")";
 		if (why) {
 			refused.push_back(*why);
 			continue;

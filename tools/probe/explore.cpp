@@ -161,7 +161,8 @@ void judge(probe_result &out, const std::vector<path_result> &paths, bool bounde
 		for (std::size_t i = 0; i < p->decisions.size(); ++i) {
 			const other_side side = other_side_of(paths, *p, i);
 			if (side.any && side.all_environment)
-				continue; // a guard: its other side is an error the board does not decide
+				continue; // a guard: its other side is an error the board does not
+					  // decide
 			out.depends_on = p->decisions[i].text + " (" + p->decisions[i].from + ")";
 			return;
 		}

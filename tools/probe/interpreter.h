@@ -28,8 +28,12 @@ struct probe_context {
 	std::string main_file;			     // as libclang names it
 	std::string shown;			     // as the user gave it
 	device_node *node = nullptr;		     // the bound node
+	device_node *cell_parent = nullptr;	     // an MFD cell: its parent device's node
 	CXCursor match_data = clang_getNullCursor(); // the matched entry's .data
 	std::string compatible;
+	// The driver's i2c/spi id table, when it has one: its entry for the
+	// bound node is what the bus passes the probe.
+	CXCursor id_table = clang_getNullCursor();
 	bounds limits;
 };
 

@@ -117,7 +117,11 @@ struct builder {
 		case supply:
 			call.string = text(i);
 			break;
+		case cells_name:
+			call.string = text(i); // the model takes it as its string
+			break;
 		case flags:
+		case label:
 			break;
 		}
 	}
@@ -195,6 +199,8 @@ std::optional<device_node *> node_of(const value &v)
 {
 	if (v.kind == value_kind::node)
 		return v.np;
+	if (v.kind == value_kind::device && v.cell_parent)
+		return v.level == 0 ? v.np : device_node_at(v.cell_parent, v.level - 1);
 	if (v.kind == value_kind::device)
 		return device_node_at(v.np, v.level);
 	if (v.kind == value_kind::integer && v.integer == 0)
@@ -216,7 +222,7 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 		out.result = value::unknown(std::string(name) + "(): " + *out.not_evaluated);
 		return out;
 	}
-	builder b { *fn, args, {}, {} };
+	builder b { *fn, args, {}, std::nullopt, 0, false };
 	b.call.fn = fn;
 	for (std::size_t i = 0; i < args.size(); ++i)
 		b.take(i, fn->args[i]);
@@ -240,6 +246,14 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 		return out;
 	}
 	out.result = returned(*fn, o);
+	if (fn->what == api::kind::lookup) {
+		// The property the lookup found, or the first it tried.
+		const std::string con = b.call.string.value_or("");
+		const bool gpio = std::string_view(fn->name).find("gpio") != std::string_view::npos;
+		out.property = !o.strings.empty() ? o.strings[0]
+			       : gpio		  ? (con.empty() ? "gpios" : con + "-gpios")
+						  : con + "-supply";
+	}
 	if (fn->what == api::kind::battery) {
 		out.battery = o.node;
 		out.property = "monitored-battery";

@@ -209,6 +209,24 @@ json row_json(const read_row &r)
 		row["log"].push_back({ { "level", l.level }, { "text", l.text } });
 	row["condition"] = optional_json(r.condition);
 	row["reason"] = optional_json(r.reason);
+	// What the matrix and the derived binding read beyond the table.
+	json type = { { "bits", r.type.bits },
+		      { "signed", r.type.is_signed },
+		      { "array", r.type.is_array },
+		      { "string", r.type.is_string || r.type.is_string_array },
+		      { "flag", r.type.is_flag },
+		      { "count", r.type.is_count },
+		      { "phandle", r.type.is_phandle } };
+	row["type"] = type;
+	row["fallback"] = optional_json(r.fallback);
+	row["checks"] = json::array();
+	for (const auto &c : r.checks)
+		row["checks"].push_back({ { "op", c.op },
+					  { "constant", c.constant },
+					  { "rejects", c.rejects },
+					  { "from", c.from } });
+	row["used_unset"] = r.used_unset;
+	row["comment"] = r.comment.empty() ? json(nullptr) : json(r.comment);
 	return row;
 }
 

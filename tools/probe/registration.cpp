@@ -34,6 +34,19 @@ match_entry read_entry(CXCursor entry)
 	return m;
 }
 
+void read_cell(CXCursor entry, std::vector<mfd_cell> &cells)
+{
+	mfd_cell cell;
+	for (const CXCursor c : clang::children(entry)) {
+		if (const auto v = designated(c, "name"))
+			cell.name = clang::evaluate(*v).text.value_or("");
+		if (const auto v = designated(c, "of_compatible"))
+			cell.of_compatible = clang::evaluate(*v).text.value_or("");
+	}
+	if (!cell.name.empty())
+		cells.push_back(std::move(cell));
+}
+
 std::vector<match_entry> read_table(CXCursor var)
 {
 	std::vector<match_entry> entries;
@@ -98,6 +111,13 @@ registration find_registration(CXTranslationUnit tu)
 		if (clang_getCursorKind(c) != CXCursor_VarDecl || !is_main(c))
 			continue;
 		const std::string type = clang::take(clang_getTypeSpelling(clang_getCursorType(c)));
+		if (type.find("mfd_cell") != std::string::npos) {
+			for (const CXCursor init : clang::children(c))
+				if (clang_getCursorKind(init) == CXCursor_InitListExpr)
+					for (const CXCursor entry : clang::children(init))
+						read_cell(entry, reg.cells);
+			continue;
+		}
 		if (type.find("of_device_id") == std::string::npos)
 			continue;
 		auto entries = read_table(c);
@@ -131,6 +151,11 @@ registration find_registration(CXTranslationUnit tu)
 				d.of_match = entries;
 		if (const auto fn = find_function(tu, d.probe_name))
 			d.probe = *fn;
+		for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu)))
+			if (clang_getCursorKind(c) == CXCursor_VarDecl && is_main(c) &&
+			    !d.id_table.empty() && clang::spelling(c) == d.id_table &&
+			    clang_isCursorDefinition(c))
+				d.id_table_var = c;
 		reg.drivers.push_back(std::move(d));
 		i = end;
 	}

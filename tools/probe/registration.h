@@ -24,12 +24,21 @@ struct registered_driver {
 	std::string driver_name;		// .driver.name, for binding by name
 	CXCursor probe = clang_getNullCursor(); // the probe's definition
 	std::string probe_name;
-	std::vector<match_entry> of_match; // .of_match_table's entries
-	std::string id_table;		   // .id_table's variable name
+	std::vector<match_entry> of_match;	       // .of_match_table's entries
+	std::string id_table;			       // .id_table's variable name
+	CXCursor id_table_var = clang_getNullCursor(); // its definition, if in the file
+};
+
+// A cell an MFD driver adds for each device it binds: a platform device of
+// that name, with the child node of that compatible as its own, if any.
+struct mfd_cell {
+	std::string name;
+	std::string of_compatible;
 };
 
 struct registration {
 	std::vector<registered_driver> drivers;
+	std::vector<mfd_cell> cells;
 	// Every compatible of every of_device_id table, in file order.
 	std::vector<std::string> compatibles;
 };

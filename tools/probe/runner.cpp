@@ -4,8 +4,12 @@
 // and globals, decisions on unknown conditions, and how the run ends.
 #include "tools/probe/runner.h"
 
+#include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/syntax.h"
+
+#include <map>
+#include <set>
 
 namespace tavik::tool::probe {
 
@@ -99,6 +103,81 @@ value runner::match_data()
 	return eval(ctx.match_data, none);
 }
 
+value runner::id_entry()
+{
+	if (clang_Cursor_isNull(ctx.id_table))
+		return value::unknown("the driver's id table is not in the file");
+	const char *first = nullptr;
+	if (of_property_read_string(ctx.node, "compatible", &first) != 0 || !first)
+		return value::number(0);
+	// The client's name, as of_modalias_node() makes it.
+	std::string name = first;
+	if (const auto comma = name.find(','); comma != std::string::npos)
+		name = name.substr(comma + 1);
+	const value table = global(ctx.id_table)->content;
+	if (table.kind != value_kind::object)
+		return value::unknown("the driver's id table is not understood");
+	for (const auto &entry : table.obj->elements) {
+		const value &e = entry->content;
+		if (e.kind != value_kind::object)
+			continue;
+		const value n = e.obj->field("name")->content;
+		if (n.kind == value_kind::text && n.text == name) {
+			value v;
+			v.kind = value_kind::address;
+			v.target = entry;
+			return v;
+		}
+		if (n.kind != value_kind::text &&
+		    !(n.kind == value_kind::integer && n.integer == 0))
+			return value::unknown("an id table entry's name is not known");
+	}
+	return value::number(0);
+}
+
+void runner::note_use(cell &c)
+{
+	for (const std::size_t i : c.outputs_of)
+		if (result.reads[i].row.status == read_status::failed)
+			result.reads[i].row.used_unset = true;
+}
+
+void runner::note_comparison(const std::string &op, const value &a, const value &b, CXCursor expr)
+{
+	static const std::set<std::string> comparisons = { "<", ">", "<=", ">=", "==", "!=" };
+	if (!comparisons.contains(op))
+		return;
+	// One side is a read's value, the other a constant of the source.
+	const bool read_left = a.read_value && b.origin.empty();
+	const bool read_right = a.origin.empty() && b.read_value;
+	if (!read_left && !read_right)
+		return;
+	const std::string &origin = read_left ? a.origin : b.origin;
+	static const std::map<std::string, std::string> mirrored = {
+		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
+		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
+	};
+	value_check check;
+	check.op = read_left ? op : mirrored.at(op);
+	check.constant = read_left ? b.integer : a.integer;
+	check.from = from(expr);
+	for (std::size_t i = result.reads.size(); i-- > 0;) {
+		read_row &row = result.reads[i].row;
+		if (row.from != origin || row.status != read_status::ok)
+			continue;
+		for (std::size_t k = 0; k < row.checks.size(); ++k)
+			if (row.checks[k].op == check.op &&
+			    row.checks[k].constant == check.constant &&
+			    row.checks[k].from == check.from) {
+				pending_checks_.emplace_back(i, k);
+				return;
+			}
+		row.checks.push_back(check);
+		pending_checks_.emplace_back(i, row.checks.size() - 1);
+		return;
+	}
+}
+
 void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 {
 	target->content = v;
@@ -138,8 +217,15 @@ path_result runner::run(CXCursor probe)
 		auto slot = std::make_shared<cell>();
 		slot->content.kind = value_kind::device;
 		slot->content.np = ctx.node;
+		slot->content.cell_parent = ctx.cell_parent;
 		slot->set = true;
 		f.vars[decl_key(clang_Cursor_getArgument(probe, 0))] = slot;
+	}
+	if (clang_Cursor_getNumArguments(probe) > 1) {
+		auto slot = std::make_shared<cell>();
+		slot->content = id_entry();
+		slot->set = true;
+		f.vars[decl_key(clang_Cursor_getArgument(probe, 1))] = slot;
 	}
 	flow fl = flow::normal;
 	try {

@@ -60,7 +60,14 @@ public:
 	std::shared_ptr<cell> variable(CXCursor decl, frame &f);
 	std::shared_ptr<cell> global(CXCursor decl);
 	value match_data();
+	// The id table's entry the bus matches for the bound node (its first
+	// compatible without the vendor), or NULL.
+	value id_entry();
 	void assign(const std::shared_ptr<cell> &target, const value &v);
+	// A failed read's output is used before anything set it.
+	void note_use(cell &c);
+	// `read OP constant`: a check the probe makes on a read's value.
+	void note_comparison(const std::string &op, const value &a, const value &b, CXCursor expr);
 	// Adds a read to the path, once for the same read with the same outcome.
 	// Returns its index in the path's reads.
 	std::size_t push_read(path_read read);
@@ -80,10 +87,15 @@ public:
 		std::string origin; // the device-tree call its value came from
 		std::string from;   // the condition
 	};
-	branch last_;			      // the latest condition decided
+	branch last_; // the latest condition decided
 	// While a loop's condition is evaluated after its first unknown one,
 	// an unknown condition is false: it ends the loop.
 	bool unknown_is_false_ = false;
+	std::optional<value> drvdata_;			// the probed device's driver data, once set
+	CXCursor current_call_ = clang_getNullCursor(); // the kernel call being made
+	// The checks made by the condition being decided, to be told whether
+	// the branch they guard leaves the probe.
+	std::vector<std::pair<std::size_t, std::size_t>> pending_checks_;
 	std::vector<branch> open_;	      // the branches being run, innermost last
 	std::optional<branch> return_branch_; // the branch the probe returned in
 

@@ -76,6 +76,8 @@ read_value row_value(const value &v)
 // Records @row as made now, and where its output goes.
 void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 {
+	if (row.comment.empty() && !clang_Cursor_isNull(r.current_call_))
+		row.comment = comment_above(r.current_call_);
 	bool watch = false;
 	if (row.status == read_status::failed && output) {
 		if (output->set && !output->set_by_read && output->content.known() &&
@@ -124,6 +126,7 @@ void write_output(runner &r, const std::shared_ptr<cell> &target, value v)
 	if (!target)
 		return;
 	target->content = std::move(v);
+	target->content.read_value = true;
 	target->set = target->set_by_read = true;
 	target->outputs_of.clear();
 }
@@ -282,6 +285,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 		return {};
 	value ret = out.result;
 	ret.origin = r.from(call);
+	ret.read_value = out.type.is_count; // a count's value is what it returns
 	if (!out.is_read)
 		return ret;
 	read_row row;
@@ -399,8 +403,24 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	}
 	if (logs.contains(name))
 		return value::number(0);
+	// The probed device's driver data, as the driver sets and gets it.
+	static const std::set<std::string> set_data = { "dev_set_drvdata", "platform_set_drvdata",
+							"i2c_set_clientdata", "spi_set_drvdata" };
+	static const std::set<std::string> get_data = { "dev_get_drvdata", "platform_get_drvdata",
+							"i2c_get_clientdata", "spi_get_drvdata" };
+	const bool own_device =
+		!args.empty() && args[0].kind == value_kind::device && args[0].level == 0;
+	if (set_data.contains(name) && args.size() == 2) {
+		r.drvdata_ = own_device ? std::optional<value>(args[1]) : std::nullopt;
+		return value::number(0);
+	}
+	if (get_data.contains(name) && own_device && r.drvdata_)
+		return *r.drvdata_;
 	if (name == "of_device_get_match_data" || name == "device_get_match_data")
 		return r.match_data();
+	if (name == "i2c_client_get_device_id" || name == "i2c_match_id" ||
+	    name == "spi_get_device_id")
+		return r.id_entry();
 	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" ||
 	    name == "kcalloc")
 		return object_value(true);
@@ -427,6 +447,7 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 
 value runner::call(CXCursor call, frame &f)
 {
+	const CXCursor outer = current_call_;
 	result.calls_made.insert(call_key(call));
 	const std::string name = clang::spelling(call);
 	std::vector<value> args;
@@ -438,6 +459,12 @@ value runner::call(CXCursor call, frame &f)
 	if (!clang_Cursor_isNull(def) && clang_getCursorKind(def) == CXCursor_FunctionDecl &&
 	    clang_Location_isFromMainFile(clang_getCursorLocation(def)))
 		return call_function(def, args, call);
+	current_call_ = call;
+	struct restore {
+		CXCursor &slot;
+		CXCursor value;
+		~restore() { slot = value; }
+	} const back { current_call_, outer };
 	if (name.starts_with("tavik_read_"))
 		return tavik_reader(*this, call, name, args);
 	if (auto v = kernel_helper(*this, name, args))

@@ -27,6 +27,7 @@ value with_origin(value v, const value &a, const value &b = {})
 {
 	v.origin = !a.origin.empty() ? a.origin : b.origin;
 	v.environmental = a.environmental || b.environmental;
+	v.read_value = false; // computed from a read, not the read's value itself
 	return v;
 }
 
@@ -111,6 +112,10 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 			++parent.level;
 			return parent;
 		}
+		// A device the i2c, spi or platform core created from a node has
+		// no platform data; an MFD cell's comes from its cell.
+		if (name == "platform_data" && base.level == 0 && !base.cell_parent)
+			return value::number(0);
 		return unknown_of(expr, "the device's '" + name + "' is not a device-tree value");
 	case value_kind::node:
 		if (!base.np)
@@ -122,12 +127,14 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 		if (name == "sibling")
 			return value::of_node(base.np->sibling());
 		return unknown_of(expr, "the node's '" + name + "' is not modelled");
-	case value_kind::object:
-		return base.obj->field(name)->content;
+	case value_kind::object: {
+		const auto slot = base.obj->field(name);
+		r.note_use(*slot);
+		return slot->content;
+	}
 	default:
 		break;
 	}
-	(void)r;
 	return unknown_of(expr, base.why.empty() ? "not a known structure" : base.why);
 }
 
@@ -179,7 +186,8 @@ std::vector<std::string> record_fields(CXType type)
 	clang_Type_visitFields(
 		type,
 		[](CXCursor field, CXClientData data) {
-			static_cast<std::vector<std::string> *>(data)->push_back(clang::spelling(field));
+			static_cast<std::vector<std::string> *>(data)->push_back(
+				clang::spelling(field));
 			return CXVisit_Continue;
 		},
 		&names);
@@ -204,8 +212,9 @@ value object_of_init(runner &r, CXCursor init, frame &f)
 		auto slot = std::make_shared<cell>();
 		slot->set = true;
 		const auto content = [&](CXCursor e) {
-			return clang_getCursorKind(e) == CXCursor_InitListExpr ? object_of_init(r, e, f)
-									       : r.eval(e, f);
+			return clang_getCursorKind(e) == CXCursor_InitListExpr
+				       ? object_of_init(r, e, f)
+				       : r.eval(e, f);
 		};
 		if (clang_getCursorKind(c) == CXCursor_UnexposedExpr && below.size() == 2 &&
 		    clang_getCursorKind(below[0]) == CXCursor_MemberRef) {
@@ -213,7 +222,8 @@ value object_of_init(runner &r, CXCursor init, frame &f)
 			const std::string name = clang::spelling(below[0]);
 			v.obj->fields[name] = slot;
 			const auto at = std::find(fields.begin(), fields.end(), name);
-			position = at == fields.end() ? position : std::size_t(at - fields.begin()) + 1;
+			position = at == fields.end() ? position
+						      : std::size_t(at - fields.begin()) + 1;
 			continue;
 		}
 		slot->content = content(c);
@@ -282,6 +292,7 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	const value a = r.eval(kids[0], f);
 	const value b = r.eval(kids[1], f);
 	if (a.kind == value_kind::integer && b.kind == value_kind::integer) {
+		r.note_comparison(op, a, b, expr);
 		if (const auto n = arithmetic(op, a.integer, b.integer))
 			return with_origin(value::number(*n), a, b);
 		return unknown_of(expr, "the operation has no value");
@@ -302,15 +313,16 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		return unknown_of(expr, "not understood");
 	const unary_op u = unary_operator(expr);
 	if (u.op == "&") {
-		const value inner = r.eval(kids[0], f);
-		if (inner.kind == value_kind::device || inner.kind == value_kind::node)
-			return inner;
 		value v;
 		v.kind = value_kind::address;
 		v.target = r.lvalue(kids[0], f);
-		if (!v.target)
-			return unknown_of(expr, "the address of what is not a variable");
-		return v;
+		if (v.target)
+			return v;
+		// &pdev->dev: the device itself.
+		const value inner = r.eval(kids[0], f);
+		if (inner.kind == value_kind::device || inner.kind == value_kind::node)
+			return inner;
+		return unknown_of(expr, "the address of what is not a variable");
 	}
 	if (u.op == "*") {
 		const value p = r.eval(kids[0], f);
@@ -359,8 +371,10 @@ value eval_reference(runner &r, CXCursor expr, frame &f)
 	}
 	case CXCursor_VarDecl:
 	case CXCursor_ParmDecl:
-		if (const auto slot = r.variable(decl, f))
+		if (const auto slot = r.variable(decl, f)) {
+			r.note_use(*slot);
 			return slot->content;
+		}
 		return unknown_of(expr, "not a variable of this run");
 	default:
 		return unknown_of(expr, "not declared in what was parsed");

@@ -111,8 +111,8 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 	return flow::normal;
 }
 
-flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
-	       std::optional<CXCursor> inc, bool test_first, frame &f)
+flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::optional<CXCursor> inc,
+	       bool test_first, frame &f)
 {
 	flow out = flow::normal;
 	bool forked = false;
@@ -141,12 +141,33 @@ flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
 	}
 }
 
+// Whether @branch leaves the function: a return or goto at its top.
+bool leaves(CXCursor branch)
+{
+	const auto kind = clang_getCursorKind(branch);
+	if (kind == CXCursor_ReturnStmt || kind == CXCursor_GotoStmt)
+		return true;
+	if (kind != CXCursor_CompoundStmt)
+		return false;
+	for (const CXCursor c : clang::children(branch)) {
+		const auto k = clang_getCursorKind(c);
+		if (k == CXCursor_ReturnStmt || k == CXCursor_GotoStmt)
+			return true;
+	}
+	return false;
+}
+
 flow exec_if(runner &r, CXCursor stmt, frame &f)
 {
 	const auto kids = clang::children(stmt);
 	if (kids.size() < 2)
 		return flow::normal;
+	r.pending_checks_.clear();
 	const bool side = r.decide(r.eval(kids[0], f), kids[0]);
+	if (leaves(kids[1]))
+		for (const auto &[row, k] : r.pending_checks_)
+			r.result.reads[row].row.checks[k].rejects = true;
+	r.pending_checks_.clear();
 	r.open_.push_back(r.last_);
 	const flow fl = side		  ? r.exec(kids[1], f)
 			: kids.size() > 2 ? r.exec(kids[2], f)

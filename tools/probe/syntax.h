@@ -58,3 +58,9 @@ namespace tavik::tool::probe {
 // to, the macro's name.
 std::string first_token(CXCursor c);
 } // namespace tavik::tool::probe
+
+namespace tavik::tool::probe {
+// The comment written on the lines right above @c's line in the main file
+// (a /* */ block or // lines), without its markers; "" when none.
+std::string comment_above(CXCursor c);
+} // namespace tavik::tool::probe

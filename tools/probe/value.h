@@ -40,6 +40,9 @@ struct value {
 	std::vector<std::string> strings;
 	device_node *np = nullptr;
 	unsigned level = 0; // device: 0 the probed one, 1 its parent, ...
+	// device: an MFD cell's parent device's node (its own, np, may be
+	// none); nullptr for a device created for np itself.
+	device_node *cell_parent = nullptr;
 	std::shared_ptr<object> obj;
 	std::shared_ptr<cell> target; // address
 	// Unknown: "EXPR: why".  Otherwise empty.
@@ -52,6 +55,8 @@ struct value {
 	// Returned on a branch a condition the board does not decide chose
 	// (an allocation, a register): an error in it is not the board's.
 	bool environmental = false;
+	// The value a read stored (not its return), as the driver holds it.
+	bool read_value = false;
 
 	static value unknown(std::string why_text)
 	{

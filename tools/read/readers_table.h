@@ -59,7 +59,7 @@ std::span<const reader_entry> readers();
 const reader_entry *find_reader(std::string_view name);
 
 // What every reader's C function name starts with.
-inline constexpr std::string_view reader_prefix = "tavik_read_";
+inline constexpr std::string_view reader_prefix = TAVIK_READER_PREFIX;
 // The C function of @entry: "tavik_read_u32_compatible".
 std::string function_name(const reader_entry &entry);
 // The reader whose C function is @function, or nullptr (also for a name
