@@ -169,11 +169,13 @@ struct runaway_case {
 	const char *name;
 	const char *source; // FIFO: the path of a FIFO in the folder
 	const char *limit;
-	bool needs_memory_limit;
 };
 
-// A 10^10-token macro, an endless file, a file that never opens.
+// A 10^10-token macro, an endless file, a file that never opens.  A
+// sanitizer's shadow memory leaves the memory limit unset: there the first
+// two would only end at the time limits, so they are not run.
 const runaway_case runaways[] = {
+#ifndef TAVIK_SANITIZED
 	{ "macro_bomb",
 	  "#define A0 x x x x x x x x x x\n#define A1 A0 A0 A0 A0 A0 A0 A0 A0 A0 A0\n"
 	  "#define A2 A1 A1 A1 A1 A1 A1 A1 A1 A1 A1\n#define A3 A2 A2 A2 A2 A2 A2 A2 A2 A2 A2\n"
@@ -181,9 +183,10 @@ const runaway_case runaways[] = {
 	  "#define A6 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5\n#define A7 A6 A6 A6 A6 A6 A6 A6 A6 A6 A6\n"
 	  "#define A8 A7 A7 A7 A7 A7 A7 A7 A7 A7 A7\n#define A9 A8 A8 A8 A8 A8 A8 A8 A8 A8 A8\n"
 	  "int y = A9;\n",
-	  "memory limit (256 MiB)", true },
-	{ "include_dev_zero", "#include \"/dev/zero\"\n", "memory limit (256 MiB)", true },
-	{ "include_fifo", "#include \"FIFO\"\n", "wall-clock limit (2 s)", false },
+	  "memory limit (256 MiB)" },
+	{ "include_dev_zero", "#include \"/dev/zero\"\n", "memory limit (256 MiB)" },
+#endif
+	{ "include_fifo", "#include \"FIFO\"\n", "wall-clock limit (2 s)" },
 };
 
 class Runaway : public testing::TestWithParam<runaway_case> {};
@@ -192,10 +195,6 @@ class Runaway : public testing::TestWithParam<runaway_case> {};
 // leaves nothing in the temporary folder.
 TEST_P(Runaway, EndsAtItsLimitInOneLine)
 {
-#ifdef TAVIK_SANITIZED
-	if (GetParam().needs_memory_limit)
-		GTEST_SKIP() << "a sanitizer's shadow memory leaves the memory limit unset";
-#endif
 	const scratch_dir dir, tmp;
 	const std::string fifo = (dir.path / "fifo").string();
 	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
