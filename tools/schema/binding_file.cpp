@@ -74,8 +74,8 @@ void read_type(binding_property &prop, const YAML::Node &schema)
 {
 	prop.type = ref_type(schema["$ref"]);
 	if (!prop.type && schema["allOf"] && schema["allOf"].IsSequence())
-		for (const auto &part : schema["allOf"])
-			if (part.IsMap() && (prop.type = ref_type(part["$ref"])))
+		for (const auto &item : schema["allOf"])
+			if (item.IsMap() && (prop.type = ref_type(item["$ref"])))
 				break;
 	if (!prop.type && schema["type"] && schema["type"].IsScalar()) {
 		const std::string t = schema["type"].Scalar();
@@ -148,10 +148,10 @@ struct loader {
 		}
 	}
 
-	void read_conditional(binding_node &node, const std::string &file, const YAML::Node &part)
+	void read_conditional(binding_node &node, const std::string &file, const YAML::Node &item)
 	{
-		const auto names = compatibles_of(part["if"]);
-		const YAML::Node then = part["then"];
+		const auto names = compatibles_of(item["if"]);
+		const YAML::Node then = item["then"];
 		if (names.empty() || !then || !then.IsMap() || !then["properties"])
 			return;
 		for (const auto &name : names)
@@ -206,13 +206,13 @@ void loader::read_node(binding_node &node, const std::string &file, const YAML::
 		follow(node, file, doc["$ref"].Scalar(), depth);
 	if (!doc["allOf"] || !doc["allOf"].IsSequence())
 		return;
-	for (const auto &part : doc["allOf"]) {
-		if (!part.IsMap())
+	for (const auto &item : doc["allOf"]) {
+		if (!item.IsMap())
 			continue;
-		if (part["$ref"] && part["$ref"].IsScalar())
-			follow(node, file, part["$ref"].Scalar(), depth);
-		if (part["if"])
-			read_conditional(node, file, part);
+		if (item["$ref"] && item["$ref"].IsScalar())
+			follow(node, file, item["$ref"].Scalar(), depth);
+		if (item["if"])
+			read_conditional(node, file, item);
 	}
 }
 
