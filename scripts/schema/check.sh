@@ -126,7 +126,13 @@ for driver; do
 done
 # shellcheck disable=SC2086
 write acme_charger "$root/examples/acme_charger.c" $example_scan
-dt-mk-schema -j "$work/bindings" >"$work/processed.json"
+# dt-mk-schema leaves out, with a line on stderr, a schema it finds wrong.
+dt-mk-schema -j "$work/bindings" >"$work/processed.json" 2>"$work/mk-schema.err"
+if [ -s "$work/mk-schema.err" ]; then
+	cat "$work/mk-schema.err" >&2
+	log "dt-mk-schema refuses a binding"
+	status=1
+fi
 
 # 2. The boards holding a compatible of each driver: the source files
 # naming one, then every board of their folders whose tree holds one.

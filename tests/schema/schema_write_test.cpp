@@ -241,3 +241,20 @@ TEST(SourceComments, OnlyTheCommentRightAbove)
 }
 
 } // namespace
+
+namespace {
+
+// A gpio lookup with no connection name asks for "gpios": a gpio, however
+// the lookup is typed, never a flag.
+TEST(SchemaWrite, UnnamedGpioLookupIsAGpio)
+{
+	read_type presence;
+	presence.is_flag = true;
+	const auto doc =
+		written({ completes("acme,gauge-a", { row(7, "devm_gpiod_get_optional", "gpios",
+							  read_status::ok, presence) }) });
+	EXPECT_EQ(doc["properties"]["gpios"]["maxItems"].as<int>(), 1);
+	EXPECT_FALSE(doc["properties"]["gpios"]["type"]);
+}
+
+} // namespace

@@ -93,7 +93,8 @@ binding_property read_property(const std::string &file, const YAML::Node &key,
 		read_type(prop, schema);
 		read_values(prop, schema);
 	}
-	if (!prop.type && (ends_with(prop.name, "-gpios") || ends_with(prop.name, "-gpio")))
+	if (!prop.type && (prop.name == "gpios" || ends_with(prop.name, "-gpios") ||
+			   ends_with(prop.name, "-gpio")))
 		prop.type = "gpio";
 	else if (!prop.type && ends_with(prop.name, "-supply"))
 		prop.type = "supply";

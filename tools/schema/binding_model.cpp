@@ -71,7 +71,9 @@ void note(binding_model &model, const unplaced_read &read)
 value_kind kind_of(const probe::read_row &row)
 {
 	const std::string &name = *row.property;
-	if ((ends_with(name, "-gpios") || ends_with(name, "-gpio")) && contains(row.call, "gpio"))
+	const bool gpio_name = name == "gpios" || name == "gpio" || ends_with(name, "-gpios") ||
+			       ends_with(name, "-gpio");
+	if (gpio_name && contains(row.call, "gpio"))
 		return value_kind::gpio;
 	if (ends_with(name, "-supply") && contains(row.call, "regulator"))
 		return value_kind::supply;
