@@ -147,7 +147,7 @@ command_output run(const std::string &command)
 	return { ::pclose(pipe.release()), text };
 }
 
-// The kernel's own checker accepts it: no error, and not a warning either
+// The kernel's own checkers accept it: no error, and not a warning either
 // (a $id that does not name the file, a needless quote).
 TEST(SchemaWrite, PassesDtDocValidate)
 {
@@ -162,9 +162,18 @@ TEST(SchemaWrite, PassesDtDocValidate)
 		std::fputs(text.c_str(), stdout);
 	const command_output out =
 		run(std::string(DT_DOC_VALIDATE) + " -u " + root.string() + " " + file.string());
+	// dt-mk-schema, as the kernel's Makefile builds its processed schema,
+	// takes it in too: it leaves out with a line on stderr what it finds
+	// wrong.
+	const std::string processed = root.string() + ".json";
+	const command_output built =
+		run(std::string(DT_MK_SCHEMA) + " -j " + root.string() + " >" + processed);
 	fs::remove_all(root);
+	fs::remove(processed);
 	EXPECT_EQ(out.status, 0);
 	EXPECT_EQ(out.text, "") << text;
+	EXPECT_EQ(built.status, 0);
+	EXPECT_EQ(built.text, "") << text;
 }
 
 } // namespace
