@@ -267,3 +267,27 @@ TEST(SchemaWrite, UnnamedGpioLookupIsAGpio)
 }
 
 } // namespace
+
+namespace {
+
+// A limit from the matched entry's data constrains a property of the
+// node's own under allOf/if; on a child node's property it is named as
+// not written, never put on the node's own.
+TEST(SchemaWrite, EntryLimitOnAChildIsNamedNotMisplaced)
+{
+	const std::string child = std::string(gauge_node) + "/charger";
+	read_row limit = row(9, "of_property_read_u32", "acme,max-current-microamp",
+			     read_status::ok, u32_type(), child);
+	limit.checks = { rejects(">", 7, 10, "acme,gauge-b") };
+	std::string text;
+	const YAML::Node doc = written({ completes("acme,gauge-b", { limit }) }, &text);
+	EXPECT_FALSE(doc["allOf"]) << text;
+	EXPECT_FALSE(
+		doc["properties"]["charger"]["properties"]["acme,max-current-microamp"]["maximum"]);
+	EXPECT_NE(text.find("# not evaluated: of_property_read_u32 at gauge.c:10: a limit of "
+			    "acme,max-current-microamp on a child node"),
+		  std::string::npos)
+		<< text;
+}
+
+} // namespace

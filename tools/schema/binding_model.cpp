@@ -188,7 +188,7 @@ void narrow(value_range &range, const probe::value_check &check)
 }
 
 void add_checks(binding_model &model, const probe::probe_result &probe, property_model &prop,
-		const probe::read_row &row)
+		const probe::read_row &row, bool on_child)
 {
 	for (const auto &check : row.checks) {
 		if (!check.rejects)
@@ -201,12 +201,16 @@ void add_checks(binding_model &model, const probe::probe_result &probe, property
 					      "', which no minimum, maximum or enum states" });
 			continue;
 		}
-		const std::string &entry =
-			check.compatible.empty() ? std::string() : probe.compatible;
-		if (entry.empty())
+		if (check.compatible.empty())
 			narrow(prop.range, check);
+		else if (on_child)
+			// allOf/if constrains the node's own properties only.
+			note(model,
+			     { check.from, row.call,
+			       "a limit of " + prop.name + " on a child node comes from the '" +
+				       check.compatible + "' entry's data and is not written" });
 		else
-			narrow(model.per_compatible[entry].ranges[prop.name], check);
+			narrow(model.per_compatible[probe.compatible].ranges[prop.name], check);
 	}
 }
 
@@ -249,7 +253,7 @@ void add_row(binding_model &model, const probe::probe_result &probe, const probe
 		prop.goes_on_without = true;
 	if (fails)
 		prop.required = true;
-	add_checks(model, probe, prop, row);
+	add_checks(model, probe, prop, row, !relative->empty());
 }
 
 // A fallback every probed entry shares is the property's default; one that
