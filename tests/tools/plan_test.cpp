@@ -218,3 +218,33 @@ TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
 }
 
 } // namespace
+
+namespace {
+
+// A read whose statement does not parse is still a line of the plan: a
+// comment saying so, in its place among the others.
+TEST(Plan, AReadThatDoesNotParseIsACommentNotLost)
+{
+	const std::string c =
+		"#include \"tavik.h\"\n"
+		"static int p_probe(struct platform_device *pdev)\n{\n"
+		"\tunsigned int v;\n"
+		"\ttavik_read_u32(\"t\", pdev->dev.of_node, \"broken\", &v, 1 +);\n"
+		"\ttavik_read_u32(\"t\", pdev->dev.of_node, \"ok\", &v, 0);\n"
+		"\treturn 0;\n}\n"
+		"static const struct of_device_id m[] = { { .compatible = \"x,y\" }, {} };\n";
+	const scratch_dir dir;
+	const std::string file = dir.file("bad.c", c);
+	const tool_run run = run_tool({ "plan", file, "-I", tavik_include });
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(
+		lines_of(run.out),
+		(std::vector<std::string> {
+			"# reads of " + file,
+			"# " + file +
+				":5: tavik_read_u32: not evaluated: its statement did not parse (a "
+				"type or macro it uses may be missing)",
+			"u32 match:x,y ok default=0 tag=t from=" + file + ":6" }));
+}
+
+} // namespace

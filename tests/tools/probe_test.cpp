@@ -485,3 +485,39 @@ TEST(Probe, AnMfdCellBindsThroughItsParent)
 }
 
 } // namespace
+
+namespace {
+
+// More unknown conditions than the exploration's bound: the verdict says
+// the bound was hit, and a read no explored path made is not evaluated,
+// never "not reached".
+TEST(Probe, ABoundHitLeavesUnexploredReadsNotEvaluated)
+{
+	std::string c = "#include <linux/probe_fixture.h>\n"
+			"static int many_probe(struct platform_device *pdev)\n{\n"
+			"\tstruct device_node *np = pdev->dev.of_node;\n"
+			"\tu32 s = 0, v;\n"
+			"\tif (regmap_read_status(&pdev->dev, &s) == 0) {\n";
+	for (int i = 0; i < 10; ++i)
+		c += "\t\tif (s & " + std::to_string(1 << i) +
+		     ")\n\t\t\tof_property_read_u32(np, \"fixture,bit" + std::to_string(i) +
+		     "\", &v);\n";
+	c += "\t} else {\n\t\tof_property_read_u32(np, \"fixture,late\", &v);\n\t}\n\treturn "
+	     "0;\n}\n"
+	     "static const struct of_device_id many_match[] = { { .compatible = \"fixture,gauge\" "
+	     "}, {} };\n"
+	     "static struct platform_driver many_driver = { .probe = many_probe, .driver = { "
+	     ".of_match_table = many_match } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("many.c", c));
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "depends");
+	EXPECT_EQ(probe0(run)["bounded"], "more than 256 paths");
+	const json &late = probe0(run)["reads"].back();
+	EXPECT_EQ(late["property"], "fixture,late");
+	EXPECT_EQ(late["status"], "not evaluated");
+	EXPECT_EQ(late["reason"],
+		  "no path explored makes it, and the exploration stopped (more than 256 paths)");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "tools/common/errors.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/driver/translation_unit.h"
+#include "tools/probe/file_reads.h"
 
 #include <CLI/CLI.hpp>
 
@@ -387,6 +388,26 @@ std::vector<plan_read> scan_unit(const translation_unit &unit, const std::string
 	std::vector<plan_read> reads;
 	for (const CXCursor call : facts.calls)
 		reads.push_back(reader.read(call));
+	// A read whose statement clang dropped is still a line of the plan.
+	for (const auto &row : probe::reads_in_file(unit.get(), unit.main_file(), file, {})) {
+		if (row.status != probe::read_status::not_evaluated ||
+		    !row.call.starts_with(reader_prefix))
+			continue;
+		plan_read read;
+		read.function = row.call;
+		read.from = row.from;
+		read.entry = find_reader_function(read.function);
+		read.not_evaluated = row.reason.value_or("its statement did not parse");
+		reads.push_back(std::move(read));
+	}
+	std::stable_sort(reads.begin(), reads.end(), [](const plan_read &a, const plan_read &b) {
+		const auto line = [](const std::string &from) {
+			const auto colon = from.rfind(':');
+			return colon == std::string::npos ? 0ul
+							  : std::stoul(from.substr(colon + 1));
+		};
+		return line(a.from) < line(b.from);
+	});
 	return reads;
 }
 

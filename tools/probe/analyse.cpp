@@ -139,13 +139,14 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<parsed_file> parsed;
 	for (const auto &file : files) {
-		parsed_file pf { file, std::make_unique<translation_unit>(file, options), {}, {} };
+		parsed_file &pf = parsed.emplace_back();
+		pf.file = file;
+		pf.unit = std::make_unique<translation_unit>(file, options);
 		pf.reg = find_registration(pf.unit->get());
 		std::vector<std::string> probes;
 		for (const auto &d : pf.reg.drivers)
 			probes.push_back(d.probe_name);
 		pf.rows = reads_in_file(pf.unit->get(), pf.unit->main_file(), file, probes);
-		parsed.push_back(std::move(pf));
 	}
 	std::vector<driver_result> results;
 	for (const auto &pf : parsed) {
@@ -154,6 +155,7 @@ std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 			none.file = pf.file;
 			none.compatibles = pf.reg.compatibles;
 			none.not_bound = "the file registers no platform, i2c or spi driver";
+			none.registers_driver = false;
 			none.file_reads = pf.rows;
 			results.push_back(std::move(none));
 			continue;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/probe/explore.h"
 
+#include "tools/probe/file_reads.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -187,9 +189,6 @@ probe_result explore_probe(const probe_context &ctx, CXCursor probe,
 	for (const auto &p : paths)
 		for (const auto &r : p.reads)
 			made.insert(r.row.from + "|" + r.row.call);
-	for (const auto &r : reads_in_file)
-		if (!made.contains(r.from + "|" + r.call))
-			out.reads.push_back(r);
 	for (const auto &p : paths)
 		if (p.end == path_end::bounded) {
 			out.bound = p.bound;
@@ -197,6 +196,20 @@ probe_result explore_probe(const probe_context &ctx, CXCursor probe,
 		}
 	if (bounded && out.bound.empty())
 		out.bound = "more than " + std::to_string(ctx.limits.paths) + " paths";
+	for (const auto &r : reads_in_file) {
+		if (made.contains(r.from + "|" + r.call))
+			continue;
+		out.reads.push_back(r);
+		// With paths left unexplored, a read no explored path made may
+		// still be made on the board: that is not known.
+		if (bounded && r.status == read_status::not_reached &&
+		    r.reason == std::optional<std::string>(off_path_reason)) {
+			out.reads.back().status = read_status::not_evaluated;
+			out.reads.back().reason = "no path explored makes it, and the exploration "
+						  "stopped (" +
+						  out.bound + ")";
+		}
+	}
 	return out;
 }
 

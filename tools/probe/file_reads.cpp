@@ -4,6 +4,7 @@
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/syntax.h"
+#include "tools/read/readers_table.h"
 
 #include <algorithm>
 #include <set>
@@ -12,14 +13,14 @@ namespace tavik::tool::probe {
 
 bool is_read_function(const std::string &name)
 {
-	return name.starts_with("tavik_read_") || call_kernel_api(name, {}).is_read;
+	return name.starts_with(reader_prefix) || call_kernel_api(name, {}).is_read;
 }
 
 namespace {
 
 std::optional<std::string> property_argument(CXCursor call, const std::string &name)
 {
-	const int index = name.starts_with("tavik_read_") ? 2 : 1;
+	const int index = name.starts_with(reader_prefix) ? 2 : 1;
 	if (clang_Cursor_getNumArguments(call) <= index)
 		return std::nullopt;
 	return clang::evaluate(clang_Cursor_getArgument(call, index)).text;
@@ -69,7 +70,7 @@ std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &mai
 		row.call = name;
 		row.property = property_argument(c, name);
 		row.status = read_status::not_reached;
-		row.reason = referenced.contains(fn) ? "not on any path this board takes"
+		row.reason = referenced.contains(fn) ? off_path_reason
 						     : "in " + fn + "(), which no probe calls";
 		rows.push_back(std::move(row));
 	}

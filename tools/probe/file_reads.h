@@ -15,6 +15,10 @@
 
 namespace tavik::tool::probe {
 
+// The reason of a read that no path of the board makes (its function is
+// called, but not on the paths the board's values allow).
+inline constexpr const char *off_path_reason = "not on any path this board takes";
+
 // Whether @name is a device-tree read (tavik's or the kernel's).
 bool is_read_function(const std::string &name);
 

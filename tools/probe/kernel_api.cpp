@@ -115,10 +115,8 @@ struct builder {
 		case path:
 		case con_id:
 		case supply:
+		case cells_name: // the model takes a phandle list's cells name as its string
 			call.string = text(i);
-			break;
-		case cells_name:
-			call.string = text(i); // the model takes it as its string
 			break;
 		case flags:
 		case label:

@@ -276,8 +276,7 @@ int probe_exit_status(const board_result &board, bool strict)
 {
 	bool any_probe = false, any_read = false, bad = false;
 	for (const auto &d : board.drivers) {
-		any_probe = any_probe || !d.probes.empty() ||
-			    (d.not_bound && d.not_bound->find("registers no") == std::string::npos);
+		any_probe = any_probe || d.registers_driver;
 		any_read = any_read || !d.file_reads.empty();
 		for (const auto &p : d.probes) {
 			bad = bad || p.outcome == verdict::fails ||

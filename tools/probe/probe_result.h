@@ -105,6 +105,8 @@ struct driver_result {
 	// Every read call the file holds, as no probe reached it: what a run
 	// that binds nothing still has to show.
 	std::vector<read_row> file_reads;
+	// The file registers a driver (false: a file of helpers or tables).
+	bool registers_driver = true;
 };
 
 struct board_result {

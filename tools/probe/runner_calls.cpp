@@ -145,7 +145,7 @@ std::optional<std::string> compatible_node(const std::string &compatible)
 value tavik_reader(runner &r, CXCursor call, const std::string &name,
 		   const std::vector<value> &args)
 {
-	const reader_entry *entry = find_reader(std::string_view(name).substr(11));
+	const reader_entry *entry = find_reader_function(name);
 	read_row row;
 	row.from = r.from(call);
 	row.call = name;
@@ -235,7 +235,8 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 		write_output(r, out, written);
 	value ret = value::number(outcome.result);
 	ret.origin = row.from;
-	record_read(r, std::move(row), row.status == read_status::failed ? out : nullptr);
+	const bool failed = row.status == read_status::failed;
+	record_read(r, std::move(row), failed ? out : nullptr);
 	return ret;
 }
 
@@ -452,6 +453,7 @@ value runner::call(CXCursor call, frame &f)
 	const std::string name = clang::spelling(call);
 	std::vector<value> args;
 	const int count = clang_Cursor_getNumArguments(call);
+	args.reserve(count > 0 ? std::size_t(count) : 0);
 	for (int i = 0; i < count; ++i)
 		args.push_back(eval(clang_Cursor_getArgument(call, i), f));
 	const CXCursor decl = clang_getCursorReferenced(call);
@@ -465,7 +467,7 @@ value runner::call(CXCursor call, frame &f)
 		CXCursor value;
 		~restore() { slot = value; }
 	} const back { current_call_, outer };
-	if (name.starts_with("tavik_read_"))
+	if (name.starts_with(reader_prefix))
 		return tavik_reader(*this, call, name, args);
 	if (auto v = kernel_helper(*this, name, args))
 		return *v;

@@ -265,7 +265,7 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	}
 	if (op == "=") {
 		const auto target = r.lvalue(kids[0], f);
-		const value v = r.eval(kids[1], f);
+		value v = r.eval(kids[1], f);
 		if (target)
 			r.assign(target, v);
 		return v;
@@ -319,7 +319,7 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		if (v.target)
 			return v;
 		// &pdev->dev: the device itself.
-		const value inner = r.eval(kids[0], f);
+		value inner = r.eval(kids[0], f);
 		if (inner.kind == value_kind::device || inner.kind == value_kind::node)
 			return inner;
 		return unknown_of(expr, "the address of what is not a variable");
@@ -341,7 +341,7 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		r.assign(target, after);
 		return u.postfix ? before : after;
 	}
-	const value v = r.eval(kids[0], f);
+	value v = r.eval(kids[0], f);
 	if (u.op == "!") {
 		const auto t = truth(v);
 		return with_origin(t ? value::number(!*t) : unknown_of(expr, v.why), v);

@@ -154,13 +154,23 @@ unary_op unary_operator(CXCursor expr)
 std::string source_text(CXCursor c)
 {
 	std::string text;
+	int depth = 0;
+	bool balanced = true;
 	for (const auto &word : clang::tokens(c)) {
+		depth += word == "(" ? 1 : word == ")" ? -1 : 0;
+		balanced = balanced && depth >= 0;
 		const bool wordy =
 			!text.empty() &&
 			(std::isalnum(static_cast<unsigned char>(text.back())) ||
 			 text.back() == '_') &&
 			(std::isalnum(static_cast<unsigned char>(word[0])) || word[0] == '_');
 		text += (wordy ? " " : "") + word;
+	}
+	// Inside a macro's expansion libclang gives a piece of the macro's
+	// call: name the macro instead.
+	if (text.empty() || !balanced || depth != 0) {
+		const std::string macro = first_token(c);
+		return macro.empty() ? "(an expression from a macro)" : macro + "(...)";
 	}
 	return text;
 }
