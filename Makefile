@@ -79,14 +79,19 @@ build-tsan: deps
 	@$(CMAKE_CONFIGURE) -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_TSAN=ON >/dev/null
 	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
 
+# The overlay target is built with libfdt compiled from Linux 6.1's
+# scripts/dtc/libfdt (the source fetched once into the cache) under the same
+# sanitizers.
+FUZZ_TARGETS = blob_fuzzer readers_fuzzer kstrtoint_fuzzer overlay_fuzzer plan_fuzzer driver_fuzzer
 ## every libFuzzer target for FUZZ_TIME seconds (default 60), built with clang
 fuzz: deps
 	@./scripts/install-deps.sh libclang-rt-dev
 	@echo "build: $(BUILD_FUZZ)/ (clang, libFuzzer, $(JOBS) jobs)"
-	@CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer \
-		driver_fuzzer
-	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
+	@linux=$$(./scripts/kernel/source.sh) && \
+	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTAVIK_LIBFDT_SOURCE="$$linux/scripts/dtc/libfdt" >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
+	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME) $(FUZZ_TARGETS)
 
 ## the README's first commands on a minimal Debian 12 in a chroot (as root; about 6 minutes)
 cold-start:

@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	scan_options options;
-	options.limits = { .memory_mib = 512, .cpu_seconds = 5, .file_mib = 64, .wall_seconds = 5 };
+	options.limits = { .memory_bytes = std::uint64_t { 512 } << 20,
+			   .cpu_seconds = 5,
+			   .file_bytes = std::uint64_t { 64 } << 20,
+			   .wall_seconds = 5 };
 	try {
 		for (const auto &read : scan_driver_text(driver_name, text, options))
 			check_read(read);

@@ -55,6 +55,10 @@ public:
 	// alias followed by a path below it ("serial0/child"); a ":options"
 	// suffix is ignored.  nullptr when none.
 	device_node *find_node(std::string_view path) const;
+	// Why find_node(@path) finds nothing: "no such node", "no such alias in
+	// /aliases", "alias loop: a -> b -> a", "alias 'a' points at a missing
+	// node '/x'"; empty when it finds a node.
+	std::string why_not_found(std::string_view path) const;
 	// Every node, in the order of the kernel's whole-tree walk (pre-order,
 	// root first, children in blob order).
 	std::vector<device_node *> nodes() const;

@@ -3,23 +3,23 @@
 // Finding a node by path as Linux 6.1's of_find_node_opts_by_path() does:
 // "/" is the root; a path starting with '/' is walked one whole node name
 // (with its unit address) at a time; anything else starts with an alias, a
-// property of /aliases whose value is looked up the same way, and may go on
-// with "/child..." below the alias's node.  A ':' ends the path: what follows
-// is options, which the lookup ignores.
+// property of /aliases whose value is looked up the same way (so a chain of
+// aliases of any length is followed), and may go on with "/child..." below
+// the alias's node.  A ':' ends the path: what follows is options, which the
+// lookup ignores.
 //
 // Difference from the kernel: an alias whose value leads back to itself
-// (directly or through other aliases) finds nothing; the kernel would recurse
-// until its stack overflows.
+// (directly or through other aliases) finds nothing and is reported as a
+// loop; the kernel would recurse until its stack overflows.
 #include "host/node.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace tavik::host {
 
 namespace {
-
-// How many aliases a lookup follows before giving up on a loop.
-constexpr int max_alias_hops = 8;
 
 // The child of @parent whose whole name is the component at the start of
 // @path (up to the next '/' or ':'); nullptr when none or empty.
@@ -58,41 +58,78 @@ std::string_view value_text(const property &prop)
 	return { text, strnlen(text, length) };
 }
 
-device_node *find(const device_tree &tree, std::string_view path, int hops);
-
-// The node an alias at the start of @path names, then the rest of @path
-// below it.
-device_node *find_by_alias(const device_tree &tree, std::string_view path, int hops)
+const property *alias_named(const device_node *aliases, std::string_view name)
 {
-	const std::string_view alias = path.substr(0, path.find_first_of("/:"));
-	const device_node *aliases = child_named(tree.root(), "aliases");
-	if (!aliases || hops >= max_alias_hops)
+	if (!aliases)
 		return nullptr;
 	for (const property &prop : aliases->properties())
-		if (alias == prop.name()) {
-			device_node *np = find(tree, value_text(prop), hops + 1);
-			return walk(np, path.substr(alias.size()));
-		}
+		if (name == prop.name())
+			return &prop;
 	return nullptr;
 }
 
-device_node *find(const device_tree &tree, std::string_view path, int hops)
+struct lookup {
+	device_node *np = nullptr;
+	std::string why_not; // empty when found
+};
+
+std::string chain_text(const std::vector<std::string_view> &chain)
+{
+	std::string text;
+	for (const auto name : chain)
+		text += (text.empty() ? "" : " -> ") + std::string(name);
+	return text;
+}
+
+// As the kernel: an alias's value is looked up as a path of its own (itself
+// perhaps an alias), then the rest of the path after the alias is walked
+// below the node it found.  Iterative, so that a long chain cannot exhaust
+// the stack; each rest is walked after the values inside it, innermost
+// first.
+lookup find(const device_tree &tree, std::string_view path)
 {
 	device_node *root = tree.root();
 	if (!root)
-		return nullptr;
-	if (path == "/")
-		return root;
-	if (path.empty() || path.front() != '/')
-		return find_by_alias(tree, path, hops);
-	return walk(root, path);
+		return { nullptr, "the tree is empty" };
+	const device_node *aliases = child_named(root, "aliases");
+	std::vector<std::string_view> rests, chain;
+	std::set<std::string_view> seen;
+	while (path != "/" && (path.empty() || path.front() != '/')) {
+		const std::string_view alias = path.substr(0, path.find_first_of("/:"));
+		chain.push_back(alias);
+		if (!seen.insert(alias).second)
+			return { nullptr, "alias loop: " + chain_text(chain) };
+		const property *prop = alias_named(aliases, alias);
+		if (!prop)
+			return { nullptr, chain.size() == 1
+						  ? "no such alias in /aliases"
+						  : "alias '" +
+							    std::string(chain[chain.size() - 2]) +
+							    "' points at a missing alias '" +
+							    std::string(alias) + "'" };
+		rests.push_back(path.substr(alias.size()));
+		path = value_text(*prop);
+	}
+	device_node *np = path == "/" ? root : walk(root, path);
+	if (!np && !chain.empty())
+		return { nullptr, "alias '" + std::string(chain.back()) +
+					  "' points at a missing node '" + std::string(path) +
+					  "'" };
+	for (auto rest = rests.rbegin(); rest != rests.rend() && np; ++rest)
+		np = walk(np, *rest);
+	return { np, np ? "" : "no such node" };
 }
 
 } // namespace
 
 device_node *device_tree::find_node(std::string_view path) const
 {
-	return find(*this, path, 0);
+	return find(*this, path).np;
+}
+
+std::string device_tree::why_not_found(std::string_view path) const
+{
+	return find(*this, path).why_not;
 }
 
 } // namespace tavik::host

@@ -7,12 +7,16 @@
 #include "tools/plan/plan_command.h"
 #include "tools/read/read_command.h"
 #include "tools/schema/schema_command.h"
+#include "tools/tree/cleanup.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -94,12 +98,33 @@ int run(int argc, char **argv)
 	}
 }
 
+// Standard input, output and error open, on /dev/null when the caller closed
+// them: otherwise the next file the tool opens would take their place.
+void open_standard_streams()
+{
+	for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+		if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+			const int null =
+				::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+			if (null >= 0 && null != fd) {
+				::dup2(null, fd);
+				::close(null);
+			}
+		}
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+	open_standard_streams();
+	tavik::tool::install_cleanup_on_signals();
 	try {
 		return checked_stdout(run(argc, argv));
+	} catch (const std::bad_alloc &) {
+		std::cerr << tavik::tool::command_name()
+			  << ": out of memory (the input needs more than this machine gives)\n";
+		return exit_usage;
 	} catch (const std::exception &e) {
 		std::cerr << tavik::tool::command_name() << ": " << e.what() << '\n';
 		return exit_usage;

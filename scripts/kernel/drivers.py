@@ -87,7 +87,9 @@ CASES = [
     {"board": "rockchip/rk3566-quartz64-a.dts",
      "drivers": ["../../mfd/rk808.c", "rk817_charger.c"],
      "probes": {"/i2c@fdd40000/pmic@20": {
-         "verdict": ("fails", SUPPLY + "rk817_charger.c:1082", -19), "reads": {}}}},
+         # At the lookup whose NULL makes it return -ENODEV, as a read's
+         # line is the failing read's.
+         "verdict": ("fails", SUPPLY + "rk817_charger.c:1080", -19), "reads": {}}}},
     {"board": "mediatek/mt8173-elm.dts", "drivers": ["sbs-battery.c"],
      "probes": {"/soc/spi@1100a000/ec@0/i2c-tunnel0/sbs-battery@b": {"reads": SBS_READS}}},
     {"board": "mediatek/mt8173-elm-hana.dts", "drivers": ["sbs-battery.c"],
@@ -131,7 +133,21 @@ class Board:
         return words[0] if len(words) == 1 else words
 
 
-def fdt_kind(call):
+def fdt_kind(call, row_type=None):
+    """How fdtget shows what a read gives: by the row's C type when tavik
+    gives it, else by the call's name."""
+    if row_type:
+        if row_type.get("flag"):
+            return "present"
+        if row_type.get("count") or row_type.get("phandle"):
+            return "count"
+        if row_type.get("string"):
+            return "s"
+        bits = row_type.get("bits")
+        signed = row_type.get("signed")
+        kinds = {8: "bu", 16: "hu", 32: "i" if signed else "u"}
+        if bits in kinds:
+            return kinds[bits]
     if "bool" in call or "present" in call:
         return "present"
     if "count" in call:
@@ -160,10 +176,14 @@ def check_row(board, row, differ):
     if props is None:
         differ("%s: the node is not on the board" % where)
         return
-    kind = fdt_kind(row["call"])
+    kind = fdt_kind(row["call"], row.get("type"))
     present = prop in props
     if kind == "present":
-        if row["value"] != int(present):
+        # A lookup that failed has no value (an error pointer): absent.
+        if row["value"] is None:
+            if present and status != "ok":
+                differ("%s: %s %s, but fdtget has the property" % (where, row["call"], status))
+        elif row["value"] != int(present):
             differ("%s: %s gives %s, fdtget %s" % (where, row["call"], row["value"],
                                                     "present" if present else "absent"))
     elif status == "ok":

@@ -92,6 +92,7 @@ TEST(CheckPlan, NodesOfPathsAliasesAndMatchTables)
 		  { "the driver binds to no node: no available node's compatible list holds an "
 		    "entry of the table" } },
 		{ "/bus/gauge@99", { "no node /bus/gauge@99" } },
+		{ "nosuch/cell", { "no node nosuch/cell (no such alias in /aliases)" } },
 	};
 	for (const auto &c : cases) {
 		const json doc = check_json("string " + c.where + " serial\n");

@@ -15,12 +15,13 @@
 namespace {
 
 using tavik::tool::child_outcome;
-using tavik::tool::resource_limits;
+using tavik::tool::process_limits;
 using tavik::tool::run_limited;
 
-constexpr resource_limits small {
-	.memory_mib = 256, .cpu_seconds = 1, .file_mib = 1, .wall_seconds = 3
-};
+constexpr process_limits small { .memory_bytes = std::uint64_t { 256 } << 20,
+				 .cpu_seconds = 1,
+				 .file_bytes = std::uint64_t { 1 } << 20,
+				 .wall_seconds = 3 };
 
 TEST(LimitedChild, ReportAndStatus)
 {
@@ -54,7 +55,7 @@ TEST(LimitedChild, CpuTime)
 
 TEST(LimitedChild, WallClock)
 {
-	resource_limits brief = small;
+	process_limits brief = small;
 	brief.wall_seconds = 1;
 	const child_outcome slept = run_limited(brief, [](int) {
 		::pause();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "run_tool.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,6 +43,15 @@ std::vector<char *> pointers(std::vector<std::string> &texts)
 	return ptrs;
 }
 
+// Waits (at most 10 s) until @io.tmpdir holds a file, then sends the signal.
+void signal_once_busy(pid_t pid, const tool_io &io)
+{
+	for (int i = 0; i < 1000 && std::filesystem::is_empty(io.tmpdir); i++)
+		usleep(10000);
+	usleep(300000);
+	kill(pid, io.signal_once_busy);
+}
+
 } // namespace
 
 tool_run run_tool(const std::vector<std::string> &args, const std::string &tmpdir)
@@ -62,7 +72,11 @@ tool_run run_tool(const std::vector<std::string> &args, const tool_io &io)
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	const std::string &stdin_path = io.stdin_path.empty() ? "/dev/null" : io.stdin_path;
-	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
+	if (io.close_stdin)
+		posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+	else
+		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(),
+						 O_RDONLY, 0);
 	const std::string &stdout_path = io.stdout_path.empty() ? out_path : io.stdout_path;
 	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(),
 					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -84,10 +98,13 @@ tool_run run_tool(const std::vector<std::string> &args, const tool_io &io)
 	if (err != 0)
 		throw std::runtime_error("cannot run " TAVIK_TOOL);
 
+	if (io.signal_once_busy)
+		signal_once_busy(pid, io);
 	int wstatus = 0;
 	waitpid(pid, &wstatus, 0);
 	tool_run run;
 	run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+	run.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
 	run.out = slurp(out_path);
 	run.err = slurp(err_path);
 	std::filesystem::remove_all(dir);

@@ -9,6 +9,7 @@
 
 struct tool_run {
 	int status = -1; // exit status; -1 when the process did not exit normally
+	int signal = 0;	 // the signal that ended it, if one did
 	std::string out;
 	std::string err;
 };
@@ -19,6 +20,9 @@ struct tool_io {
 	std::string stdin_path = {};  // its standard input (default: /dev/null)
 	std::string stdout_path = {}; // its standard output (default: captured)
 	std::string cwd = {};	      // its working folder
+	bool close_stdin = false;     // start it with standard input closed
+	// When set: sent once the process has a file in tmpdir, 300 ms later.
+	int signal_once_busy = 0;
 };
 
 // Runs the tool built by this tree with @args (no shell).

@@ -89,7 +89,26 @@ check_row run_one(const plan_read &read, const call_target &target, std::string 
 	return row;
 }
 
-void run_planned(const host::device_tree &tree, const plan_read &read, std::vector<check_row> &rows)
+// The most buffer elements a whole run keeps for its report (32 MiB of
+// values): each row keeps its buffer, and a plan may ask for the largest one
+// on every line.
+constexpr std::uint64_t max_run_elements = std::uint64_t { 1 } << 22;
+
+// Counts the buffer of one more row against the run's total.
+void count_buffer(const plan_read &read, std::uint64_t &total)
+{
+	total += buffer_elements(*read.entry, read.args);
+	if (total > max_run_elements)
+		throw tool_error("the reads' buffers need more than " +
+				 std::to_string(max_run_elements) + " elements in all, at " +
+				 (read.function.empty()
+					  ? "tavik_read_" + std::string(read.entry->name)
+					  : read.function) +
+				 " of " + read.args.prop);
+}
+
+void run_planned(const host::device_tree &tree, const plan_read &read, std::vector<check_row> &rows,
+		 std::uint64_t &elements)
 {
 	if (!read.not_evaluated.empty()) {
 		rows.push_back(make_row(read, "", read_status::not_evaluated));
@@ -99,6 +118,7 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 		call_target target;
 		target.compatible = read.where;
 		const std::string path = compatible_node_path(read.where);
+		count_buffer(read, elements);
 		rows.push_back(run_one(read, target, path.empty() ? "no compatible node" : path));
 		if (!path.empty())
 			rows.back().node_path = path;
@@ -121,6 +141,7 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 		call_target target;
 		target.np = t.np;
 		target.node_path = t.np ? t.shown : "NULL";
+		count_buffer(read, elements);
 		rows.push_back(run_one(read, target, t.shown));
 		if (t.np)
 			rows.back().node_path = t.shown;
@@ -132,12 +153,15 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads)
 {
 	const host::live_tree live(tree);
-	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
+	struct mask_scope {
+		std::uint32_t saved = tavik_log_mask();
+		mask_scope() { tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK); }
+		~mask_scope() { tavik_set_log_mask(saved); }
+	} const mask;
 	std::vector<check_row> rows;
+	std::uint64_t elements = 0;
 	for (const auto &read : reads)
-		run_planned(tree, read, rows);
-	tavik_set_log_mask(saved_mask);
+		run_planned(tree, read, rows, elements);
 	return rows;
 }
 

@@ -61,7 +61,12 @@ std::vector<node_target> by_node_targets(const host::device_tree &tree, std::str
 	if (where.starts_with(match_prefix))
 		return bound_targets(tree, where);
 	const device_node *np = tree.find_node(where);
-	return { { np, np ? shown_path(np) : "no node " + std::string(where) } };
+	if (np)
+		return { { np, shown_path(np) } };
+	std::string why = "no node " + std::string(where);
+	if (!where.starts_with('/'))
+		why += " (" + tree.why_not_found(where) + ")";
+	return { { nullptr, why } };
 }
 
 std::string compatible_node_path(const std::string &compatible)

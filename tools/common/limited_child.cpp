@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -34,26 +35,18 @@ constexpr int exit_exception = 4;
 // Enough of the child's standard error to tell an allocation failure.
 constexpr std::size_t max_error_bytes = std::size_t { 64 } << 10;
 
-void set_limit(int resource, rlim_t soft, rlim_t hard)
+// The limits, without the memory limit where it cannot be set.
+void apply(const process_limits &limits)
 {
-	const rlimit limit { soft, hard };
-	::setrlimit(resource, &limit);
-}
-
-void apply(const resource_limits &limits)
-{
-	constexpr rlim_t mib = 1 << 20;
-	if (memory_limit_enforced())
-		set_limit(RLIMIT_AS, limits.memory_mib * mib, limits.memory_mib * mib);
-	// SIGXCPU at the soft limit, SIGKILL a second later.
-	set_limit(RLIMIT_CPU, limits.cpu_seconds, limits.cpu_seconds + 1);
-	set_limit(RLIMIT_FSIZE, limits.file_mib * mib, limits.file_mib * mib);
-	set_limit(RLIMIT_CORE, 0, 0);
+	process_limits applied = limits;
+	if (!memory_limit_enforced())
+		applied.memory_bytes = RLIM_INFINITY;
+	apply_limits(applied);
 	std::signal(SIGXFSZ, SIG_DFL);
 	std::signal(SIGXCPU, SIG_DFL);
 }
 
-[[noreturn]] void child_main(const resource_limits &limits, const std::function<int(int)> &work,
+[[noreturn]] void child_main(const process_limits &limits, const std::function<int(int)> &work,
 			     int report_fd, int error_fd, pid_t parent)
 {
 	// Ended with the tool, whatever ends it: its wall-clock limit is the
@@ -72,6 +65,8 @@ void apply(const resource_limits &limits)
 	try {
 		status = work(report_fd);
 	} catch (const std::bad_alloc &) {
+		// As limit_hit() tells a failed allocation.
+		write_report(2, "std::bad_alloc\n");
 		status = exit_out_of_memory;
 	} catch (const std::exception &e) {
 		write_report(report_fd, std::string("error\t") + e.what() + "\n");
@@ -129,53 +124,23 @@ bool drain(int report_fd, int error_fd, std::string &report, std::string &errors
 	return true;
 }
 
-struct ended {
-	int status = 0;
-	bool killed = false;	// by us, at the deadline
-	double cpu_seconds = 0; // what it used
-};
-
-// Waits for @pid until @deadline; kills it then.
-ended reap(pid_t pid, clock_type::time_point deadline)
+// Waits for @pid until @deadline; kills it then.  Returns its status and
+// whether it had to be killed.
+std::pair<int, bool> reap(pid_t pid, clock_type::time_point deadline)
 {
-	ended end;
-	rusage usage {};
+	int status = 0;
 	for (;;) {
-		const pid_t done = ::wait4(pid, &end.status, WNOHANG, &usage);
+		const pid_t done = ::waitpid(pid, &status, WNOHANG);
 		if (done == pid || (done < 0 && errno != EINTR))
+			return { status, false };
+		if (clock_type::now() >= deadline)
 			break;
-		if (clock_type::now() >= deadline) {
-			::kill(pid, SIGKILL);
-			while (::wait4(pid, &end.status, 0, &usage) < 0 && errno == EINTR) {
-			}
-			end.killed = true;
-			break;
-		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
-	end.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-			  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-	return end;
-}
-
-std::string limit_hit(const ended &end, const std::string &errors, const resource_limits &limits)
-{
-	const int status = end.status;
-	if (end.killed)
-		return "wall-clock limit (" + std::to_string(limits.wall_seconds) + " s)";
-	// SIGXCPU at the soft limit; SIGKILL at the hard one, if it went on.
-	if (WIFSIGNALED(status) &&
-	    (WTERMSIG(status) == SIGXCPU ||
-	     (WTERMSIG(status) == SIGKILL && end.cpu_seconds >= limits.cpu_seconds)))
-		return "CPU-time limit (" + std::to_string(limits.cpu_seconds) + " s)";
-	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
-		return "file-size limit (" + std::to_string(limits.file_mib) + " MiB)";
-	const bool memory = (WIFEXITED(status) && WEXITSTATUS(status) == exit_out_of_memory) ||
-			    errors.find("out of memory") != std::string::npos ||
-			    errors.find("bad_alloc") != std::string::npos;
-	if (memory && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-		return "memory limit (" + std::to_string(limits.memory_mib) + " MiB)";
-	return "";
+	::kill(pid, SIGKILL);
+	while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	return { status, true };
 }
 
 } // namespace
@@ -202,7 +167,7 @@ bool memory_limit_enforced()
 #endif
 }
 
-child_outcome run_limited(const resource_limits &limits, const std::function<int(int)> &work)
+child_outcome run_limited(const process_limits &limits, const std::function<int(int)> &work)
 {
 	const pipe_ends report = make_pipe();
 	const pipe_ends errors = make_pipe();
@@ -224,9 +189,8 @@ child_outcome run_limited(const resource_limits &limits, const std::function<int
 	drain(report.read, errors.read, outcome.report, error_text, deadline);
 	::close(report.read);
 	::close(errors.read);
-	const ended end = reap(pid, deadline);
-	const int status = end.status;
-	outcome.limit = limit_hit(end, error_text, limits);
+	const auto [status, killed] = reap(pid, deadline);
+	outcome.limit = limit_hit(status, killed, error_text, limits);
 	if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
 		outcome.failure = "exit status " + std::to_string(WEXITSTATUS(status));
 	else if (WIFSIGNALED(status))

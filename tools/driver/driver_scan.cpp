@@ -356,17 +356,23 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 		->type_name("FILE");
 	command.add_flag("--verbose", options.verbose,
 			 "name the arguments of the build's compile command that are dropped");
-	command.add_option("--parse-memory", options.limits.memory_mib,
-			   "the parse's memory limit (default 2048)")
+	command.add_option_function<std::uint64_t>(
+		       "--parse-memory",
+		       [&options](const std::uint64_t &mib) {
+			       options.limits.memory_bytes = mib << 20;
+		       },
+		       "the parse's memory limit (default 2048)")
 		->type_name("MIB")
 		->check(CLI::Range(64, 1 << 20));
-	command.add_option("--parse-time", options.limits.cpu_seconds,
-			   "the parse's CPU-time and wall-clock limit (default 20)")
+	command.add_option_function<unsigned>(
+		       "--parse-time",
+		       [&options](const unsigned &seconds) {
+			       options.limits.cpu_seconds = seconds;
+			       options.limits.wall_seconds = seconds;
+		       },
+		       "the parse's CPU-time and wall-clock limit (default 20)")
 		->type_name("SECONDS")
-		->check(CLI::Range(1, 3600))
-		->each([&options](const std::string &seconds) {
-			options.limits.wall_seconds = unsigned(std::stoul(seconds));
-		});
+		->check(CLI::Range(1, 3600));
 	command.add_option("-p", options.build_dir,
 			   "a folder with compile_commands.json (the kernel's "
 			   "scripts/clang-tools/gen_compile_commands.py writes one)")

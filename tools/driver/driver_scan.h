@@ -26,7 +26,12 @@ struct scan_options {
 	std::vector<std::string> include_files;
 	std::string build_dir;
 	bool verbose = false; // name the build's arguments that are dropped
-	resource_limits limits;
+	// The parse's: far above what a kernel driver needs (about 1 s and
+	// 150 MiB).
+	process_limits limits = { .memory_bytes = std::uint64_t { 2048 } << 20,
+				  .cpu_seconds = 20,
+				  .file_bytes = std::uint64_t { 512 } << 20,
+				  .wall_seconds = 20 };
 };
 
 // Adds -I DIR, -D NAME[=VALUE], --include FILE (all repeatable), -p

@@ -3,14 +3,18 @@
 
 #include "tools/common/errors.h"
 #include "tools/read/parameters.h"
+#include "tools/tree/process.h"
 #include "tools/tree/tree_input.h"
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iostream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavik::tool {
 
@@ -174,6 +178,29 @@ plan_read parse_words(const std::vector<std::string> &words)
 	return read;
 }
 
+// @text with its control characters written as escapes, so that a quoted
+// "\n" in a plan's word cannot split the error line that shows it.
+std::string one_line_text(std::string_view text)
+{
+	std::string out;
+	for (const char c : text) {
+		if (c == '\n')
+			out += "\\n";
+		else if (c == '\t')
+			out += "\\t";
+		else if (c == '\r')
+			out += "\\r";
+		else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+			static constexpr char hex[] = "0123456789abcdef";
+			out += "\\x";
+			out += hex[(c >> 4) & 0xf];
+			out += hex[c & 0xf];
+		} else
+			out += c;
+	}
+	return out;
+}
+
 // A plan is a few hundred lines; anything far larger is not one.
 constexpr std::size_t max_plan_bytes = std::size_t(16) << 20;
 
@@ -191,7 +218,8 @@ std::vector<plan_read> parse_plan(std::string_view text, const std::string &name
 			if (!words.empty())
 				reads.push_back(parse_words(words));
 		} catch (const usage_error &e) {
-			throw plan_error(name + ":" + std::to_string(line_no) + ": " + e.what());
+			throw plan_error(name + ":" + std::to_string(line_no) + ": " +
+					 one_line_text(e.what()));
 		}
 	}
 	return reads;
@@ -199,23 +227,29 @@ std::vector<plan_read> parse_plan(std::string_view text, const std::string &name
 
 std::vector<plan_read> load_plan(const std::string &path)
 {
-	std::ifstream file;
-	if (path != "-") {
-		file.open(path, std::ios::binary);
-		if (!file)
-			throw plan_error(path + ": cannot open the plan");
-	}
-	std::istream &in = path == "-" ? std::cin : file;
-	const std::string name = path == "-" ? std::string(stdin_name) : path;
+	const bool from_stdin = path == "-";
+	const std::string name = from_stdin ? std::string(stdin_name) : path;
+	unique_fd opened(from_stdin ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+	if (!from_stdin && opened.get() < 0)
+		throw plan_error(name + ": cannot open the plan (" + std::strerror(errno) + ")");
+	const int fd = from_stdin ? STDIN_FILENO : opened.get();
+	struct stat st {};
+	if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+		throw plan_error(name + ": a folder, not a plan");
 	// Read in pieces, stopping just past the limit: a plan is small, the
 	// limit only guards against reading a device or a huge file whole.
 	std::string text;
 	std::array<char, 1 << 16> piece {};
 	while (text.size() <= max_plan_bytes) {
-		in.read(piece.data(), piece.size());
-		text.append(piece.data(), std::size_t(in.gcount()));
-		if (!in)
+		const ssize_t n = ::read(fd, piece.data(), piece.size());
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+			throw plan_error(name + ": cannot read the plan (" + std::strerror(errno) +
+					 ")");
+		if (n == 0)
 			break;
+		text.append(piece.data(), std::size_t(n));
 	}
 	if (text.size() > max_plan_bytes)
 		throw plan_error(name + ": larger than " + std::to_string(max_plan_bytes >> 20) +

@@ -45,7 +45,8 @@ std::string_view c_type_name(num_type type)
 namespace {
 
 // The magnitude written in @digits, decimal or with a 0x/0X prefix hex; the
-// whole text must be digits.  nullopt when it is not a number or overflows.
+// whole text must be digits.  nullopt when it is not a number; a number too
+// large for 64 bits is UINT64_MAX, out of every range.
 std::optional<std::uint64_t> parse_magnitude(std::string_view digits)
 {
 	int base = 10;
@@ -58,6 +59,8 @@ std::optional<std::uint64_t> parse_magnitude(std::string_view digits)
 	std::uint64_t value = 0;
 	const char *end = digits.data() + digits.size();
 	auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
+	if (ec == std::errc::result_out_of_range && ptr == end)
+		return UINT64_MAX;
 	if (ec != std::errc() || ptr != end)
 		return std::nullopt;
 	return value;

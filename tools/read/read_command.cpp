@@ -77,9 +77,11 @@ call_target find_target(const reader_entry &entry, const read_request &request,
 	}
 	target.np = tree.find_node(*request.node);
 	if (!target.np)
-		throw tree_error(
-			request.tree + ": no node at path " + *request.node +
-			(request.node->starts_with("/") ? "" : " (no such alias in /aliases)"));
+		throw tree_error((request.tree == "-" ? std::string(stdin_name) : request.tree) +
+				 ": no node at path " + *request.node +
+				 (request.node->starts_with("/")
+					  ? ""
+					  : " (" + tree.why_not_found(*request.node) + ")"));
 	target.node_path = host::node_path(target.np);
 	if (target.node_path.empty())
 		target.node_path = "/";

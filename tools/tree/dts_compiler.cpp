@@ -12,11 +12,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path as an argument that cannot be taken for an option.
+// The most cpp may write: a source's text with its headers expanded.
+constexpr std::uint64_t max_preprocessed_bytes = std::uint64_t { 32 } << 20;
+
+// A path as an argument that cannot be taken for an option: cpp reads a
+// name starting with '@' as a file of more options, and one starting with
+// '-' as an option.
 std::string not_an_option(const fs::path &path)
 {
 	const std::string text = path.string();
-	return text.starts_with("-") ? "./" + text : text;
+	return text.starts_with("-") || text.starts_with("@") ? "./" + text : text;
 }
 
 // The source's own folder (none for standard input), then each -I DIR, as
@@ -46,24 +51,61 @@ std::string cpp_input(const tree_input &source)
 
 void replace_all(std::string &text, const std::string &from, const std::string &to)
 {
+	if (from.empty() || from == to)
+		return;
+	std::string out;
+	std::size_t done = 0;
 	for (std::size_t at = text.find(from); at != std::string::npos;
-	     at = text.find(from, at + to.size()))
-		text.replace(at, from.size(), to);
+	     at = text.find(from, done)) {
+		out.append(text, done, at - done).append(to);
+		done = at + from.size();
+	}
+	text = out.append(text, done);
 }
 
-// A tool's messages on one line: lines joined by "; ", cpp's closing
-// "compilation terminated." left out, the names of its input shown as the
-// user's.
-std::string one_line(std::string text, const tree_input &source, const std::string &temp)
+// How much of a tool's messages one error line shows: enough for the first
+// few errors, not a flood of them.
+constexpr std::size_t max_lines = 8;
+constexpr std::size_t max_line_bytes = 400;
+
+// A tool's messages on one line: lines joined by "; ", blank lines and cpp's
+// closing "compilation terminated." left out, the names of its input shown
+// as the user's, cut after the first few lines.
+std::string one_line(const process_result &run, const tree_input &source, const std::string &temp)
 {
-	replace_all(text, temp, source.name);
-	if (cpp_input(source) != source.name && cpp_input(source) != "-")
-		replace_all(text, cpp_input(source), source.name);
-	replace_all(text, "compilation terminated.\n", "");
-	while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-		text.pop_back();
-	replace_all(text, "\n", "; ");
-	return text;
+	std::vector<std::string> lines;
+	std::size_t more = 0;
+	std::string_view text = run.error_output;
+	while (!text.empty()) {
+		const std::size_t end = std::min(text.find('\n'), text.size());
+		std::string_view line = text.substr(0, end);
+		text.remove_prefix(std::min(end + 1, text.size()));
+		while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+			line.remove_suffix(1);
+		if (line.empty() || line == "compilation terminated.")
+			continue;
+		if (lines.size() == max_lines) {
+			more++;
+			continue;
+		}
+		std::string kept(line.substr(0, max_line_bytes));
+		if (line.size() > max_line_bytes)
+			kept += "...";
+		replace_all(kept, temp, source.name);
+		if (cpp_input(source) != source.name && cpp_input(source) != "-")
+			replace_all(kept, cpp_input(source), source.name);
+		lines.push_back(std::move(kept));
+	}
+	std::string joined;
+	// A line that ends in ':' ("In file included from a.dts:3:") leads into
+	// the next one.
+	for (const auto &line : lines)
+		joined += (joined.empty() ? "" : joined.back() == ':' ? " " : "; ") + line;
+	if (run.error_output_cut)
+		joined += " (more lines not shown)";
+	else if (more > 0)
+		joined += " (" + std::to_string(more) + " more lines not shown)";
+	return joined;
 }
 
 // A hint for the mistake a new user makes first: a header not found.
@@ -85,8 +127,8 @@ void run_step(const std::string &program, std::vector<std::string> argv, const p
 	const auto run = run_process(std::move(argv), setup);
 	if (run.status == 0)
 		return;
-	std::string reason = describe_status(program, run.status);
-	const std::string messages = one_line(run.error_output, source, temp);
+	std::string reason = describe_status(program, run);
+	const std::string messages = one_line(run, source, temp);
 	if (!messages.empty())
 		reason += ": " + messages + hint(messages);
 	throw tree_error(source.name + ": " + reason);
@@ -107,7 +149,9 @@ void preprocess(const tree_input &source, const std::vector<std::string> &folder
 		argv.insert(argv.end(), { "-I", dir });
 	argv.insert(argv.end(), { "-o", output, cpp_input(source) });
 	const std::string text(source.bytes.begin(), source.bytes.end());
-	run_step("cpp", std::move(argv), { source.regular ? nullptr : &text }, source, output);
+	process_setup setup { .input = source.regular ? nullptr : &text };
+	setup.limits.file_bytes = max_preprocessed_bytes;
+	run_step("cpp", std::move(argv), setup, source, output);
 }
 
 void compile(const tree_input &source, const std::vector<std::string> &folders,
@@ -119,7 +163,10 @@ void compile(const tree_input &source, const std::vector<std::string> &folders,
 	for (const auto &dir : folders)
 		argv.insert(argv.end(), { "-i", dir });
 	argv.insert(argv.end(), { "-o", output, preprocessed });
-	run_step("dtc", std::move(argv), {}, source, preprocessed);
+	// The blob is held to the same limit as any input: dtc cannot write more.
+	process_setup setup;
+	setup.limits.file_bytes = max_input_bytes;
+	run_step("dtc", std::move(argv), setup, source, preprocessed);
 }
 
 } // namespace
@@ -132,7 +179,10 @@ std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build 
 		const temp_file blob(".dtb");
 		preprocess(source, folders, preprocessed.path());
 		compile(source, folders, preprocessed.path(), blob.path(), build.symbols);
-		return read_whole_file(blob.path());
+		return read_whole_file(blob.path(), max_input_bytes);
+	} catch (const std::length_error &e) {
+		throw tree_error(source.name + ": the compiled blob holds " + e.what() +
+				 ", the limit for a tree");
 	} catch (const std::system_error &e) {
 		throw tree_error(source.name + ": " + e.what());
 	}

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// Applying overlays to a base blob with libfdt, as a bootloader applies
+// Applying an overlay to a base blob with libfdt, as a bootloader applies
 // Android's overlay partition.
 #pragma once
 
@@ -15,9 +15,12 @@ struct overlay_blob {
 	std::vector<std::uint8_t> bytes;
 };
 
-// Applies @overlays to @base in order and returns the packed result.  Throws
-// tree_error naming the overlay and libfdt's reason when one fails.
-std::vector<std::uint8_t> apply_overlays(std::vector<std::uint8_t> base,
-					 const std::vector<overlay_blob> &overlays);
+// Applies @overlay to @base (both checked as blobs) and returns the packed
+// result.  The overlay is checked first (see check_overlay()); libfdt then
+// applies it in a child process under CPU-time, memory and wall-clock
+// limits, so that a fault left in libfdt ends in an error, not a crash.
+// Throws tree_error naming the overlay and the reason.
+std::vector<std::uint8_t> apply_overlay(const std::vector<std::uint8_t> &base,
+					const overlay_blob &overlay);
 
 } // namespace tavik::tool

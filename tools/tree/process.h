@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// Running the preprocessor and dtc: child processes without a shell, and the
-// temporary files they read and write.
+// Running the preprocessor and dtc: child processes without a shell, each in
+// a process group of its own under memory, CPU-time, file-size and
+// wall-clock limits, and the temporary files they read and write.
 #pragma once
 
+#include "tools/tree/cleanup.h"
+#include "tools/tree/limits.h"
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavik::tool {
@@ -26,7 +33,7 @@ private:
 };
 
 // An empty file in $TMPDIR (or /tmp) whose name ends in @suffix, removed by
-// scope.
+// scope, or by a SIGINT or SIGTERM while it exists.
 class temp_file {
 public:
 	explicit temp_file(const std::string &suffix);
@@ -37,26 +44,39 @@ public:
 
 private:
 	std::string path_;
+	std::optional<cleanup_entry> cleanup_;
 };
 
-// What a child's standard input holds; nullptr: /dev/null.
 struct process_setup {
+	// What the child's standard input holds; nullptr: /dev/null.
 	const std::string *input = nullptr;
+	process_limits limits = {};
+	// The most of the child's standard error kept; the rest is read and
+	// dropped, so that the child never blocks on it.
+	std::size_t error_bytes = 64 << 10;
+	// Called with each piece of standard error as it comes, before it is
+	// kept; a throw from it ends the child, which is still reaped.
+	std::function<void(std::string_view)> on_error_output = {};
 };
 
 struct process_result {
-	int status; // as waitpid() reports it
-	std::string error_output;
+	int status = 0;		  // as waitpid() reports it
+	std::string error_output; // its first error_bytes
+	bool error_output_cut = false;
+	std::string limit_hit; // "" or "memory limit (512 MiB)", ...
 };
 
 // Runs @argv (argv[0] looked up in PATH, no shell) with stdout on /dev/null,
-// and returns its exit status and everything it wrote to stderr.
+// and returns how it ended and what it wrote to stderr.  Throws
+// std::system_error when it cannot be started, naming the step that failed.
 process_result run_process(std::vector<std::string> argv, const process_setup &setup = {});
 
-// "cpp failed (exit status 1)", "dtc failed (signal 9)".
-std::string describe_status(const std::string &program, int status);
+// "cpp failed (exit status 1)", "dtc failed (signal 9)", "dtc stopped at its
+// file-size limit (16 MiB)".
+std::string describe_status(const std::string &program, const process_result &result);
 
-// The whole content of a file.
-std::vector<std::uint8_t> read_whole_file(const std::string &path);
+// The whole content of a file, at most @max_bytes.  Throws std::system_error
+// when it cannot be read, std::length_error when it holds more.
+std::vector<std::uint8_t> read_whole_file(const std::string &path, std::size_t max_bytes);
 
 } // namespace tavik::tool

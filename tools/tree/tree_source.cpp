@@ -24,6 +24,12 @@ std::vector<std::uint8_t> blob_of(const std::filesystem::path &file, const tree_
 	return compile_dts(input, { options.include_dirs, symbols });
 }
 
+// How messages name @file: standard input as cpp and dtc name it.
+std::string display_name(const std::filesystem::path &file)
+{
+	return file == "-" ? std::string(stdin_name) : file.string();
+}
+
 host::device_tree tree_from(std::vector<std::uint8_t> blob, const std::string &name)
 {
 	try {
@@ -37,10 +43,12 @@ std::vector<std::uint8_t> with_overlays(std::vector<std::uint8_t> base, const st
 					const tree_options &options)
 {
 	(void)tree_from(base, name); // a bad base is reported as such, not as an overlay's fault
-	std::vector<overlay_blob> overlays;
-	for (const auto &file : options.overlays)
-		overlays.push_back({ file.string(), blob_of(file, options, true) });
-	return apply_overlays(std::move(base), overlays);
+	// Each overlay is read, applied and dropped before the next is read.
+	for (const auto &file : options.overlays) {
+		const overlay_blob overlay { display_name(file), blob_of(file, options, true) };
+		base = apply_overlay(base, overlay);
+	}
+	return base;
 }
 
 void show_warnings(const std::string &name, const host::device_tree &tree)
@@ -66,7 +74,7 @@ void add_tree_options(CLI::App &command, tree_options &options)
 
 host::device_tree load_tree(const std::filesystem::path &file, const tree_options &options)
 {
-	const std::string name = file.string();
+	const std::string name = display_name(file);
 	std::vector<std::uint8_t> blob = blob_of(file, options, !options.overlays.empty());
 	if (!options.overlays.empty())
 		blob = with_overlays(std::move(blob), name, options);

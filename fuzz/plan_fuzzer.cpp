@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// libFuzzer target for plans: the input is a plan's text.  A plan that
+// parses is run against a tree full of aliases (chains, loops, aliases to
+// missing nodes, matches and children), reported as a table and as JSON,
+// written back as plan lines and parsed again: the second parse must give
+// the same lines.  A bad plan must be refused with plan_error.
+#include "host/device_tree.h"
+#include "tools/check/check_run.h"
+#include "tools/check/report.h"
+#include "tools/common/errors.h"
+#include "tools/plan/plan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tavik::tool;
+
+const tavik::host::device_tree &alias_tree()
+{
+	static const auto tree = tavik::host::device_tree::from_file(TAVIK_PLAN_TREE);
+	return tree;
+}
+
+std::string written(const std::vector<plan_read> &reads)
+{
+	std::string text;
+	for (const auto &read : reads)
+		text += plan_line(read) + "\n";
+	return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+	std::vector<plan_read> reads;
+	try {
+		reads = parse_plan(std::string_view(reinterpret_cast<const char *>(data), size),
+				   "fuzz.plan");
+	} catch (const plan_error &) {
+		return 0;
+	}
+	try {
+		const auto rows = run_plan(alias_tree(), reads);
+		std::ostringstream out;
+		print_table(out, rows, true);
+		print_json(out, rows);
+		(void)all_met(rows);
+	} catch (const tool_error &) {
+		// the reads' buffers in all above the run's limit
+	}
+	const std::string once = written(reads);
+	std::vector<plan_read> again;
+	try {
+		again = parse_plan(once, "written.plan");
+	} catch (const plan_error &) {
+		std::abort(); // a written plan must parse
+	}
+	if (written(again) != once)
+		std::abort();
+	return 0;
+}
