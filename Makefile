@@ -28,7 +28,7 @@ CTEST = ./scripts/ctest.sh run
 
 .PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards cold-start
 .PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench
-.PHONY: kernel-debug kernel-test-debug
+.PHONY: kernel-debug kernel-test-debug kernel-db kernel-parse kernel-drivers schema-check
 
 ## build build/tavik, the host library and the tests (installs missing packages)
 all: deps
@@ -82,7 +82,7 @@ build-tsan: deps
 # The overlay target is built with libfdt compiled from Linux 6.1's
 # scripts/dtc/libfdt (the source fetched once into the cache) under the same
 # sanitizers.
-FUZZ_TARGETS = blob_fuzzer readers_fuzzer kstrtoint_fuzzer overlay_fuzzer plan_fuzzer
+FUZZ_TARGETS = blob_fuzzer readers_fuzzer kstrtoint_fuzzer overlay_fuzzer plan_fuzzer driver_fuzzer
 ## every libFuzzer target for FUZZ_TIME seconds (default 60), built with clang
 fuzz: deps
 	@./scripts/install-deps.sh libclang-rt-dev
@@ -145,6 +145,30 @@ kernel-debug:
 ## the case table as a KUnit suite inside both debug kernels
 kernel-test-debug:
 	./scripts/kernel/kunit.sh $(BUILD)/kernel-debug
+
+## a Linux 6.1 arm64 build folder whose compile_commands.json gives `-p` the kernel's flags, cached
+kernel-db:
+	./scripts/kernel/kbuild-db.sh
+
+## real Linux 6.1 drivers checked against real boards with the kernel's flags, values against fdtget
+kernel-drivers: all
+	@out=$$(./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	python3 scripts/kernel/drivers.py $(BUILD)/tavik "$$(echo "$$out" | head -n 1)" \
+		"$$(echo "$$out" | tail -n 1)"
+
+## the same drivers only parsed with the kernel's flags: every header found, nothing written
+kernel-parse: all
+	@out=$$(./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	python3 scripts/kernel/drivers.py --parse-only $(BUILD)/tavik \
+		"$$(echo "$$out" | head -n 1)" "$$(echo "$$out" | tail -n 1)"
+
+SCHEMA_DRIVERS ?= sc27xx_fuel_gauge cw2015_battery max17042_battery bq25890_charger \
+	sbs-battery bq25980_charger axp20x_battery bq24735-charger bq27xxx_battery_i2c \
+	gpio-charger rt5033_battery sc2731_charger mt6360_charger ucs1002_power
+BOARDS ?= 3
+## the bindings tavik schema writes, proven with dt-schema (dt-doc-validate; dt-validate vs tavik check)
+schema-check: all
+	BOARDS=$(BOARDS) ./scripts/schema/check.sh $(BUILD)/tavik $(SCHEMA_DRIVERS)
 
 ## remove the host build folders
 clean:

@@ -6,6 +6,7 @@
 #include "tools/common/errors.h"
 #include "tools/plan/plan_command.h"
 #include "tools/read/read_command.h"
+#include "tools/schema/schema_command.h"
 #include "tools/tree/cleanup.h"
 
 #include <CLI/CLI.hpp>
@@ -68,7 +69,9 @@ int run(int argc, char **argv)
 	tavik::tool::check_request check_request;
 	CLI::App *check = tavik::tool::add_check_command(app, check_request);
 	tavik::tool::plan_request plan_request;
-	tavik::tool::add_plan_command(app, plan_request);
+	CLI::App *plan = tavik::tool::add_plan_command(app, plan_request);
+	tavik::tool::schema_request schema_request;
+	tavik::tool::add_schema_command(app, schema_request);
 
 	try {
 		app.parse(argc, argv);
@@ -86,7 +89,9 @@ int run(int argc, char **argv)
 			return tavik::tool::run_read(request);
 		if (command == check)
 			return tavik::tool::run_check(check_request);
-		return tavik::tool::run_plan_command(plan_request);
+		if (command == plan)
+			return tavik::tool::run_plan_command(plan_request);
+		return tavik::tool::run_schema(schema_request);
 	} catch (const tavik::tool::tool_error &e) {
 		std::cerr << tavik::tool::command_name() << ": " << e.what() << '\n';
 		return exit_usage;

@@ -64,7 +64,7 @@ void collect_assignment(CXCursor c, file_facts &facts)
 file_facts collect(CXTranslationUnit tu)
 {
 	file_facts facts;
-	clang::walk(clang_getTranslationUnitCursor(tu), [&](CXCursor c) {
+	clang::walk_main_file(tu, [&](CXCursor c) {
 		switch (clang_getCursorKind(c)) {
 		case CXCursor_VarDecl:
 			if (clang::take(clang_getTypeSpelling(clang_getCursorType(c)))
@@ -351,15 +351,38 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 	command.add_option(short_flags ? "-D" : "--from-D", options.defines,
 			   "a macro of the driver's build (repeatable)")
 		->type_name("NAME[=VALUE]");
+	command.add_option(short_flags ? "--include" : "--from-include", options.include_files,
+			   "a header the driver's build includes first (repeatable)")
+		->type_name("FILE");
+	command.add_flag("--verbose", options.verbose,
+			 "name the arguments of the build's compile command that are dropped");
+	command.add_option_function<std::uint64_t>(
+		       "--parse-memory",
+		       [&options](const std::uint64_t &mib) {
+			       options.limits.memory_bytes = mib << 20;
+		       },
+		       "the parse's memory limit (default 2048)")
+		->type_name("MIB")
+		->check(CLI::Range(64, 1 << 20));
+	command.add_option_function<unsigned>(
+		       "--parse-time",
+		       [&options](const unsigned &seconds) {
+			       options.limits.cpu_seconds = seconds;
+			       options.limits.wall_seconds = seconds;
+		       },
+		       "the parse's CPU-time and wall-clock limit (default 20)")
+		->type_name("SECONDS")
+		->check(CLI::Range(1, 3600));
 	command.add_option("-p", options.build_dir,
 			   "a folder with compile_commands.json (the kernel's "
 			   "scripts/clang-tools/gen_compile_commands.py writes one)")
 		->type_name("BUILD_DIR");
 }
 
-std::vector<plan_read> scan_driver(const std::string &file, const scan_options &options)
+namespace {
+
+std::vector<plan_read> scan_unit(const translation_unit &unit, const std::string &file)
 {
-	const translation_unit unit(file, options);
 	const file_facts facts = collect(unit.get());
 	const call_reader reader(facts, unit.main_file(), file);
 	std::vector<plan_read> reads;
@@ -386,6 +409,19 @@ std::vector<plan_read> scan_driver(const std::string &file, const scan_options &
 		return line(a.from) < line(b.from);
 	});
 	return reads;
+}
+
+} // namespace
+
+std::vector<plan_read> scan_driver(const std::string &file, const scan_options &options)
+{
+	return scan_unit(translation_unit(file, options), file);
+}
+
+std::vector<plan_read> scan_driver_text(const std::string &file, const std::string &text,
+					const scan_options &options)
+{
+	return scan_unit(translation_unit(file, options, &text), file);
 }
 
 } // namespace tavik::tool

@@ -185,10 +185,18 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 	target->set_by_read = false;
 	for (const std::size_t i : target->outputs_of) {
 		read_row &row = result.reads[i].row;
-		if (row.status != read_status::failed || !v.known())
+		const bool unset =
+			row.status == read_status::failed || row.status == read_status::fallback;
+		if (!unset)
 			continue;
 		row.status = read_status::fallback;
-		if (v.kind == value_kind::integer) {
+		if (!v.known()) {
+			// The driver goes on with a value it stores, which is not
+			// known here: no value is shown for it.
+			row.value = std::monostate();
+			row.fallback.reset();
+			row.reason = "the fallback is not known: " + v.why;
+		} else if (v.kind == value_kind::integer) {
 			row.value = v.integer;
 			row.fallback = v.integer;
 		} else if (v.kind == value_kind::text) {

@@ -85,9 +85,10 @@ void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 			row.status = read_status::fallback;
 			row.value = output->content.integer;
 			row.fallback = output->content.integer;
-		} else {
-			watch = true;
 		}
+		// A value stored after the failed read (`if (ret) v = D;`) is the
+		// fallback, over whatever the output held before.
+		watch = true;
 	}
 	const std::size_t at = r.push_read({ std::move(row), r.result.decisions.size() });
 	if (watch)

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik schema` over a small fixture driver: the binding it writes (which
+// dt-doc-validate accepts), the example from a board, the drift against a
+// binding that agrees and one that does not, and the exit statuses.
+#include "command.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace schema_test;
+using args_t = std::vector<std::string>;
+
+const std::string fixtures = SCHEMA_FIXTURES;
+const std::string driver = fixtures + "/driver/acme_fg.c";
+const std::string supply = fixtures + "/bindings/power/supply/";
+
+command_output schema(const args_t &extra)
+{
+	args_t args = { TAVIK_TOOL, "schema", driver, "--from-I", PROBE_FIXTURE_INCLUDE };
+	args.insert(args.end(), extra.begin(), extra.end());
+	return run_command(args);
+}
+
+// The probe alone, then again with the sense resistor it failed without:
+// required, defaults (the one stored over a zeroed allocation too), the
+// types, and the title and maintainers from the module's information.
+TEST(SchemaCommand, WritesTheBindingTheProbeImplies)
+{
+	const scratch dir;
+	const std::string file = dir.path() + "/bindings/power/supply/acme,fg.yaml";
+	std::filesystem::create_directories(dir.path() + "/bindings/power/supply");
+	const command_output run = schema({ "-o", file });
+	ASSERT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out, "");
+	const YAML::Node doc = YAML::LoadFile(file);
+	EXPECT_EQ(doc["$id"].as<std::string>(),
+		  "http://devicetree.org/schemas/power/supply/acme,fg.yaml#");
+	EXPECT_EQ(doc["title"].as<std::string>(), "Acme fuel gauge");
+	EXPECT_EQ(doc["maintainers"][0].as<std::string>(), "A Developer <dev@example.com>");
+	EXPECT_EQ(doc["required"].as<std::vector<std::string>>(),
+		  (std::vector<std::string> { "compatible", "acme,rsense-micro-ohms" }));
+	const YAML::Node props = doc["properties"];
+	EXPECT_EQ(props["compatible"]["const"].as<std::string>(), "acme,fg");
+	EXPECT_EQ(props["acme,design-capacity"]["default"].as<int>(), 3000);
+	EXPECT_EQ(props["acme,cold-temp"]["default"].as<int>(), -5);
+	EXPECT_EQ(props["acme,cold-temp"]["$ref"].as<std::string>(),
+		  "/schemas/types.yaml#/definitions/int32");
+	EXPECT_EQ(props["acme,low-power"]["type"].as<std::string>(), "boolean");
+	EXPECT_EQ(props["acme,cold-temp"]["description"].as<std::string>(),
+		  "Below this, in degrees Celsius, the gauge reports the cell cold.");
+	EXPECT_FALSE(props["acme,rsense-micro-ohms"]["default"]);
+	// The example holds the defaults and the value the probe accepted.
+	EXPECT_EQ(doc["examples"][0].as<std::string>(),
+		  "device {\n    compatible = \"acme,fg\";\n    acme,rsense-micro-ohms = <1>;\n"
+		  "    acme,design-capacity = <3000>;\n    acme,cold-temp = <(-5)>;\n};\n");
+
+	const command_output check =
+		run_command({ DT_DOC_VALIDATE, "-u", dir.path() + "/bindings", file });
+	EXPECT_EQ(check.status, 0);
+	EXPECT_EQ(check.out + check.err, "");
+}
+
+TEST(SchemaCommand, ExampleFromABoard)
+{
+	const command_output run = schema({ "--example", fixtures + "/driver/board.dts" });
+	ASSERT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(YAML::Load(run.out)["examples"][0].as<std::string>(),
+		  "gauge@36 {\n    compatible = \"acme,fg\";\n    reg = <0x36>;\n"
+		  "    acme,rsense-micro-ohms = <0x2710>;\n    acme,low-power;\n};\n");
+}
+
+TEST(SchemaCommand, AgainstAnAgreeingBindingIsQuiet)
+{
+	const command_output run = schema({ "--against", supply + "acme,fg.yaml" });
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out, "");
+}
+
+TEST(SchemaCommand, AgainstADriftedBindingListsEachDifference)
+{
+	const std::string b = supply + "acme,fg-drifts.yaml";
+	const command_output run = schema({ "--against", b });
+	EXPECT_EQ(run.status, 1) << run.err;
+	EXPECT_EQ(
+		run.out,
+		driver + ":25: " + b +
+			":19: required: acme,rsense-micro-ohms: the probe fails without it, the "
+			"binding leaves it optional\n" +
+			driver + ":29: " + b +
+			":22: required: acme,design-capacity: the binding requires it, the driver "
+			"falls back on 3000\n" +
+			driver + ":31: " + b +
+			":27: type: acme,cold-temp: the driver reads it as int32 "
+			"(of_property_read_s32), the binding types it uint32\n" +
+			driver + ":31: " + b +
+			":27: default: acme,cold-temp: the driver falls back on -5, the binding's "
+			"default is 0\n");
+
+	const command_output json = schema({ "--against", b, "--json" });
+	EXPECT_EQ(json.status, 1);
+	const auto doc = nlohmann::json::parse(json.out);
+	EXPECT_EQ(doc["driver"], driver);
+	ASSERT_EQ(doc["differences"].size(), 4u);
+	EXPECT_EQ(doc["differences"][2]["kind"], "type");
+	EXPECT_EQ(doc["differences"][2]["from"], driver + ":31");
+	EXPECT_EQ(doc["differences"][2]["binding"], b + ":27");
+}
+
+TEST(SchemaCommand, UsageAndInputErrorsExitTwo)
+{
+	struct {
+		args_t args;
+		std::string message;
+	} const cases[] = {
+		{ { "--json" }, "--json requires --against" },
+		{ { "--against", supply + "missing.yaml" }, "cannot read " },
+		{ { "--example", fixtures + "/driver/acme_fg.c" }, "" },
+	};
+	for (const auto &c : cases) {
+		const command_output run = schema(c.args);
+		EXPECT_EQ(run.status, 2) << c.args.front();
+		EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+		EXPECT_EQ(run.out, "");
+	}
+	const command_output none =
+		run_command({ TAVIK_TOOL, "schema", fixtures + "/driver/board.dts" });
+	EXPECT_EQ(none.status, 2);
+}
+
+} // namespace
+
+namespace {
+
+// An MFD cell reads its parent device's node first: the stand-in node has a
+// parent, whose properties the probe is given but the binding leaves to
+// the parent's own; past an error code no header defines, the next run
+// goes on with the property that failed.
+TEST(SchemaCommand, CellOfAnMfdBehindItsParentsReads)
+{
+	const command_output run =
+		run_command({ TAVIK_TOOL, "schema", EXAMPLES "/acme_charger.c", "--from-I",
+			      INCLUDE_DIR, "--from-I", EXAMPLES "/include", "--maintainer",
+			      "A Developer <dev@example.com>" });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const YAML::Node doc = YAML::Load(run.out);
+	EXPECT_EQ(doc["required"].as<std::vector<std::string>>(),
+		  (std::vector<std::string> { "compatible", "acme,charge-current-max-microamp" }));
+	EXPECT_TRUE(doc["properties"]["thermal-foldback"]);
+	EXPECT_FALSE(doc["properties"]["vbat-max-microvolt"]) << "the parent's";
+	EXPECT_FALSE(doc["properties"]["input-current-limits-ma"]) << "the parent's";
+}
+
+} // namespace

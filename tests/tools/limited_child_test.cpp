@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Work in a child under limits: each limit hit is named as the one it is,
+// and an ordinary failure is not taken for a limit.
+#include "tools/common/limited_child.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using tavik::tool::child_outcome;
+using tavik::tool::process_limits;
+using tavik::tool::run_limited;
+
+constexpr process_limits small { .memory_bytes = std::uint64_t { 256 } << 20,
+				 .cpu_seconds = 1,
+				 .file_bytes = std::uint64_t { 1 } << 20,
+				 .wall_seconds = 3 };
+
+TEST(LimitedChild, ReportAndStatus)
+{
+	const child_outcome done = run_limited(small, [](int fd) {
+		tavik::tool::write_report(fd, "missing\tx.h\n");
+		return 0;
+	});
+	EXPECT_EQ(done.report, "missing\tx.h\n");
+	EXPECT_EQ(done.limit, "");
+	EXPECT_EQ(done.failure, "");
+
+	const child_outcome failed = run_limited(small, [](int) { return 1; });
+	EXPECT_EQ(failed.limit, "");
+	EXPECT_EQ(failed.failure, "exit status 1");
+
+	const child_outcome thrown =
+		run_limited(small, [](int) -> int { throw std::runtime_error("no luck"); });
+	EXPECT_EQ(thrown.report, "error\tno luck\n");
+	EXPECT_EQ(thrown.failure, "exit status 4");
+}
+
+TEST(LimitedChild, CpuTime)
+{
+	const child_outcome spun = run_limited(small, [](int) {
+		for (;;)
+			asm volatile("");
+		return 0;
+	});
+	EXPECT_EQ(spun.limit, "CPU-time limit (1 s)");
+}
+
+TEST(LimitedChild, WallClock)
+{
+	process_limits brief = small;
+	brief.wall_seconds = 1;
+	const child_outcome slept = run_limited(brief, [](int) {
+		::pause();
+		return 0;
+	});
+	EXPECT_EQ(slept.limit, "wall-clock limit (1 s)");
+}
+
+TEST(LimitedChild, FileSize)
+{
+	const std::string path = std::filesystem::temp_directory_path() /
+				 ("tavik-limit-" + std::to_string(::getpid()));
+	const child_outcome wrote = run_limited(small, [&](int) {
+		FILE *f = std::fopen(path.c_str(), "w");
+		const std::vector<char> block(1 << 16, 'x');
+		for (int i = 0; f && i < 64; ++i)
+			std::fwrite(block.data(), 1, block.size(), f);
+		return f && std::fclose(f) == 0 ? 0 : 1;
+	});
+	std::filesystem::remove(path);
+	EXPECT_EQ(wrote.limit, "file-size limit (1 MiB)");
+}
+
+// A sanitizer's shadow memory leaves the memory limit unset.
+#ifndef TAVIK_SANITIZED
+TEST(LimitedChild, Memory)
+{
+	ASSERT_TRUE(tavik::tool::memory_limit_enforced());
+	const child_outcome grew = run_limited(small, [](int) {
+		std::vector<std::vector<char>> blocks;
+		for (;;)
+			blocks.emplace_back(std::size_t { 16 } << 20, 'x');
+		return 0;
+	});
+	EXPECT_EQ(grew.limit, "memory limit (256 MiB)");
+}
+#endif
+
+} // namespace

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/schema/stand_in.h"
+
+#include "tools/common/errors.h"
+#include "tools/probe/analyse.h"
+#include "tools/schema/binding_model.h"
+#include "tools/tree/dts_compiler.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace tavik::tool::schema {
+
+namespace {
+
+// Runs per compatible: each adds at most one property, so this bounds the
+// properties found without which a probe fails.
+constexpr int max_runs = 12;
+
+// The most cells tried for an array whose length the reader does not fix.
+constexpr std::size_t max_cells = 64;
+
+std::string integer_text(const probe::read_type &type, std::int64_t value, std::size_t cells_wanted)
+{
+	const std::size_t count =
+		std::max<std::size_t>({ type.min_items, type.max_items, cells_wanted, 1 });
+	std::string cells;
+	for (std::size_t i = 0; i < count; ++i)
+		cells += (i ? " " : "") + std::string(value < 0 ? "(" : "") +
+			 std::to_string(value) + (value < 0 ? ")" : "");
+	const std::string bits = type.bits == 32 ? "" : "/bits/ " + std::to_string(type.bits) + " ";
+	return bits + "<" + cells + ">";
+}
+
+// A value of the reader's type, as device-tree source ("" for an empty
+// property); none for a read whose value no stand-in can give.
+std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_t value,
+					  std::size_t cells = 1)
+{
+	if (t.is_phandle)
+		return "<&stand_in_target>";
+	if (t.is_flag)
+		return "";
+	if (t.is_string || t.is_string_array)
+		return "\"stand-in\"";
+	if (t.bits)
+		return integer_text(t, value, cells);
+	return std::nullopt;
+}
+
+// The properties of one stand-in node: name -> source text of the value.
+using node_values = std::map<std::string, std::string>;
+
+std::string properties_text(const node_values &values, const std::string &indent)
+{
+	std::string text;
+	for (const auto &[name, value] : values)
+		text += indent + name + (value.empty() ? "" : " = " + value) + ";\n";
+	return text;
+}
+
+// The device's node below a parent of its own, which an MFD cell or a bus
+// client reads as its parent device's node.
+std::string tree_text(const std::string &compatible, const node_values &values,
+		      const node_values &parent)
+{
+	return "/dts-v1/;\n/ {\n\tstand_in_target: target {\n\t};\n\tparent {\n" +
+	       properties_text(parent, "\t\t") + "\t\tdevice {\n\t\t\tcompatible = \"" +
+	       compatible + "\";\n" + properties_text(values, "\t\t\t") + "\t\t};\n\t};\n};\n";
+}
+
+host::device_tree stand_in_tree(const std::string &compatible, const node_values &values,
+				const node_values &parent = {})
+{
+	const std::string text = tree_text(compatible, values, parent);
+	tree_input input { "<stand-in " + compatible + ">", false, false,
+			   std::vector<std::uint8_t>(text.begin(), text.end()) };
+	const std::vector<std::filesystem::path> none;
+	return host::device_tree::from_blob(compile_dts(input, { none, false }));
+}
+
+const probe::probe_result *bound_probe(const std::vector<probe::driver_result> &results)
+{
+	for (const auto &d : results)
+		for (const auto &p : d.probes)
+			if (p.node == stand_in_node)
+				return &p;
+	return nullptr;
+}
+
+bool on_stand_in(const probe::read_row &row)
+{
+	return row.node == std::string(stand_in_node) || row.node == std::string(stand_in_parent);
+}
+
+bool failed_read(const probe::read_row &row)
+{
+	return (row.status == probe::read_status::failed ||
+		row.status == probe::read_status::fallback) &&
+	       row.result && *row.result < 0 && row.property && on_stand_in(row);
+}
+
+// The read the probe fails at because its property is missing; or, where
+// the probe stops for a reason the board does not decide (an error code of
+// a missing header), the first read that failed with nothing standing in
+// and whose property @given does not hold yet, so that the next run goes
+// past it.
+const probe::read_row *missing_at(const probe::probe_result &probe,
+				  const std::function<bool(const probe::read_row &)> &given)
+{
+	if (probe.outcome == probe::verdict::completes)
+		return nullptr;
+	if (probe.outcome == probe::verdict::fails && probe.at)
+		for (const auto &row : probe.reads)
+			if (row.from == *probe.at && failed_read(row))
+				return &row;
+	for (const auto &row : probe.reads)
+		if (failed_read(row) && row.status == probe::read_status::failed && !given(row))
+			return &row;
+	return nullptr;
+}
+
+// The read whose value a check of the probe rejected, with the smallest
+// value the check's constants allow instead.
+std::optional<std::pair<const probe::read_row *, std::int64_t>>
+rejected_at(const probe::probe_result &probe)
+{
+	if (probe.outcome != probe::verdict::fails || !probe.at)
+		return std::nullopt;
+	for (const auto &row : probe.reads)
+		for (const auto &check : row.checks) {
+			if (check.from != *probe.at || !check.rejects || !row.property)
+				continue;
+			std::int64_t v = check.constant;
+			if (check.op == "<" || check.op == "!=")
+				v = check.constant;
+			else if (check.op == "<=")
+				v = check.constant + 1;
+			else if (check.op == ">=")
+				v = check.constant - 1;
+			else if (check.op != ">")
+				continue;
+			return std::make_pair(&row, v);
+		}
+	return std::nullopt;
+}
+
+void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
+		    const scan_options &options, const std::string &compatible)
+{
+	node_values values, parent;
+	std::map<std::string, std::size_t> cells; // given to arrays of no fixed length
+	for (int run = 0; run < max_runs; ++run) {
+		const host::device_tree tree = stand_in_tree(compatible, values, parent);
+		auto results = probe::probe_drivers(tree, files, options);
+		const probe::probe_result *probe = bound_probe(results);
+		if (!probe) {
+			runs.notes.push_back(compatible + ": a node of this compatible alone binds "
+							  "nothing");
+			return;
+		}
+		std::optional<std::string> added;
+		std::string name;
+		node_values *target = &values;
+		const auto given = [&](const probe::read_row &r) {
+			return (r.node == std::string(stand_in_parent) ? parent : values)
+				       .count(*r.property) != 0;
+		};
+		if (const probe::read_row *row = missing_at(*probe, given)) {
+			name = *row->property;
+			if (row->node == std::string(stand_in_parent))
+				target = &parent;
+			const std::string key = *row->node + "/" + name;
+			const probe::read_type type = reader_type(*row);
+			const bool open_array = type.is_array && !type.max_items;
+			if (!target->count(name))
+				added = stand_in_value(type, 1, cells[key] = 1);
+			else if (open_array && cells[key] < max_cells)
+				// Too short, it seems: twice as many cells.
+				added = stand_in_value(type, 1, cells[key] *= 2);
+		} else if (auto rejected = rejected_at(*probe)) {
+			name = *rejected->first->property;
+			if (rejected->first->node == std::string(stand_in_parent))
+				target = &parent;
+			added = stand_in_value(reader_type(*rejected->first), rejected->second,
+					       cells[*rejected->first->node + "/" + name]);
+			if (added && (*target)[name] == *added)
+				added.reset();
+		}
+		const bool fails = probe->outcome == probe::verdict::fails;
+		const std::string at = probe->at.value_or("");
+		for (auto &r : results)
+			runs.results.push_back(std::move(r));
+		if (!added) {
+			if (fails && !name.empty()) {
+				std::string note = compatible;
+				note += ": the probe fails at " + at;
+				note += " on " + name + ", which no stand-in value passes";
+				runs.notes.push_back(std::move(note));
+			}
+			break;
+		}
+		(*target)[name] = *added;
+		if (run + 1 == max_runs)
+			runs.notes.push_back(compatible + ": stopped after " +
+					     std::to_string(max_runs) + " runs");
+	}
+	runs.values[compatible] = values;
+}
+
+} // namespace
+
+stand_in_runs run_without_board(const std::vector<std::string> &files, const scan_options &options)
+{
+	stand_in_runs runs;
+	const host::device_tree empty = stand_in_tree("", {}, {});
+	for (const auto &d : probe::probe_drivers(empty, files, options))
+		for (const auto &c : d.compatibles)
+			if (std::find(runs.compatibles.begin(), runs.compatibles.end(), c) ==
+			    runs.compatibles.end())
+				runs.compatibles.push_back(c);
+	if (runs.compatibles.empty())
+		throw tool_error("no of_device_id table with a compatible in the driver");
+	for (const auto &c : runs.compatibles)
+		run_compatible(runs, files, options, c);
+	return runs;
+}
+
+} // namespace tavik::tool::schema

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Running a driver's probe without a board: for each compatible of its
+// match table, a tree holding one node of that compatible below a parent
+// node (which an MFD cell reads as its parent device's), and nothing else.
+// Where the probe fails on a missing property, the property is added with a
+// value of the reader's type and the probe runs again, so that every
+// property the probe cannot do without is found, each in the run that
+// failed for it.
+#pragma once
+
+#include "tools/driver/driver_scan.h"
+#include "tools/probe/probe_result.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tavik::tool::schema {
+
+struct stand_in_runs {
+	std::vector<probe::driver_result> results; // every run, of every compatible
+	// Per compatible, the properties added (name -> device-tree source
+	// text of the value) for its last run: values the probe accepted.
+	std::map<std::string, std::map<std::string, std::string>> values;
+	std::vector<std::string> compatibles; // the match table, in its order
+	std::vector<std::string> notes;	      // where the runs had to stop, and why
+};
+
+// Throws tool_error when a file cannot be parsed or registers no driver.
+stand_in_runs run_without_board(const std::vector<std::string> &files, const scan_options &options);
+
+// The node a stand-in tree binds, and the node above it.
+constexpr const char *stand_in_node = "/parent/device";
+constexpr const char *stand_in_parent = "/parent";
+
+} // namespace tavik::tool::schema
