@@ -77,6 +77,22 @@ public:
 
 private:
 	const device_tree *previous_;
+	bool on_thread_; // made live on an isolated thread only
+};
+
+// For the scope's life, the calling thread has a live tree and a kernel log
+// of its own: a live_tree made on it makes a tree live for this thread only
+// (none is live here until one is), and _printk, log_records(), take_log()
+// and clear_log() on it see only the records this thread wrote meanwhile.
+// Other threads, and this one afterwards, see the process-wide tree and log
+// as before.  So several trees can be checked at once, one per thread.  The
+// log mask stays process-wide.  Scopes do not nest.
+class thread_isolation {
+public:
+	thread_isolation();
+	~thread_isolation();
+	thread_isolation(const thread_isolation &) = delete;
+	thread_isolation &operator=(const thread_isolation &) = delete;
 };
 
 // The node's full path as the kernel's %pOF prints it: names joined by "/",

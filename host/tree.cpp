@@ -37,6 +37,9 @@ namespace {
 constexpr int max_depth = 63;
 
 std::atomic<const device_tree *> live { nullptr };
+// The tree live on this thread, while it is isolated.
+thread_local bool thread_isolated = false;
+thread_local const device_tree *thread_live = nullptr;
 
 std::string describe(int err)
 {
@@ -325,7 +328,8 @@ struct file_closer {
 
 device_node *live_root()
 {
-	const device_tree *tree = live.load(std::memory_order_acquire);
+	const device_tree *tree =
+		thread_isolated ? thread_live : live.load(std::memory_order_acquire);
 	return tree ? tree->root() : nullptr;
 }
 
@@ -413,12 +417,35 @@ std::vector<device_node *> device_tree::nodes() const
 }
 
 live_tree::live_tree(const device_tree &tree)
-    : previous_(live.exchange(&tree, std::memory_order_acq_rel))
+    : previous_(thread_isolated ? std::exchange(thread_live, &tree)
+				: live.exchange(&tree, std::memory_order_acq_rel)),
+      on_thread_(thread_isolated)
 {}
 
 live_tree::~live_tree()
 {
-	live.store(previous_, std::memory_order_release);
+	if (on_thread_)
+		thread_live = previous_;
+	else
+		live.store(previous_, std::memory_order_release);
+}
+
+void isolate_thread_tree(bool on)
+{
+	thread_isolated = on;
+	thread_live = nullptr;
+}
+
+thread_isolation::thread_isolation()
+{
+	isolate_thread_tree(true);
+	isolate_thread_log(true);
+}
+
+thread_isolation::~thread_isolation()
+{
+	isolate_thread_log(false);
+	isolate_thread_tree(false);
 }
 
 std::string node_path(const device_node *np)
