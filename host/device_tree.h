@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -98,6 +99,16 @@ public:
 // The node's full path as the kernel's %pOF prints it: names joined by "/",
 // the root printing as "" and nullptr as "(null)".
 std::string node_path(const device_node *np);
+// One property of a node as the blob holds it.
+struct property_view {
+	std::string_view name;
+	std::span<const std::uint8_t> value;
+};
+// The properties of @np in blob order, as the board wrote them; "name" is
+// left out, as the kernel synthesizes one for every node that lacks it and
+// the two cannot be told apart.  Empty for nullptr.
+std::vector<property_view> node_properties(const device_node *np);
+
 // The reference count of a node: 1 after loading, raised by of_node_get and
 // by a successful of_find_compatible_node, lowered by of_node_put.
 int node_refcount(const device_node *np);

@@ -458,6 +458,20 @@ std::string node_path(const device_node *np)
 	return path;
 }
 
+std::vector<property_view> node_properties(const device_node *np)
+{
+	std::vector<property_view> all;
+	if (!np)
+		return all;
+	for (const property &prop : np->properties()) {
+		if (std::strcmp(prop.name(), "name") == 0)
+			continue;
+		const auto *bytes = static_cast<const std::uint8_t *>(prop.value());
+		all.push_back({ prop.name(), { bytes, static_cast<std::size_t>(prop.length()) } });
+	}
+	return all;
+}
+
 int node_refcount(const device_node *np)
 {
 	return np ? np->refcount.load(std::memory_order_relaxed) : 0;

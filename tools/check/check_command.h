@@ -18,12 +18,17 @@ class App;
 namespace tavik::tool {
 
 struct check_request {
-	std::string tree;
+	std::vector<std::string> trees;
 	tree_options tree_opts;
 	std::string plan;
 	std::vector<std::string> drivers;
 	scan_options scan;
 	bool json = false;
+	// Many boards at once: the matrix.
+	std::vector<std::string> board_dirs;
+	unsigned jobs = 0; // 0: the number of CPUs
+	bool quiet = false, all = false, unread = false, strict = false;
+	std::string junit, sarif;
 };
 
 CLI::App *add_check_command(CLI::App &app, check_request &request);

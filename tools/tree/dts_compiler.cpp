@@ -122,6 +122,20 @@ void compile(const tree_input &source, const std::vector<std::string> &folders,
 	run_step("dtc", std::move(argv), {}, source, preprocessed);
 }
 
+// The source dtc writes back, annotated with where each line came from.
+std::string annotate(const tree_input &source, const std::vector<std::string> &folders,
+		     const std::string &preprocessed)
+{
+	const temp_file text(".dts");
+	std::vector<std::string> argv = { "dtc", "-q", "-I", "dts", "-O", "dts", "-T", "-T" };
+	for (const auto &dir : folders)
+		argv.insert(argv.end(), { "-i", dir });
+	argv.insert(argv.end(), { "-o", text.path(), preprocessed });
+	run_step("dtc", std::move(argv), {}, source, preprocessed);
+	const auto bytes = read_whole_file(text.path());
+	return { bytes.begin(), bytes.end() };
+}
+
 } // namespace
 
 std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build &build)
@@ -132,6 +146,8 @@ std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build 
 		const temp_file blob(".dtb");
 		preprocess(source, folders, preprocessed.path());
 		compile(source, folders, preprocessed.path(), blob.path(), build.symbols);
+		if (build.annotated)
+			*build.annotated = annotate(source, folders, preprocessed.path());
 		return read_whole_file(blob.path());
 	} catch (const std::system_error &e) {
 		throw tree_error(source.name + ": " + e.what());

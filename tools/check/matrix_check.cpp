@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/check/matrix_check.h"
+
+#include "tools/check/check_run.h"
+#include "tools/common/errors.h"
+#include "tools/matrix/board_list.h"
+#include "tools/matrix/junit.h"
+#include "tools/matrix/matrix_json.h"
+#include "tools/matrix/matrix_table.h"
+#include "tools/matrix/progress.h"
+#include "tools/matrix/sarif.h"
+
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+namespace tavik::tool {
+
+namespace {
+
+// Writes @file whole, or throws tool_error naming it.
+template <typename Write>
+void write_file(const std::string &file, const std::string &option, Write write)
+{
+	std::ofstream out(file, std::ios::binary | std::ios::trunc);
+	if (out)
+		write(out);
+	out.flush();
+	if (!out)
+		throw tool_error(option + " " + file + ": cannot write it");
+}
+
+} // namespace
+
+bool wants_matrix(const check_request &request)
+{
+	return request.trees.size() > 1 || !request.board_dirs.empty() || !request.junit.empty() ||
+	       !request.sarif.empty() || request.all || request.unread || request.jobs != 0;
+}
+
+int run_matrix_check(const check_request &request, const std::vector<planned_driver> &drivers)
+{
+	matrix::matrix_options options;
+	options.boards = matrix::board_files(request.trees, request.board_dirs);
+	for (const auto &board : options.boards)
+		if (board == "-")
+			throw usage_error("standard input cannot be one of many boards");
+	options.tree_opts = request.tree_opts;
+	options.jobs = request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
+	options.unread = request.unread;
+	options.progress = matrix::progress::wanted(request.quiet);
+	host::set_log_mask(default_log_mask);
+	const matrix::matrix_result result = matrix::run_matrix(options, plan_checker(drivers));
+	if (request.json)
+		std::cout << matrix::matrix_json(result).dump(2) << '\n';
+	else
+		matrix::print_matrix(std::cout, result, { request.all });
+	if (!request.junit.empty())
+		write_file(request.junit, "--junit",
+			   [&](std::ostream &out) { matrix::write_junit(out, result); });
+	if (!request.sarif.empty())
+		write_file(request.sarif, "--sarif", [&](std::ostream &out) {
+			out << matrix::sarif_log(result, TAVIK_VERSION).dump(2) << '\n';
+		});
+	return matrix::matrix_status(result, request.strict);
+}
+
+} // namespace tavik::tool
