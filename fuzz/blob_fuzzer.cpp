@@ -5,6 +5,7 @@
 // and every property of every node is read through each kernel service.
 #include "dt/kernel_services.h"
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 #include "host/node.h"
 
 #include <cstddef>

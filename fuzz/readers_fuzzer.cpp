@@ -6,6 +6,7 @@
 // compatible text) with buffers of exactly the size the caller promises.
 // AddressSanitizer then shows any write past what a reader may touch.
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 #include "host/node.h"
 #include "tavik.h"
 

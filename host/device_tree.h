@@ -5,12 +5,15 @@
 // kstrtoint and the kernel log (_printk), for running tavik in a normal Linux
 // process.  A tree is loaded from a flattened device tree blob and unflattened
 // the way the kernel does it; while a tree is live, the kernel services declared
-// in src/dt/kernel_services.h read it.
+// in src/dt/kernel_services.h read it.  What the kernel's log holds is read
+// through host/kernel_log.h; the counters and fault injection tests use are in
+// host/test_hooks.h.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -108,37 +111,28 @@ struct property_view {
 // left out, as the kernel synthesizes one for every node that lacks it and
 // the two cannot be told apart.  Empty for nullptr.
 std::vector<property_view> node_properties(const device_node *np);
+// The children of @np in blob order, as for_each_child_of_node() visits
+// them; none for nullptr.
+std::vector<device_node *> children(const device_node *np);
+// As of_get_child_by_name(): the first child of @np whose name without its
+// unit address ("cell" for "cell@1") equals @name, compared case-sensitively;
+// nullptr when none.  No reference is taken.
+device_node *child_by_name(const device_node *np, const char *name);
 
-// The reference count of a node: 1 after loading, raised by of_node_get and
-// by a successful of_find_compatible_node, lowered by of_node_put.
-int node_refcount(const device_node *np);
+// As the kernel's __of_device_is_available(): true when @np has no "status"
+// property, or one that is non-empty and reads "okay" or "ok"; false for
+// nullptr.
+bool is_available(const device_node *np);
 
-// How many calls have been made to the device-tree services and kstrtoint
-// (node references and the kernel log not counted).  Tests compare it before
-// and after a call to see that a refused call asked the tree nothing.
-unsigned long service_calls();
-// Makes the @n-th counted call from now on (1: the next one) fail once, as
-// for a missing property or node; kstrtoint then returns -EINVAL.  0
-// cancels a failure not yet reached.
-void fail_service_call(unsigned long n);
+// As __of_device_is_compatible() with a compatible string only: 0 when no
+// string of the node's "compatible" list equals @compat (case ignored as the
+// kernel's strcasecmp() ignores it) or @compat is empty; else INT_MAX / 2 -
+// 4 * the index of the first equal string, so an earlier string scores more.
+int compatible_score(const device_node *np, const char *compat);
 
-// One record of the kernel log.
-struct log_record {
-	int level;	  // 0..7, from the leading KERN_<LEVEL> prefix
-	std::string text; // level prefixes stripped, one trailing '\n' removed
-};
-
-// The records written since the last take_log()/clear_log(), oldest first.
-std::vector<log_record> log_records();
-// The same, and the log is emptied.
-std::vector<log_record> take_log();
-void clear_log();
-// A record as "dmesg -r" shows it, without the timestamp: "<3>text".
-std::string dmesg_line(const log_record &record);
-
-// The level mask of tavik's log tag.  Only the host changes it; the module
-// itself never writes its tag.
-void set_log_mask(std::uint32_t mask);
-std::uint32_t log_mask();
+// As of_match_node() over a table of compatible strings: the index of the
+// entry with the highest score, the first of them on a tie; nullopt when no
+// entry scores above 0.
+std::optional<std::size_t> best_match(const device_node *np, std::span<const std::string> table);
 
 } // namespace tavik::host

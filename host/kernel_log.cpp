@@ -23,10 +23,9 @@
 // no sequence number, timestamp or caller id; a continuation is appended only
 // while the record stays within 991 bytes, a simpler bound than the ring
 // buffer's.
+#include "host/kernel_log.h"
 #include "dt/kernel_services.h"
-#include "host/device_tree.h"
 #include "host/node.h"
-#include "log/log_tag.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -313,16 +312,6 @@ void isolate_thread_log(bool on)
 std::string dmesg_line(const log_record &record)
 {
 	return "<" + std::to_string(record.level) + ">" + record.text;
-}
-
-void set_log_mask(std::uint32_t mask)
-{
-	__atomic_store_n(&tavik_log_tag.level, mask, __ATOMIC_RELAXED);
-}
-
-std::uint32_t log_mask()
-{
-	return __atomic_load_n(&tavik_log_tag.level, __ATOMIC_RELAXED);
 }
 
 } // namespace tavik::host

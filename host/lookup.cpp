@@ -11,6 +11,7 @@
 // tree never changes after loading.
 #include "dt/kernel_services.h"
 #include "host/node.h"
+#include "host/test_hooks.h"
 
 #include <atomic>
 #include <cstring>
@@ -43,49 +44,6 @@ unsigned long service_calls()
 
 namespace {
 
-// The kernel's tolower() follows its Latin-1 ctype table: besides A-Z, the
-// capitals 0xC0-0xDE (except 0xD7, the multiplication sign) fold to +0x20.
-// glibc's "C" locale folds ASCII only, so strcasecmp() cannot be used.
-unsigned char fold(unsigned char c)
-{
-	if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-		return c + 0x20;
-	return c;
-}
-
-bool equal_ignoring_case(const char *a, const char *b)
-{
-	for (;; a++, b++) {
-		unsigned char ca = fold(static_cast<unsigned char>(*a));
-		unsigned char cb = fold(static_cast<unsigned char>(*b));
-		if (ca != cb)
-			return false;
-		if (!ca)
-			return true;
-	}
-}
-
-// Whether some string of the node's "compatible" list equals @compat.  As in
-// the kernel, the first string is read at the value pointer without a bounds
-// check: a blob always holds a zero byte within four bytes after any value
-// (zero padding, or the first byte of the next big-endian tag, which
-// fdt_check_full() has seen), so an empty or unterminated last string ends
-// there.
-bool has_compatible(const device_node *np, const char *compat)
-{
-	const property *prop = find_property(np, "compatible");
-	if (!prop)
-		return false;
-	const char *s = static_cast<const char *>(prop->value());
-	const char *end = s + prop->length();
-	do {
-		if (equal_ignoring_case(s, compat))
-			return true;
-		s += std::strlen(s) + 1;
-	} while (s < end);
-	return false;
-}
-
 bool has_type(const device_node *np, const char *type)
 {
 	const property *prop = find_property(np, "device_type");
@@ -98,7 +56,7 @@ bool matches(const device_node *np, const char *type, const char *compat)
 {
 	bool want_compat = compat && compat[0];
 	bool want_type = type && type[0];
-	if (want_compat && !has_compatible(np, compat))
+	if (want_compat && !compatible_score(np, compat))
 		return false;
 	if (want_type && !has_type(np, type))
 		return false;

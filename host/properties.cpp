@@ -14,6 +14,7 @@
 #include "dt/kernel_services.h"
 #include "host/errno.h"
 #include "host/node.h"
+#include "host/test_hooks.h"
 
 #include <cstdint>
 #include <cstring>

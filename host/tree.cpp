@@ -15,6 +15,7 @@
 // kernel warns once (WARN_ON_ONCE in unflatten_dt_nodes), the tree keeps a
 // warning naming the first node dropped and how many were.
 #include "host/node.h"
+#include "host/test_hooks.h"
 
 #include <libfdt.h>
 
@@ -331,6 +332,11 @@ device_node *live_root()
 	const device_tree *tree =
 		thread_isolated ? thread_live : live.load(std::memory_order_acquire);
 	return tree ? tree->root() : nullptr;
+}
+
+const device_tree *live_device_tree()
+{
+	return thread_isolated ? thread_live : live.load(std::memory_order_acquire);
 }
 
 const property *find_property(const device_node *np, const char *name)

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "host_env.h"
+#include "host/kernel_log.h"
+#include "src/log/log_tag.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -27,7 +29,7 @@ void put_node(const device_node *) {}
 
 void set_level(uint32_t level)
 {
-	host::set_log_mask(level);
+	tavik_set_log_mask(level);
 }
 
 void print(const char *fmt, ...)

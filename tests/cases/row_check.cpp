@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "row_check.h"
+#include "host/kernel_log.h"
+#include "host/test_hooks.h"
+#include "src/log/log_tag.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +73,7 @@ void expect_row(const host_fixture &fixture, const tavik_case &c)
 		EXPECT_EQ(calls, c.calls) << "device-tree and kstrtoint calls";
 	}
 	EXPECT_EQ(refcounts(fixture), refs_before) << "node references left unbalanced";
-	EXPECT_EQ(host::log_mask(), TAVIK_CASE_INITIAL_LEVEL);
+	EXPECT_EQ(tavik_log_mask(), TAVIK_CASE_INITIAL_LEVEL);
 }
 
 } // namespace tavik::cases

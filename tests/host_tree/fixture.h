@@ -6,6 +6,7 @@
 
 #include "dt/kernel_services.h"
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 
 #include <gtest/gtest.h>
 #include <libfdt.h>

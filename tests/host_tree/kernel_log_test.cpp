@@ -3,7 +3,7 @@
 // _printk() and the record store: levels, prefix stripping, the trailing
 // newline, NULL strings, truncation and continuation.
 #include "fixture.h"
-#include "log/log_tag.h"
+#include "host/kernel_log.h"
 
 #include <thread>
 
@@ -150,17 +150,6 @@ TEST_F(HostTreeLog, StoreIsSharedSafelyAndReadable)
 	EXPECT_EQ(log_records().size(), log.size()) << "log_records() leaves the log as it was";
 	EXPECT_EQ(take_log().size(), log.size());
 	EXPECT_TRUE(log_records().empty());
-}
-
-TEST(HostTreeLogMask, WritesTheModuleTag)
-{
-	const std::uint32_t initial = log_mask();
-	EXPECT_EQ(initial, 0x07u);
-	set_log_mask(LOG_TAG_ERR | LOG_TAG_DEBUG);
-	EXPECT_EQ(log_mask(), 0x09u);
-	EXPECT_EQ(tavik_log_tag.level, 0x09u);
-	set_log_mask(initial);
-	EXPECT_EQ(tavik_log_tag.level, initial);
 }
 
 } // namespace

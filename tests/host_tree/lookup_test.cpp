@@ -2,6 +2,7 @@
 //
 // of_find_compatible_node() and node references.
 #include "fixture.h"
+#include "host/test_hooks.h"
 
 namespace tavik::host::test {
 namespace {

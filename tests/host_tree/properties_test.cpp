@@ -3,6 +3,7 @@
 // The property services: cell arrays, element counts, strings and string
 // lists, with their results, what they store and what they log.
 #include "fixture.h"
+#include "host/kernel_log.h"
 #include "host/node.h"
 
 #include <array>

@@ -3,6 +3,7 @@
 // Loading and unflattening: what the tree looks like after a blob is loaded,
 // and which blobs are refused.
 #include "fixture.h"
+#include "host/kernel_log.h"
 #include "host/node.h"
 
 #include <algorithm>

@@ -88,7 +88,8 @@ struct expected {
 void expect_findings(const std::vector<finding> &found, const std::vector<expected> &want,
 		     const std::string &what)
 {
-	ASSERT_EQ(found.size(), want.size()) << what << ": " << (found.empty() ? "" : found[0].message);
+	ASSERT_EQ(found.size(), want.size())
+		<< what << ": " << (found.empty() ? "" : found[0].message);
 	for (std::size_t i = 0; i < want.size(); i++) {
 		EXPECT_EQ(found[i].kind, want[i].kind) << what << ": " << found[i].message;
 		EXPECT_EQ(found[i].level, want[i].level) << what << ": " << found[i].message;
@@ -114,36 +115,49 @@ TEST(Findings, EachRuleFindsItsFaultAndLeavesItsLookAlike)
 		      "constant_charge_voltage_max_microvolt" } } },
 		{ "a leading word less",
 		  row("factory-internal-resistance-micro-ohms", failed, integer(32), -22),
-		  { { finding_kind::near_miss, severity::error, "internal-resistance-micro-ohms" } } },
-		{ "a vendor prefix more", row("rsense", absent, integer(32), -22),
+		  { { finding_kind::near_miss, severity::error,
+		      "internal-resistance-micro-ohms" } } },
+		{ "a vendor prefix more",
+		  row("rsense", absent, integer(32), -22),
 		  { { finding_kind::near_miss, severity::warning, "acme,rsense" } } },
-		{ "one edit", row("monitored-battery", absent, integer(32), -22),
+		{ "one edit",
+		  row("monitored-battery", absent, integer(32), -22),
 		  { { finding_kind::near_miss, severity::warning, "monitored-batery" } } },
-		{ "short names one edit apart are not a miss", row("vdd", absent, integer(32), -22), {} },
+		{ "short names one edit apart are not a miss",
+		  row("vdd", absent, integer(32), -22),
+		  {} },
 		{ "framework properties are not a miss",
-		  row("interrupt-name", absent, integer(32), -22), {} },
+		  row("interrupt-name", absent, integer(32), -22),
+		  {} },
 		{ "a read that finds its property", row("chemistry", ok, integer(32)), {} },
-		{ "u8 of 32-bit cells", row("chemistry", ok, integer(8)),
+		{ "u8 of 32-bit cells",
+		  row("chemistry", ok, integer(8)),
 		  { { finding_kind::width, severity::error, "chemistry" } } },
-		{ "u32 of a byte", row("small", ok, integer(32)),
+		{ "u32 of a byte",
+		  row("small", ok, integer(32)),
 		  { { finding_kind::width, severity::warning, "small" } } },
 		{ "u8 of a byte", row("small", ok, integer(8)), {} },
-		{ "u32 array of 6 bytes", row("table", ok, integer(32, false, true)),
+		{ "u32 array of 6 bytes",
+		  row("table", ok, integer(32, false, true)),
 		  { { finding_kind::width, severity::warning, "table" } } },
 		{ "u32 array of cells", row("pairs", ok, integer(32, false, true)), {} },
 		{ "u32 array of 7 bytes, mixed text and cells",
 		  row("mixed", ok, integer(32, false, true)),
 		  { { finding_kind::width, severity::warning, "mixed" } } },
-		{ "u32 of <(-200)>", row("temp-min", ok, integer(32)),
+		{ "u32 of <(-200)>",
+		  row("temp-min", ok, integer(32)),
 		  { { finding_kind::sign, severity::warning, "temp-min" } } },
 		{ "s32 of <(-200)>", row("temp-min", ok, integer(32, true)), {} },
-		{ "s32 of <0xfffffff0>", row("offset", ok, integer(32, true)),
+		{ "s32 of <0xfffffff0>",
+		  row("offset", ok, integer(32, true)),
 		  { { finding_kind::sign, severity::warning, "offset" } } },
 		{ "s32 of <200>", row("positive", ok, integer(32, true)), {} },
 		{ "u32 of a macro: the sign is not told", row("hidden", ok, integer(32)), {} },
-		{ "string of cells", row("cell-names", failed, string_type(), -84),
+		{ "string of cells",
+		  row("cell-names", failed, string_type(), -84),
 		  { { finding_kind::text, severity::error, "cell-names" } } },
-		{ "string of bytes", row("raw", failed, string_type(), -84),
+		{ "string of bytes",
+		  row("raw", failed, string_type(), -84),
 		  { { finding_kind::text, severity::error, "raw" } } },
 		{ "string of a string", row("model", ok, string_type()), {} },
 	};
@@ -166,8 +180,8 @@ TEST(Findings, UnsetOutputIsAnErrorWhereTheReadFailsAWarningWhereItMay)
 {
 	auto failing = row("absent", read_status::failed, integer(32), -22);
 	failing.used_unset = true;
-	expect_findings(findings_of({ failing }), { { finding_kind::unset, severity::error, "absent" } },
-			"absent here");
+	expect_findings(findings_of({ failing }),
+			{ { finding_kind::unset, severity::error, "absent" } }, "absent here");
 	auto optional = row("positive", read_status::ok, integer(32));
 	optional.used_unset = true;
 	expect_findings(findings_of({ optional }),
@@ -205,8 +219,8 @@ TEST(Findings, UnreadIsOffByDefaultAndSkipsWhatIsReadAndFrameworkProperties)
 
 read_sample sample(const std::string &board, const std::string &value)
 {
-	return { board, "sbs-battery.c", "/i2c/battery@b", "sbs,poll-retry-count", value,
-		 "sbs-battery.c:1100", board + ":7" };
+	return { board, "sbs-battery.c",      "/i2c/battery@b", "sbs,poll-retry-count",
+		 value, "sbs-battery.c:1100", board + ":7" };
 }
 
 TEST(Findings, OutlierIsTheValueMostBoardsOfTheDriverDoNotSet)
@@ -221,7 +235,8 @@ TEST(Findings, OutlierIsTheValueMostBoardsOfTheDriverDoNotSet)
 	EXPECT_EQ(found[0].found.kind, finding_kind::outlier);
 	EXPECT_EQ(found[0].found.level, severity::warning);
 	EXPECT_EQ(found[0].found.source, "norrin.dts:7");
-	EXPECT_NE(found[0].found.message.find("4 of 5"), std::string::npos) << found[0].found.message;
+	EXPECT_NE(found[0].found.message.find("4 of 5"), std::string::npos)
+		<< found[0].found.message;
 
 	// Fewer than five boards bound: off.
 	EXPECT_TRUE(outlier_findings(samples, { { "sbs-battery.c", 4 } }).empty());

@@ -48,15 +48,20 @@ TEST(SourceMap, PositionsAndKindsOfNodesAndProperties)
 	EXPECT_EQ(map.property("/battery", "neg")->at->text(), "a.dtsi:4");
 	EXPECT_FALSE(map.property("/battery", "phandle")->at) << "dtc made it";
 	EXPECT_EQ(map.property("/node@1/child", "x")->at->column, 5);
-	EXPECT_EQ(map.property("/node@1", "x"), nullptr) << "a child's property is not its parent's";
+	EXPECT_EQ(map.property("/node@1", "x"), nullptr)
+		<< "a child's property is not its parent's";
 	struct {
 		const char *node, *name;
 		written_as kind;
 	} const kinds[] = {
-		{ "/battery", "neg", written_as::cells },    { "/battery", "compatible", written_as::text },
-		{ "/node@1", "small", written_as::bits8 },   { "/node@1", "mid", written_as::bits16 },
-		{ "/node@1", "wide", written_as::bits64 },   { "/node@1", "s", written_as::text },
-		{ "/node@1", "mixed", written_as::mixed },   { "/node@1", "empty", written_as::empty },
+		{ "/battery", "neg", written_as::cells },
+		{ "/battery", "compatible", written_as::text },
+		{ "/node@1", "small", written_as::bits8 },
+		{ "/node@1", "mid", written_as::bits16 },
+		{ "/node@1", "wide", written_as::bits64 },
+		{ "/node@1", "s", written_as::text },
+		{ "/node@1", "mixed", written_as::mixed },
+		{ "/node@1", "empty", written_as::empty },
 		{ "/node@1/child", "x", written_as::cells },
 	};
 	for (const auto &k : kinds) {
@@ -83,7 +88,15 @@ TEST(SourceMap, NegativeIsToldOnlyFromPlainNumbers)
 	for (const auto &c : cases) {
 		std::ofstream(file) << "\t" << c.text << "\n";
 		const int end = 2 + static_cast<int>(std::string(c.text).size());
-		EXPECT_EQ(written_negative({ file.string(), 1, 2, 1, end, }), c.negative) << c.text;
+		EXPECT_EQ(written_negative({
+				  file.string(),
+				  1,
+				  2,
+				  1,
+				  end,
+			  }),
+			  c.negative)
+			<< c.text;
 	}
 	std::filesystem::remove(file);
 	EXPECT_EQ(written_negative({ file.string(), 1, 2, 1, 5 }), std::nullopt) << "no file";

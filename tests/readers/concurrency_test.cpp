@@ -8,6 +8,8 @@
 // ThreadSanitizer run (make test-tsan): it shows that the mask is read, and
 // the log written, without a data race.
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
+#include "src/log/log_tag.h"
 #include "tavik.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ TEST(concurrency, readers_while_the_mask_changes)
 	std::atomic<bool> stop { false };
 	std::thread toggler([&] {
 		for (unsigned int i = 0; !stop.load(); i++)
-			tavik::host::set_log_mask(i % 2 ? 0x09 : 0x00);
+			tavik_set_log_mask(i % 2 ? 0x09 : 0x00);
 	});
 
 	constexpr int threads = 4, rounds = 2000;
@@ -58,7 +60,7 @@ TEST(concurrency, readers_while_the_mask_changes)
 		r.join();
 	stop = true;
 	toggler.join();
-	tavik::host::set_log_mask(0x07);
+	tavik_set_log_mask(0x07);
 
 	EXPECT_EQ(wrong.load(), 0);
 	const auto records = tavik::host::take_log();
@@ -81,7 +83,7 @@ TEST(concurrency, isolated_threads_have_their_own_tree_and_log)
 	const device_tree cases = device_tree::from_file(TAVIK_FIXTURES "/cases.dtb");
 	const device_tree host = device_tree::from_file(TAVIK_FIXTURES "/host_tree.dtb");
 	const tavik::host::live_tree global(cases);
-	tavik::host::set_log_mask(0x0f); // the debug line that names the default, too
+	tavik_set_log_mask(0x0f); // the debug line that names the default, too
 	tavik::host::clear_log();
 
 	constexpr int rounds = 300;
@@ -99,7 +101,8 @@ TEST(concurrency, isolated_threads_have_their_own_tree_and_log)
 			wrong++; // nothing is live on an isolated thread until it says so
 		const tavik::host::live_tree live(tree);
 		for (int i = 0; i < rounds; i++) {
-			tavik_read_u32_compatible("drv", "tavik-test,numbers", "missing", &value, 7);
+			tavik_read_u32_compatible("drv", "tavik-test,numbers", "missing", &value,
+						  7);
 			if (node_found(tavik::host::take_log()) != is_cases)
 				wrong++;
 		}
@@ -115,7 +118,7 @@ TEST(concurrency, isolated_threads_have_their_own_tree_and_log)
 	tavik_read_u32_compatible("drv", "tavik-test,numbers", "missing", &value, 7);
 	EXPECT_TRUE(node_found(tavik::host::take_log()))
 		<< "the process-wide tree is still live for this thread";
-	tavik::host::set_log_mask(0x07);
+	tavik_set_log_mask(0x07);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // returns -22, writes exactly its one null-argument line, leaves the caller's
 // buffer alone, and makes no device-tree or kstrtoint call at all.
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
+#include "host/test_hooks.h"
 #include "tavik.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,8 @@
 #include "tools/check/matrix_check.h"
 #include "tools/check/report.h"
 #include "tools/common/errors.h"
+#include "tools/probe/analyse.h"
+#include "tools/probe/probe_report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -73,23 +75,29 @@ std::vector<plan_read> planned_reads(const check_request &request)
 	return reads;
 }
 
-// Each driver's reads, or the plan's as one driver.
-std::vector<planned_driver> planned_reads_of(const check_request &request)
-{
-	std::vector<planned_driver> drivers;
-	if (!request.plan.empty()) {
-		drivers.push_back({ request.plan, load_plan(request.plan) });
-		return drivers;
-	}
-	for (const auto &driver : request.drivers)
-		drivers.push_back({ driver, scan_driver(driver, request.scan) });
-	return drivers;
-}
-
 bool use_colour()
 {
 	const char *no_colour = std::getenv("NO_COLOR");
 	return ::isatty(STDOUT_FILENO) == 1 && !(no_colour && *no_colour);
+}
+
+// The drivers' probes interpreted over the tree.
+int run_probe_check(const check_request &request)
+{
+	const std::string &tree_file = request.trees.front();
+	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
+	probe::board_result board;
+	board.tree = tree_file;
+	board.drivers = probe::probe_drivers(tree, request.drivers, request.scan);
+	const probe::report_options opts { request.wide, use_colour(), request.strict };
+	if (request.json)
+		probe::print_probe_json(std::cout, board, opts);
+	else
+		probe::print_probe_table(std::cout, board, opts);
+	const int status = probe::probe_exit_status(board, request.strict);
+	if (status == 2)
+		throw tool_error("the sources hold no device-tree read and register no driver");
+	return status;
 }
 
 } // namespace
@@ -100,13 +108,13 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 		"check", "Run a driver's reads (a plan, or its C source) against a tree; "
 			 "show which succeed, fall back or fail");
 	check->add_option("TREE", request.trees,
-					"a blob, or source text compiled as the kernel build "
-					"does; - for stdin (several: the matrix)")
-			      ->type_name("");
+			  "a blob, or source text compiled as the kernel build "
+			  "does; - for stdin (several: the matrix)")
+		->type_name("");
 	check->add_option("--boards", request.board_dirs,
-					 "every .dts under DIR, recursively (repeatable)")
-			       ->type_name("DIR")
-			       ->allow_extra_args(false);
+			  "every .dts under DIR, recursively (repeatable)")
+		->type_name("DIR")
+		->allow_extra_args(false);
 	check->add_option("-j,--jobs", request.jobs, "boards checked at once (default: the CPUs)")
 		->type_name("N")
 		->check(CLI::PositiveNumber);
@@ -114,7 +122,6 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	check->add_flag("--all", request.all, "list every board where a driver does not bind");
 	check->add_flag("--unread", request.unread,
 			"find properties of bound nodes that no driver reads");
-	check->add_flag("--strict", request.strict, "a probe that depends counts as failing");
 	check->add_option("--junit", request.junit, "write JUnit XML to FILE")->type_name("FILE");
 	check->add_option("--sarif", request.sarif, "write SARIF 2.1.0 to FILE")->type_name("FILE");
 
@@ -128,6 +135,10 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	plan->excludes(from);
 	add_scan_options(*check, request.scan, false);
 	check->add_flag("--json", request.json, "print one JSON document instead of the table");
+	check->add_flag("--wide", request.wide, "show long values in full");
+	check->add_flag("--strict", request.strict,
+			"count reads not evaluated and probes that depend on unknown conditions "
+			"as failures");
 	check->footer(check_footer);
 	return check;
 }
@@ -139,10 +150,12 @@ int run_check(const check_request &request)
 	if (request.trees.empty() && request.board_dirs.empty())
 		throw usage_error("give a TREE or --boards DIR");
 	if (wants_matrix(request))
-		return run_matrix_check(request, planned_reads_of(request));
+		return run_matrix_check(request);
 	const std::string &tree_file = request.trees.front();
 	if (tree_file == "-" && request.plan == "-")
 		throw usage_error("the tree and the plan cannot both come from standard input");
+	if (!request.drivers.empty())
+		return run_probe_check(request);
 	const auto reads = planned_reads(request);
 	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
 	const auto rows = run_plan(tree, reads);

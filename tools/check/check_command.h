@@ -24,10 +24,12 @@ struct check_request {
 	std::vector<std::string> drivers;
 	scan_options scan;
 	bool json = false;
+	bool wide = false;
+	bool strict = false;
 	// Many boards at once: the matrix.
 	std::vector<std::string> board_dirs;
 	unsigned jobs = 0; // 0: the number of CPUs
-	bool quiet = false, all = false, unread = false, strict = false;
+	bool quiet = false, all = false, unread = false;
 	std::string junit, sarif;
 };
 

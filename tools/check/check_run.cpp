@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/check/check_run.h"
+#include "host/kernel_log.h"
+#include "src/log/log_tag.h"
 
 #include "tools/check/targets.h"
 
@@ -117,12 +119,12 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads)
 {
 	const host::live_tree live(tree);
-	const std::uint32_t saved_mask = host::log_mask();
-	host::set_log_mask(default_log_mask);
+	const std::uint32_t saved_mask = tavik_log_mask();
+	tavik_set_log_mask(default_log_mask);
 	std::vector<check_row> rows;
 	for (const auto &read : reads)
 		run_planned(tree, read, rows);
-	host::set_log_mask(saved_mask);
+	tavik_set_log_mask(saved_mask);
 	return rows;
 }
 

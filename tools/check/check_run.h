@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 #include "tools/plan/plan.h"
 #include "tools/read/readers_table.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/check/matrix_check.h"
 
+#include "src/log/log_tag.h"
 #include "tools/check/check_run.h"
 #include "tools/common/errors.h"
 #include "tools/matrix/board_list.h"
@@ -9,9 +10,12 @@
 #include "tools/matrix/matrix_table.h"
 #include "tools/matrix/progress.h"
 #include "tools/matrix/sarif.h"
+#include "tools/probe/analyse.h"
 
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tavik::tool {
@@ -30,6 +34,29 @@ void write_file(const std::string &file, const std::string &option, Write write)
 		throw tool_error(option + " " + file + ": cannot write it");
 }
 
+// The plan's reads, as one driver.
+std::vector<planned_driver> plan_driver(const check_request &request)
+{
+	std::vector<planned_driver> drivers;
+	drivers.push_back({ request.plan, load_plan(request.plan) });
+	return drivers;
+}
+
+// Interprets the parsed drivers' probes on a board.  Boards load and their
+// findings are judged in parallel; the interpretation itself runs one board
+// at a time, as the parsed sources and the kernel API's tree are shared.
+matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers)
+{
+	auto lock = std::make_shared<std::mutex>();
+	return [&drivers, lock](const std::string &board, const host::device_tree &tree) {
+		const std::lock_guard guard(*lock);
+		probe::board_result result;
+		result.tree = board;
+		result.drivers = probe::probe_parsed(tree, drivers);
+		return result;
+	};
+}
+
 } // namespace
 
 bool wants_matrix(const check_request &request)
@@ -38,7 +65,7 @@ bool wants_matrix(const check_request &request)
 	       !request.sarif.empty() || request.all || request.unread || request.jobs != 0;
 }
 
-int run_matrix_check(const check_request &request, const std::vector<planned_driver> &drivers)
+int run_matrix_check(const check_request &request)
 {
 	matrix::matrix_options options;
 	options.boards = matrix::board_files(request.trees, request.board_dirs);
@@ -46,11 +73,22 @@ int run_matrix_check(const check_request &request, const std::vector<planned_dri
 		if (board == "-")
 			throw usage_error("standard input cannot be one of many boards");
 	options.tree_opts = request.tree_opts;
-	options.jobs = request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
+	options.jobs =
+		request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
 	options.unread = request.unread;
 	options.progress = matrix::progress::wanted(request.quiet);
-	host::set_log_mask(default_log_mask);
-	const matrix::matrix_result result = matrix::run_matrix(options, plan_checker(drivers));
+	tavik_set_log_mask(default_log_mask);
+	std::vector<planned_driver> planned;
+	std::vector<probe::parsed_driver> parsed;
+	matrix::board_checker check;
+	if (request.plan.empty()) {
+		parsed = probe::parse_drivers(request.drivers, request.scan);
+		check = probe_checker(parsed);
+	} else {
+		planned = plan_driver(request);
+		check = plan_checker(planned);
+	}
+	const matrix::matrix_result result = matrix::run_matrix(options, check);
 	if (request.json)
 		std::cout << matrix::matrix_json(result).dump(2) << '\n';
 	else

@@ -13,8 +13,9 @@ namespace tavik::tool {
 // option only the matrix has.
 bool wants_matrix(const check_request &request);
 
-// Runs @drivers over every board of @request; the exit status as
-// matrix::matrix_status() gives it.
-int run_matrix_check(const check_request &request, const std::vector<planned_driver> &drivers);
+// Runs the drivers of @request (each --from file parsed once and its probes
+// interpreted on each board, or the plan's reads) over every board of
+// @request; the exit status as matrix::matrix_status() gives it.
+int run_matrix_check(const check_request &request);
 
 } // namespace tavik::tool

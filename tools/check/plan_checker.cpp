@@ -208,9 +208,9 @@ probe::driver_result check_driver(const planned_driver &driver, const host::devi
 		judge(probe);
 	}
 	if (out.probes.empty())
-		out.not_bound = out.compatibles.empty()
-					? "the driver makes no read"
-					: "no enabled node is compatible with " + out.compatibles.front();
+		out.not_bound = out.compatibles.empty() ? "the driver makes no read"
+							: "no enabled node is compatible with " +
+								  out.compatibles.front();
 	return out;
 }
 

@@ -20,9 +20,9 @@ struct node_target {
 };
 
 // The nodes of a by-node read's NODE field: one for a path or alias (np null
-// when it names none), one per enabled node that matches a "match:" table,
-// in tree order (none when nothing matches).  Reads properties through the
-// kernel services, so @tree must be live.
+// when it names none), one per available node that matches a "match:" table
+// as the driver core would bind it, in tree order (none when nothing
+// matches).
 std::vector<node_target> by_node_targets(const host::device_tree &tree, std::string_view where);
 
 // The full path of the first node whose "compatible" list holds

@@ -232,63 +232,6 @@ private:
 	unsigned call_offset_;
 };
 
-// The C parameter names of the arguments after `prop`, in call order, with
-// where each constant goes (nullptr: an output pointer, not evaluated).
-struct argument {
-	const char *name;
-	std::int64_t call_args::*value;
-	num_type reader_options::*type;
-};
-
-std::vector<argument> value_arguments(const reader_entry &entry)
-{
-	switch (entry.kind) {
-	case reader_kind::u8:
-	case reader_kind::u32:
-	case reader_kind::str2int:
-		return { { "data", nullptr, nullptr },
-			 { "default_value", &call_args::default_value,
-			   &reader_options::default_value } };
-	case reader_kind::u8_array:
-	case reader_kind::u16_array:
-	case reader_kind::u32_array:
-		return { { "data", nullptr, nullptr },
-			 { "len", &call_args::len, &reader_options::len } };
-	case reader_kind::string:
-		return { { "out", nullptr, nullptr } };
-	case reader_kind::string_index:
-		return { { "index", &call_args::index, &reader_options::index },
-			 { "out", nullptr, nullptr } };
-	case reader_kind::u32_count:
-	case reader_kind::count_strings:
-		return { { "row", &call_args::row, &reader_options::row },
-			 { "col", &call_args::col, &reader_options::col } };
-	case reader_kind::string_array:
-		return { { "data", nullptr, nullptr },
-			 { "row", &call_args::row, &reader_options::row },
-			 { "col", &call_args::col, &reader_options::col } };
-	}
-	return {};
-}
-
-// @value converted to the argument's C type, as the C call converts it.
-std::int64_t converted(std::int64_t value, num_type type)
-{
-	switch (type) {
-	case num_type::u8:
-		return static_cast<std::uint8_t>(value);
-	case num_type::u16:
-		return static_cast<std::uint16_t>(value);
-	case num_type::u32:
-		return static_cast<std::uint32_t>(value);
-	case num_type::s32:
-		return static_cast<std::int32_t>(value);
-	case num_type::none:
-		break;
-	}
-	return value;
-}
-
 class call_reader {
 public:
 	call_reader(const file_facts &facts, const std::string &main_file, const std::string &shown)
@@ -307,7 +250,7 @@ public:
 			read.not_evaluated = "not a tavik reader";
 			return read;
 		}
-		const auto args = value_arguments(*read.entry);
+		const auto args = c_arguments(*read.entry);
 		if (clang_Cursor_getNumArguments(call) != int(3 + args.size())) {
 			read.not_evaluated =
 				"takes " + std::to_string(3 + args.size()) + " arguments";
@@ -318,7 +261,7 @@ public:
 	}
 
 private:
-	std::string fill(plan_read &read, CXCursor call, const std::vector<argument> &args,
+	std::string fill(plan_read &read, CXCursor call, const std::vector<c_argument> &args,
 			 unsigned offset) const
 	{
 		const auto tag = clang::evaluate(clang_Cursor_getArgument(call, 0)).text;
@@ -347,7 +290,7 @@ private:
 				return "argument '" + std::string(args[i].name) +
 				       "' is not a constant";
 			read.args.*args[i].value =
-				converted(*n.integer, read.entry->options.*args[i].type);
+				as_c_type(*n.integer, read.entry->options.*args[i].type);
 		}
 		return "";
 	}

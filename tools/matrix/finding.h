@@ -12,8 +12,20 @@
 
 namespace tavik::tool::matrix {
 
-enum class finding_kind : std::uint8_t { near_miss, width, sign, text, unset, outlier, unread };
-enum class severity : std::uint8_t { error, warning, info };
+enum class finding_kind : std::uint8_t {
+	near_miss,
+	width,
+	sign,
+	text,
+	unset,
+	outlier,
+	unread
+};
+enum class severity : std::uint8_t {
+	error,
+	warning,
+	info
+};
 
 struct finding {
 	finding_kind kind = finding_kind::near_miss;

@@ -17,14 +17,41 @@ using probe::read_status;
 bool framework_property(std::string_view name)
 {
 	static const std::set<std::string_view, std::less<>> names = {
-		"compatible", "status", "reg", "reg-names", "phandle", "linux,phandle",
-		"interrupts", "interrupt-parent", "interrupts-extended", "interrupt-names",
-		"interrupt-controller", "#interrupt-cells", "#address-cells", "#size-cells",
-		"pinctrl-names", "clocks", "clock-names", "assigned-clocks",
-		"assigned-clock-rates", "assigned-clock-parents", "resets", "reset-names",
-		"power-domains", "power-domain-names", "wakeup-source", "label", "ranges",
-		"dmas", "dma-names", "iommus", "#io-channel-cells", "io-channels",
-		"io-channel-names", "#power-supply-cells", "#thermal-sensor-cells",
+		"compatible",
+		"status",
+		"reg",
+		"reg-names",
+		"phandle",
+		"linux,phandle",
+		"interrupts",
+		"interrupt-parent",
+		"interrupts-extended",
+		"interrupt-names",
+		"interrupt-controller",
+		"#interrupt-cells",
+		"#address-cells",
+		"#size-cells",
+		"pinctrl-names",
+		"clocks",
+		"clock-names",
+		"assigned-clocks",
+		"assigned-clock-rates",
+		"assigned-clock-parents",
+		"resets",
+		"reset-names",
+		"power-domains",
+		"power-domain-names",
+		"wakeup-source",
+		"label",
+		"ranges",
+		"dmas",
+		"dma-names",
+		"iommus",
+		"#io-channel-cells",
+		"io-channels",
+		"io-channel-names",
+		"#power-supply-cells",
+		"#thermal-sensor-cells",
 	};
 	return names.contains(name) || name.starts_with("pinctrl-");
 }
@@ -33,7 +60,8 @@ std::string normalized(std::string_view name)
 {
 	std::string out;
 	for (const char c : name)
-		out += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		out += c == '_' ? '-'
+				: static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 	return out;
 }
 
@@ -170,9 +198,10 @@ private:
 		const std::size_t element = type.bits / 8;
 		if (type.is_array && bytes_.value.size() % element != 0) {
 			add(finding_kind::width, severity::warning,
-			    row_.call + " reads " + std::to_string(type.bits) + "-bit elements of " +
-				    in_quotes(property_) + ", whose " +
-				    std::to_string(bytes_.value.size()) + " bytes they do not divide");
+			    row_.call + " reads " + std::to_string(type.bits) +
+				    "-bit elements of " + in_quotes(property_) + ", whose " +
+				    std::to_string(bytes_.value.size()) +
+				    " bytes they do not divide");
 			return;
 		}
 		if (!source_)
@@ -264,8 +293,8 @@ void near_misses(const board_view &board, const probe::probe_result &probe,
 	const auto names = read_names(probe);
 	std::set<std::pair<std::string, std::string>> seen;
 	for (const auto &row : probe.reads) {
-		if (!judged(row) || (row.status != read_status::failed &&
-				     row.status != read_status::fallback))
+		if (!judged(row) ||
+		    (row.status != read_status::failed && row.status != read_status::fallback))
 			continue;
 		const std::string &node = *row.node;
 		if (find_bytes(board.tree, node, *row.property).present)
@@ -274,7 +303,8 @@ void near_misses(const board_view &board, const probe::probe_result &probe,
 		for (const auto &prop : host::node_properties(board.tree.find_node(node))) {
 			const std::string written(prop.name);
 			if (read_here.contains(written) || framework_property(written) ||
-			    !near_miss(written, *row.property) || !seen.emplace(node, written).second)
+			    !near_miss(written, *row.property) ||
+			    !seen.emplace(node, written).second)
 				continue;
 			finding f;
 			f.kind = finding_kind::near_miss;
@@ -286,14 +316,14 @@ void near_misses(const board_view &board, const probe::probe_result &probe,
 			if (const auto *src = board.sources.property(node, written); src && src->at)
 				f.source = src->at->text();
 			f.message = in_quotes(written) + " is written where the driver reads " +
-				    in_quotes(*row.property) + ", which is absent: the value is ignored";
+				    in_quotes(*row.property) +
+				    ", which is absent: the value is ignored";
 			out.push_back(std::move(f));
 		}
 	}
 }
 
-void unread(const board_view &board, const probe::board_result &result,
-	    std::vector<finding> &out)
+void unread(const board_view &board, const probe::board_result &result, std::vector<finding> &out)
 {
 	std::map<std::string, std::set<std::string>> read;
 	std::set<std::string> bound;
@@ -359,22 +389,25 @@ std::vector<finding> board_findings(const board_view &board, const probe::board_
 	return out;
 }
 
-std::vector<outlier_finding> outlier_findings(const std::vector<read_sample> &samples,
-					      const std::map<std::string, std::size_t> &bound_boards,
-					      std::size_t min_boards)
+std::vector<outlier_finding>
+outlier_findings(const std::vector<read_sample> &samples,
+		 const std::map<std::string, std::size_t> &bound_boards, std::size_t min_boards)
 {
 	// driver, property -> value -> the samples holding it
-	std::map<std::pair<std::string, std::string>, std::map<std::string, std::vector<const read_sample *>>>
+	std::map<std::pair<std::string, std::string>,
+		 std::map<std::string, std::vector<const read_sample *>>>
 		values;
 	for (const auto &s : samples)
 		values[{ s.driver, s.property }][s.value].push_back(&s);
 	std::vector<outlier_finding> out;
 	for (const auto &[key, by_value] : values) {
 		const auto bound = bound_boards.find(key.first);
-		if (bound == bound_boards.end() || bound->second < min_boards || by_value.size() < 2)
+		if (bound == bound_boards.end() || bound->second < min_boards ||
+		    by_value.size() < 2)
 			continue;
 		std::size_t total = 0;
-		const std::pair<const std::string, std::vector<const read_sample *>> *common = nullptr;
+		const std::pair<const std::string, std::vector<const read_sample *>> *common =
+			nullptr;
 		for (const auto &entry : by_value) {
 			total += entry.second.size();
 			if (!common || entry.second.size() > common->second.size())
@@ -394,7 +427,8 @@ std::vector<outlier_finding> outlier_findings(const std::vector<read_sample> &sa
 				f.from = s->from;
 				if (!s->source.empty())
 					f.source = s->source;
-				f.message = in_quotes(s->property) + " is " + value + " here, where " +
+				f.message = in_quotes(s->property) + " is " + value +
+					    " here, where " +
 					    std::to_string(common->second.size()) + " of " +
 					    std::to_string(total) + " boards binding " + s->driver +
 					    " set " + common->first;

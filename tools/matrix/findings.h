@@ -54,8 +54,9 @@ struct outlier_finding {
 	finding found;
 };
 // @bound_boards: per driver, the number of boards of the run it binds on.
-std::vector<outlier_finding> outlier_findings(const std::vector<read_sample> &samples,
-					      const std::map<std::string, std::size_t> &bound_boards,
-					      std::size_t min_boards = 5);
+std::vector<outlier_finding>
+outlier_findings(const std::vector<read_sample> &samples,
+		 const std::map<std::string, std::size_t> &bound_boards,
+		 std::size_t min_boards = 5);
 
 } // namespace tavik::tool::matrix

@@ -102,7 +102,8 @@ std::string xml_escaped(std::string_view text)
 			if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
 			    c != '\r') {
 				char hex[8];
-				std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+				std::snprintf(hex, sizeof hex, "\\x%02x",
+					      static_cast<unsigned char>(c));
 				out += hex;
 			} else {
 				out += c;

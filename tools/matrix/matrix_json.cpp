@@ -94,9 +94,12 @@ std::string_view verdict_name(probe::verdict outcome)
 
 json finding_json(const finding &f)
 {
-	return { { "kind", kind_name(f.kind) },	    { "severity", severity_name(f.level) },
-		 { "node", f.node },		    { "property", or_null(f.property) },
-		 { "from", or_null(f.from) },	    { "source", or_null(f.source) },
+	return { { "kind", kind_name(f.kind) },
+		 { "severity", severity_name(f.level) },
+		 { "node", f.node },
+		 { "property", or_null(f.property) },
+		 { "from", or_null(f.from) },
+		 { "source", or_null(f.source) },
 		 { "message", f.message } };
 }
 

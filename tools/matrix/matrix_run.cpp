@@ -21,10 +21,16 @@ std::vector<read_sample> samples_of(const probe::board_result &result, const sou
 		for (const auto &probe : driver.probes)
 			for (const auto &row : probe.reads) {
 				if (row.status != probe::read_status::ok || !row.node ||
-				    !row.property || std::holds_alternative<std::monostate>(row.value))
+				    !row.property ||
+				    std::holds_alternative<std::monostate>(row.value))
 					continue;
-				read_sample s { result.tree, driver.file, *row.node, *row.property,
-						value_text(row.value), row.from, "" };
+				read_sample s { result.tree,
+						driver.file,
+						*row.node,
+						*row.property,
+						value_text(row.value),
+						row.from,
+						"" };
 				if (const auto *src = sources.property(*row.node, *row.property);
 				    src && src->at)
 					s.source = src->at->text();
@@ -91,8 +97,8 @@ matrix_result run_matrix(const matrix_options &options, const board_checker &che
 	auto worker = [&] {
 		for (std::size_t i; (i = next.fetch_add(1)) < options.boards.size();) {
 			bar.started(options.boards[i]);
-			result.boards[i] =
-				check_board(options.boards[i], options.tree_opts, check, options.unread);
+			result.boards[i] = check_board(options.boards[i], options.tree_opts, check,
+						       options.unread);
 			bar.finished();
 		}
 	};

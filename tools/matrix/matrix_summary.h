@@ -12,7 +12,7 @@ namespace tavik::tool::matrix {
 
 struct summary {
 	std::size_t boards = 0, not_loaded = 0;
-	std::size_t bound = 0, not_bound = 0; // driver and board pairs
+	std::size_t bound = 0, not_bound = 0;		   // driver and board pairs
 	std::size_t completes = 0, fails = 0, depends = 0; // probes
 	std::size_t errors = 0, warnings = 0, infos = 0;
 };

@@ -119,7 +119,8 @@ void print_not_bound(std::ostream &out, const matrix_result &result, bool all)
 		for (const auto &driver : board.result.drivers)
 			if (driver.probes.empty())
 				by_driver[driver.file].emplace_back(
-					board.result.tree, driver.not_bound.value_or("nothing binds"));
+					board.result.tree,
+					driver.not_bound.value_or("nothing binds"));
 	for (const auto &[driver, boards] : by_driver) {
 		out << driver << ": not bound on " << boards.size()
 		    << (boards.size() == 1 ? " board" : " boards") << (all ? ":" : "") << '\n';
@@ -155,10 +156,10 @@ void print_matrix(std::ostream &out, const matrix_result &result, const table_op
 	print_board_level(out, result);
 	const summary s = summarize(result);
 	out << s.boards << " boards (" << s.not_loaded << " not loaded), " << s.bound
-	    << " driver and board pairs bound, " << s.not_bound << " not bound; probes: "
-	    << s.completes << " complete, " << s.fails << " fail, " << s.depends
-	    << " depend; findings: " << s.errors << " errors, " << s.warnings << " warnings, "
-	    << s.infos << " info\n";
+	    << " driver and board pairs bound, " << s.not_bound
+	    << " not bound; probes: " << s.completes << " complete, " << s.fails << " fail, "
+	    << s.depends << " depend; findings: " << s.errors << " errors, " << s.warnings
+	    << " warnings, " << s.infos << " info\n";
 }
 
 int matrix_status(const matrix_result &result, bool strict)

@@ -91,7 +91,8 @@ json finding_result(const finding &f, const std::string &board)
 	if (f.property)
 		message += " " + *f.property;
 	message += ": " + f.message + " (" + board + ")";
-	return result_of(rule_index(f.kind), sarif_level(f.level), message, f.from, f.source, board);
+	return result_of(rule_index(f.kind), sarif_level(f.level), message, f.from, f.source,
+			 board);
 }
 
 std::optional<std::string> node_source(const checked_board &board, const std::string &node)
@@ -109,7 +110,8 @@ std::string path_uri(const std::string &path)
 	std::string out = path.starts_with("/") ? "file://" : "";
 	for (const char c : path) {
 		const auto u = static_cast<unsigned char>(c);
-		if (std::isalnum(u) || std::string_view("-._~/").find(c) != std::string_view::npos) {
+		if (std::isalnum(u) ||
+		    std::string_view("-._~/").find(c) != std::string_view::npos) {
 			out += c;
 		} else {
 			char hex[4];
@@ -124,7 +126,8 @@ json sarif_log(const matrix_result &result, const std::string &version)
 {
 	json rule_list = json::array();
 	for (const auto &r : rules)
-		rule_list.push_back({ { "id", r.id }, { "shortDescription", { { "text", r.text } } } });
+		rule_list.push_back(
+			{ { "id", r.id }, { "shortDescription", { { "text", r.text } } } });
 	json results = json::array();
 	for (const auto &board : result.boards) {
 		const std::string &tree = board.result.tree;
@@ -133,7 +136,8 @@ json sarif_log(const matrix_result &result, const std::string &version)
 				if (probe.outcome == probe::verdict::fails)
 					results.push_back(result_of(
 						0, "error",
-						driver.file + " fails on " + tree + " at " + probe.node,
+						driver.file + " fails on " + tree + " at " +
+							probe.node,
 						probe.at, node_source(board, probe.node), tree));
 		for (const auto &f : board.findings)
 			results.push_back(finding_result(f, tree));
@@ -141,13 +145,12 @@ json sarif_log(const matrix_result &result, const std::string &version)
 	for (const auto &o : result.outliers)
 		results.push_back(finding_result(o.found, o.board));
 	return { { "version", "2.1.0" },
-		 { "runs",
-		   json::array({ { { "tool",
-				     { { "driver",
-					 { { "name", "tavik" },
-					   { "version", version },
-					   { "rules", std::move(rule_list) } } } } },
-				   { "results", std::move(results) } } }) } };
+		 { "runs", json::array({ { { "tool",
+					     { { "driver",
+						 { { "name", "tavik" },
+						   { "version", version },
+						   { "rules", std::move(rule_list) } } } } },
+					   { "results", std::move(results) } } }) } };
 }
 
 } // namespace tavik::tool::matrix

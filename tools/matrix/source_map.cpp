@@ -182,7 +182,8 @@ std::optional<std::string> span_text(const source_span &span)
 		if (n < span.line)
 			continue;
 		const std::size_t from = n == span.line ? std::size_t(span.column - 1) : 0;
-		const std::size_t to = n == span.end_line ? std::size_t(span.end_column - 1) : line.size();
+		const std::size_t to =
+			n == span.end_line ? std::size_t(span.end_column - 1) : line.size();
 		if (from > line.size() || to > line.size() || to < from)
 			return std::nullopt;
 		text += line.substr(from, to - from) + '\n';

@@ -89,6 +89,7 @@ struct probe_result {
 	std::string compatible;		   // the match entry that bound it
 	std::vector<read_row> reads;
 	bool bounded = false; // the exploration bound was hit
+	std::string bound;    // which bound, when one was hit
 };
 
 struct driver_result {
@@ -96,6 +97,9 @@ struct driver_result {
 	std::vector<std::string> compatibles;
 	std::optional<std::string> not_bound; // why nothing binds on this board
 	std::vector<probe_result> probes;
+	// Every read call the file holds, as no probe reached it: what a run
+	// that binds nothing still has to show.
+	std::vector<read_row> file_reads;
 };
 
 struct board_result {

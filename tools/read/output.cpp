@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/read/output.h"
+#include "host/kernel_log.h"
 
 #include "tools/common/text.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 #include "tools/read/readers_table.h"
 
 #include <ostream>

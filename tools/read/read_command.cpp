@@ -2,6 +2,8 @@
 #include "tools/read/read_command.h"
 
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
+#include "src/log/log_tag.h"
 #include "tools/common/errors.h"
 #include "tools/read/output.h"
 #include "tools/read/readers_table.h"
@@ -247,7 +249,7 @@ int run_read(const read_request &request)
 	const call_target target = find_target(entry, request, tree);
 
 	const host::live_tree live(tree);
-	host::set_log_mask(static_cast<std::uint32_t>(mask));
+	tavik_set_log_mask(static_cast<std::uint32_t>(mask));
 	host::clear_log();
 	const call_outcome outcome = run_reader(entry, args, target);
 	const auto log = host::take_log();

@@ -268,4 +268,52 @@ call_outcome run_reader(const reader_entry &entry, const call_args &args, const 
 	return outcome;
 }
 
+std::vector<c_argument> c_arguments(const reader_entry &entry)
+{
+	switch (entry.kind) {
+	case reader_kind::u8:
+	case reader_kind::u32:
+	case reader_kind::str2int:
+		return { { "data", nullptr, nullptr },
+			 { "default_value", &call_args::default_value,
+			   &reader_options::default_value } };
+	case reader_kind::u8_array:
+	case reader_kind::u16_array:
+	case reader_kind::u32_array:
+		return { { "data", nullptr, nullptr },
+			 { "len", &call_args::len, &reader_options::len } };
+	case reader_kind::string:
+		return { { "out", nullptr, nullptr } };
+	case reader_kind::string_index:
+		return { { "index", &call_args::index, &reader_options::index },
+			 { "out", nullptr, nullptr } };
+	case reader_kind::u32_count:
+	case reader_kind::count_strings:
+		return { { "row", &call_args::row, &reader_options::row },
+			 { "col", &call_args::col, &reader_options::col } };
+	case reader_kind::string_array:
+		return { { "data", nullptr, nullptr },
+			 { "row", &call_args::row, &reader_options::row },
+			 { "col", &call_args::col, &reader_options::col } };
+	}
+	return {};
+}
+
+std::int64_t as_c_type(std::int64_t value, num_type type)
+{
+	switch (type) {
+	case num_type::u8:
+		return static_cast<std::uint8_t>(value);
+	case num_type::u16:
+		return static_cast<std::uint16_t>(value);
+	case num_type::u32:
+		return static_cast<std::uint32_t>(value);
+	case num_type::s32:
+		return static_cast<std::int32_t>(value);
+	case num_type::none:
+		break;
+	}
+	return value;
+}
+
 } // namespace tavik::tool

@@ -77,6 +77,19 @@ struct call_args {
 	std::int64_t init = 0;
 };
 
+// One argument of a reader's C call after `prop`, in call order: its C
+// parameter name and where its constant goes (value nullptr: an output
+// pointer, whose value is not an option).
+struct c_argument {
+	const char *name;
+	std::int64_t call_args::*value;
+	num_type reader_options::*type;
+};
+std::vector<c_argument> c_arguments(const reader_entry &entry);
+
+// @value converted to the argument's C type, as the C call converts it.
+std::int64_t as_c_type(std::int64_t value, num_type type);
+
 // Where the reader looks: a node handle for a by-node reader, a compatible
 // text for a _compatible one.
 struct call_target {

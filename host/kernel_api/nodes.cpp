@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// The node services of Linux 6.1's drivers/of/base.c over the host tree:
+// parents and children (all or only the available ones), lookups by child
+// name, by name over the whole tree, by path and by phandle, the phandle
+// list parser behind of_parse_phandle(), and the availability and
+// compatible tests.  Every node handed out holds one more reference and
+// every node handed back is put, where the kernel does so.
+//
+// Differences from the kernel: no lock is taken (the tree never changes);
+// a NULL name where the kernel would dereference it traps.
+#include "host/errno.h"
+#include "host/kernel_api/linux_of.h"
+#include "host/node.h"
+
+#include <climits>
+#include <cstring>
+
+namespace tavik::host {
+namespace {
+
+// The node's name up to its unit address, compared whole and case-sensitively.
+bool name_is(const device_node *np, const char *name)
+{
+	if (!np)
+		return false;
+	if (!name)
+		__builtin_trap(); // the kernel takes strlen(name)
+	const char *node_name = np->full_name();
+	const std::size_t len = std::strcspn(node_name, "@");
+	return std::strlen(name) == len && std::strncmp(node_name, name, len) == 0;
+}
+
+// status absent, or non-empty and "okay" or "ok".
+bool is_available(const device_node *np)
+{
+	if (!np)
+		return false;
+	const property *status = find_property(np, "status");
+	if (!status)
+		return true;
+	const auto *text = static_cast<const char *>(status->value());
+	return status->length() > 0 && (!std::strcmp(text, "okay") || !std::strcmp(text, "ok"));
+}
+
+// The phandle unflattening gives a node: the first "phandle" or
+// "linux,phandle" property, overridden by any "ibm,phandle"; each read as
+// one big-endian cell at the value, as the kernel reads it whatever the
+// length (a blob always has four bytes there).
+std::uint32_t phandle_of(const device_node *np)
+{
+	std::uint32_t handle = 0;
+	for (const property &p : np->properties()) {
+		const auto *b = static_cast<const std::uint8_t *>(p.value());
+		const std::uint32_t cell = std::uint32_t { b[0] } << 24 | std::uint32_t { b[1] } << 16 |
+					   std::uint32_t { b[2] } << 8 | b[3];
+		const bool ordinary = !std::strcmp(p.name(), "phandle") ||
+				      !std::strcmp(p.name(), "linux,phandle");
+		if (ordinary && !handle)
+			handle = cell;
+		if (!std::strcmp(p.name(), "ibm,phandle"))
+			handle = cell;
+	}
+	return handle;
+}
+
+// The node after @np in the whole-tree walk (pre-order, root first).
+device_node *next_in_walk(const device_node *np)
+{
+	if (!np)
+		return live_root();
+	if (np->child())
+		return np->child();
+	while (np->parent() && !np->sibling())
+		np = np->parent();
+	return np->sibling();
+}
+
+std::uint32_t be32(const std::uint8_t *p)
+{
+	return std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 |
+	       std::uint32_t { p[2] } << 8 | p[3];
+}
+
+// One entry of a phandle list, as of_phandle_iterator_next() walks it.
+struct phandle_entry {
+	std::uint32_t handle;
+	device_node *node;	     // the provider, one reference; NULL when none
+	const std::uint8_t *args; // the argument cells
+	std::uint32_t count;
+};
+
+// Parses the entry at @cur (cells up to @end) into @e; @cur moves past it.
+// 0, or -EINVAL with the kernel's log line for a list that does not parse.
+int next_entry(const device_node *np, const char *cells_name, int cell_count,
+	       const std::uint8_t *&cur, const std::uint8_t *end, phandle_entry &e)
+{
+	e.handle = be32(cur);
+	cur += 4;
+	e.node = nullptr;
+	std::uint32_t count = 0;
+	if (e.handle) {
+		e.node = of_find_node_by_phandle(e.handle);
+		if (cells_name) {
+			if (!e.node) {
+				_printk("\0013OF: %s: could not find phandle %d\n",
+					node_path(np).c_str(), static_cast<int>(e.handle));
+				return -EINVAL;
+			}
+			if (of_property_read_u32(e.node, cells_name, &count)) {
+				if (cell_count < 0) {
+					_printk("\0013OF: %s: could not get %s for %s\n",
+						node_path(np).c_str(), cells_name,
+						node_path(e.node).c_str());
+					of_node_put(e.node);
+					return -EINVAL;
+				}
+				count = static_cast<std::uint32_t>(cell_count);
+			}
+		} else {
+			count = static_cast<std::uint32_t>(cell_count);
+		}
+		const auto left = (end - cur) / 4;
+		if (static_cast<std::int64_t>(count) > left) {
+			if (cells_name)
+				_printk("\0013OF: %s: %s = %d found %td\n", node_path(np).c_str(),
+					cells_name, static_cast<int>(count), left);
+			else
+				_printk("\0013OF: %s: phandle %s needs %d, found %td\n",
+					node_path(np).c_str(),
+					e.node ? e.node->full_name() : "<no-node>",
+					static_cast<int>(count), left);
+			of_node_put(e.node);
+			return -EINVAL;
+		}
+	}
+	e.args = cur;
+	e.count = count;
+	cur += 4 * std::size_t { count };
+	return 0;
+}
+
+} // namespace
+} // namespace tavik::host
+
+using tavik::host::is_available;
+using tavik::host::name_is;
+
+extern "C" {
+
+bool of_node_name_eq(const struct device_node *np, const char *name)
+{
+	return name_is(np, name);
+}
+
+// The score of the kernel's match: the earlier the compatible string that
+// equals @compat (ignoring case), the higher; 0 for none, or for an empty
+// or NULL @compat.
+int of_device_is_compatible(const struct device_node *device, const char *compat)
+{
+	if (!compat || !compat[0])
+		return 0;
+	const tavik::host::property *prop = tavik::host::find_property(device, "compatible");
+	if (!prop)
+		return 0;
+	const char *s = static_cast<const char *>(prop->value());
+	const char *end = s + prop->length();
+	for (int index = 0; s; index++) {
+		if (tavik::host::equal_ignoring_case(s, compat))
+			return INT_MAX / 2 - (index << 2);
+		s += std::strlen(s) + 1;
+		if (s >= end)
+			s = nullptr;
+	}
+	return 0;
+}
+
+bool of_device_is_available(const struct device_node *device)
+{
+	return is_available(device);
+}
+
+struct device_node *of_get_parent(const struct device_node *node)
+{
+	return node ? of_node_get(node->parent()) : nullptr;
+}
+
+struct device_node *of_get_next_parent(struct device_node *node)
+{
+	if (!node)
+		return nullptr;
+	struct device_node *parent = of_node_get(node->parent());
+	of_node_put(node);
+	return parent;
+}
+
+struct device_node *of_get_next_child(const struct device_node *node, struct device_node *prev)
+{
+	if (!node)
+		return nullptr;
+	struct device_node *next = prev ? prev->sibling() : node->child();
+	of_node_get(next);
+	of_node_put(prev);
+	return next;
+}
+
+struct device_node *of_get_next_available_child(const struct device_node *node,
+						struct device_node *prev)
+{
+	if (!node)
+		return nullptr;
+	struct device_node *next = prev ? prev->sibling() : node->child();
+	while (next && !is_available(next))
+		next = next->sibling();
+	of_node_get(next);
+	of_node_put(prev);
+	return next;
+}
+
+struct device_node *of_get_child_by_name(const struct device_node *node, const char *name)
+{
+	struct device_node *child;
+
+	for_each_child_of_node(node, child)
+		if (name_is(child, name))
+			break;
+	return child;
+}
+
+struct device_node *of_find_node_opts_by_path(const char *path, const char **opts)
+{
+	const char *separator = std::strchr(path, ':');
+	if (opts)
+		*opts = separator ? separator + 1 : nullptr;
+	const tavik::host::device_tree *tree = tavik::host::live_device_tree();
+	return tree ? of_node_get(tree->find_node(path)) : nullptr;
+}
+
+struct device_node *of_find_node_by_name(struct device_node *from, const char *name)
+{
+	struct device_node *np = tavik::host::next_in_walk(from);
+	while (np && !name_is(np, name))
+		np = tavik::host::next_in_walk(np);
+	of_node_get(np);
+	of_node_put(from);
+	return np;
+}
+
+// The first node of the whole-tree walk with @handle (0: none).
+struct device_node *of_find_node_by_phandle(uint32_t handle)
+{
+	if (!handle)
+		return nullptr;
+	struct device_node *np = tavik::host::live_root();
+	while (np && tavik::host::phandle_of(np) != handle)
+		np = tavik::host::next_in_walk(np);
+	return of_node_get(np);
+}
+
+// Entry @index of the phandle list @list_name: the provider node (one
+// reference) and its arguments.  -ENOENT: no such property, no entry
+// @index, or a 0 phandle there; -EINVAL: a negative @index, neither
+// @cells_name nor a @cell_count, or a list that does not parse before the
+// entry.
+int __of_parse_phandle_with_args(const struct device_node *np, const char *list_name,
+				 const char *cells_name, int cell_count, int index,
+				 struct of_phandle_args *out_args)
+{
+	if (index < 0)
+		return -EINVAL;
+	if (cell_count < 0 && !cells_name)
+		return -EINVAL;
+	int size = 0;
+	const auto *cur = static_cast<const std::uint8_t *>(of_get_property(np, list_name, &size));
+	if (!cur)
+		return -ENOENT;
+	const std::uint8_t *end = cur + (size / 4) * 4;
+	for (int at = 0; cur < end; at++) {
+		tavik::host::phandle_entry e {};
+		const int rc = tavik::host::next_entry(np, cells_name, cell_count, cur, end, e);
+		if (rc)
+			return rc;
+		if (at != index) {
+			of_node_put(e.node);
+			continue;
+		}
+		if (!e.handle) {
+			of_node_put(e.node);
+			return -ENOENT;
+		}
+		if (!out_args) {
+			of_node_put(e.node);
+			return 0;
+		}
+		// As the kernel does, at most MAX_PHANDLE_ARGS arguments are kept.
+		const std::uint32_t kept = e.count < MAX_PHANDLE_ARGS ? e.count : MAX_PHANDLE_ARGS;
+		for (std::uint32_t i = 0; i < kept; i++)
+			out_args->args[i] = tavik::host::be32(e.args + 4 * i);
+		out_args->np = e.node;
+		out_args->args_count = static_cast<int>(kept);
+		return 0;
+	}
+	return -ENOENT;
+}
+
+} // extern "C"

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// The property services of Linux 6.1 beside those tavik itself calls
+// (host/properties.cpp): the property lookup, the indexed u32 / u64 reads,
+// the u64 readers and string matching, with the kernel's checks in the
+// kernel's order and its error numbers.  As there, an output is written only
+// after every check has passed, and the -ENODATA branches for a property
+// without a value cannot be reached on an unflattened tree.
+#include "host/errno.h"
+#include "host/kernel_api/linux_of.h"
+#include "host/node.h"
+
+#include <cstring>
+
+namespace tavik::host {
+namespace {
+
+// Every lookup of these services starts here, once per call, counted as
+// the other services count theirs.
+const property *lookup(const device_node *np, const char *name)
+{
+	if (count_service_call())
+		return nullptr;
+	return live_root() ? find_property(np, name) : nullptr;
+}
+
+std::uint64_t be64(const std::uint8_t *p)
+{
+	std::uint64_t v = 0;
+	for (int i = 0; i < 8; i++)
+		v = v << 8 | p[i];
+	return v;
+}
+
+std::uint32_t be32(const std::uint8_t *p)
+{
+	return std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 |
+	       std::uint32_t { p[2] } << 8 | p[3];
+}
+
+// The property's bytes when it is between @min and @max bytes long (@max 0:
+// no upper bound), the byte counts 32-bit as in the kernel; else nullptr
+// and the error.
+const std::uint8_t *sized_value(const device_node *np, const char *name, std::uint32_t min,
+				std::uint32_t max, std::size_t *len, int *err)
+{
+	const property *prop = lookup(np, name);
+	*err = !prop ? -EINVAL : !prop->value() ? -ENODATA : 0;
+	if (*err)
+		return nullptr;
+	const auto length = static_cast<std::uint32_t>(prop->length());
+	if (length < min || (max && length > max)) {
+		*err = -EOVERFLOW;
+		return nullptr;
+	}
+	*len = length;
+	return static_cast<const std::uint8_t *>(prop->value());
+}
+
+} // namespace
+} // namespace tavik::host
+
+using tavik::host::sized_value;
+
+extern "C" {
+
+struct property *of_find_property(const struct device_node *np, const char *name, int *lenp)
+{
+	const tavik::host::property *prop = tavik::host::lookup(np, name);
+	if (prop && lenp)
+		*lenp = prop->length();
+	// struct property is opaque to C callers: the host's record stands for it.
+	return reinterpret_cast<struct property *>(const_cast<tavik::host::property *>(prop));
+}
+
+const void *of_get_property(const struct device_node *np, const char *name, int *lenp)
+{
+	const auto *prop = reinterpret_cast<const tavik::host::property *>(
+		of_find_property(np, name, lenp));
+	return prop ? prop->value() : nullptr;
+}
+
+// The property must hold cells 0 to @index; only cell @index is read.
+int of_property_read_u32_index(const struct device_node *np, const char *propname, u32 index,
+			       u32 *out_value)
+{
+	std::size_t len = 0;
+	int err = 0;
+	const std::uint8_t *v = sized_value(np, propname, (index + 1) * 4u, 0, &len, &err);
+	if (!v)
+		return err;
+	*out_value = tavik::host::be32(v + 4 * std::size_t { index });
+	return 0;
+}
+
+int of_property_read_u64_index(const struct device_node *np, const char *propname, u32 index,
+			       u64 *out_value)
+{
+	std::size_t len = 0;
+	int err = 0;
+	const std::uint8_t *v = sized_value(np, propname, (index + 1) * 8u, 0, &len, &err);
+	if (!v)
+		return err;
+	*out_value = tavik::host::be64(v + 8 * std::size_t { index });
+	return 0;
+}
+
+int of_property_read_u64(const struct device_node *np, const char *propname, u64 *out_value)
+{
+	std::size_t len = 0;
+	int err = 0;
+	const std::uint8_t *v = sized_value(np, propname, 8, 0, &len, &err);
+	if (!v)
+		return err;
+	*out_value = tavik::host::be64(v);
+	return 0;
+}
+
+// As the narrower variable readers: sz_max 0 reads exactly sz_min elements,
+// otherwise every whole element the property holds.
+int of_property_read_variable_u64_array(const struct device_node *np, const char *propname,
+					u64 *out_values, size_t sz_min, size_t sz_max)
+{
+	std::size_t len = 0;
+	int err = 0;
+	const std::uint8_t *v =
+		sized_value(np, propname, static_cast<std::uint32_t>(sz_min * 8),
+			    static_cast<std::uint32_t>(sz_max * 8), &len, &err);
+	if (!v)
+		return err;
+	const std::size_t count = sz_max ? len / 8 : sz_min;
+	for (std::size_t i = 0; i < count; i++)
+		out_values[i] = tavik::host::be64(v + 8 * i);
+	return static_cast<int>(count);
+}
+
+// The index of the first string of the list equal to @string (compared
+// exactly); -EILSEQ as soon as the walk meets an unterminated string before
+// a match, -ENODATA when none matches (an empty property included).
+int of_property_match_string(const struct device_node *np, const char *propname,
+			     const char *string)
+{
+	const tavik::host::property *prop = tavik::host::lookup(np, propname);
+	if (!prop)
+		return -EINVAL;
+	if (!prop->value())
+		return -ENODATA;
+	const auto *p = static_cast<const char *>(prop->value());
+	const char *end = p + prop->length();
+	for (int i = 0; p < end; i++) {
+		const std::size_t l = strnlen(p, static_cast<std::size_t>(end - p)) + 1;
+		if (l > static_cast<std::size_t>(end - p))
+			return -EILSEQ;
+		if (std::strcmp(string, p) == 0)
+			return i;
+		p += l;
+	}
+	return -ENODATA;
+}
+
+} // extern "C"

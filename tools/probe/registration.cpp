@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/probe/registration.h"
+
+#include "tools/driver/clang_cursor.h"
+#include "tools/probe/syntax.h"
+
+#include <algorithm>
+
+namespace tavik::tool::probe {
+
+namespace {
+
+// `.member = value` as clang keeps a designated initializer: the member's
+// reference, then the value.
+std::optional<CXCursor> designated(CXCursor c, const char *member)
+{
+	const auto below = clang::children(c);
+	if (below.size() == 2 && clang_getCursorKind(below[0]) == CXCursor_MemberRef &&
+	    clang::spelling(below[0]) == member)
+		return below[1];
+	return std::nullopt;
+}
+
+match_entry read_entry(CXCursor entry)
+{
+	match_entry m;
+	clang::walk(entry, [&](CXCursor c) {
+		if (const auto v = designated(c, "compatible"))
+			if (const auto text = clang::evaluate(*v).text)
+				m.compatible = *text;
+		if (const auto v = designated(c, "data"))
+			m.data = *v;
+	});
+	return m;
+}
+
+std::vector<match_entry> read_table(CXCursor var)
+{
+	std::vector<match_entry> entries;
+	for (const CXCursor init : clang::children(var)) {
+		if (clang_getCursorKind(init) != CXCursor_InitListExpr)
+			continue;
+		for (const CXCursor entry : clang::children(init)) {
+			match_entry m = read_entry(entry);
+			if (!m.compatible.empty())
+				entries.push_back(std::move(m));
+		}
+	}
+	return entries;
+}
+
+bool is_main(CXCursor c)
+{
+	return clang_Location_isFromMainFile(clang_getCursorLocation(c)) != 0;
+}
+
+// `.key = NAME` or `.key = of_match_ptr(NAME)` in @words from @i on, up to
+// the closing brace of the initializer at @end.
+std::string designated_name(const std::vector<std::string> &words, std::size_t begin,
+			    std::size_t end, const std::string &key)
+{
+	for (std::size_t i = begin; i + 3 < end; ++i) {
+		if (words[i] != "." || words[i + 1] != key || words[i + 2] != "=")
+			continue;
+		std::size_t j = i + 3;
+		if (j + 2 < end && (words[j] == "of_match_ptr" || words[j] == "ACPI_PTR") &&
+		    words[j + 1] == "(")
+			j += 2;
+		return words[j];
+	}
+	return "";
+}
+
+std::string designated_text(const std::vector<std::string> &words, std::size_t begin,
+			    std::size_t end, const std::string &key)
+{
+	const std::string word = designated_name(words, begin, end, key);
+	return word.size() >= 2 && word.front() == '"' ? word.substr(1, word.size() - 2) : "";
+}
+
+} // namespace
+
+std::optional<CXCursor> find_function(CXTranslationUnit tu, const std::string &name)
+{
+	std::optional<CXCursor> found;
+	for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu)))
+		if (clang_getCursorKind(c) == CXCursor_FunctionDecl && is_main(c) &&
+		    clang_isCursorDefinition(c) && clang::spelling(c) == name)
+			found = c;
+	return found;
+}
+
+registration find_registration(CXTranslationUnit tu)
+{
+	registration reg;
+	std::vector<std::pair<std::string, std::vector<match_entry>>> tables;
+	for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu))) {
+		if (clang_getCursorKind(c) != CXCursor_VarDecl || !is_main(c))
+			continue;
+		const std::string type = clang::take(clang_getTypeSpelling(clang_getCursorType(c)));
+		if (type.find("of_device_id") == std::string::npos)
+			continue;
+		auto entries = read_table(c);
+		for (const auto &e : entries)
+			if (std::find(reg.compatibles.begin(), reg.compatibles.end(), e.compatible) ==
+			    reg.compatibles.end())
+				reg.compatibles.push_back(e.compatible);
+		tables.emplace_back(clang::spelling(c), std::move(entries));
+	}
+	// The driver structures, from the file's tokens: their types may come
+	// from headers the parse lacks, and the variables with them.
+	const auto words = main_file_tokens(tu);
+	for (std::size_t i = 0; i + 4 < words.size(); ++i) {
+		if (words[i] != "struct" ||
+		    (words[i + 1] != "platform_driver" && words[i + 1] != "i2c_driver" &&
+		     words[i + 1] != "spi_driver") ||
+		    words[i + 3] != "=" || words[i + 4] != "{")
+			continue;
+		const std::size_t end = matching_brace(words, i + 4);
+		registered_driver d;
+		d.bus = words[i + 1].substr(0, words[i + 1].find('_'));
+		d.name = words[i + 2];
+		d.probe_name = designated_name(words, i + 4, end, "probe_new");
+		if (d.probe_name.empty())
+			d.probe_name = designated_name(words, i + 4, end, "probe");
+		d.driver_name = designated_text(words, i + 4, end, "name");
+		d.id_table = designated_name(words, i + 4, end, "id_table");
+		const std::string table = designated_name(words, i + 4, end, "of_match_table");
+		for (auto &[name, entries] : tables)
+			if (name == table)
+				d.of_match = entries;
+		if (const auto fn = find_function(tu, d.probe_name))
+			d.probe = *fn;
+		reg.drivers.push_back(std::move(d));
+		i = end;
+	}
+	return reg;
+}
+
+} // namespace tavik::tool::probe

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// The interpreter's state on one run, shared by its statement, expression
+// and call parts.
+#pragma once
+
+#include "tools/probe/interpreter.h"
+
+#include <map>
+
+namespace tavik::tool::probe {
+
+// How a statement ends.
+enum class flow : std::uint8_t { normal, returned, jumped, broke, continued, stopped };
+
+struct frame {
+	std::map<unsigned, std::shared_ptr<cell>> vars;
+	value returned;
+	std::string label; // the goto target, when jumped
+};
+
+// Thrown to end the run when a bound is hit.
+struct bound_hit {
+	std::string which;
+};
+
+class runner {
+public:
+	runner(const probe_context &ctx, const std::vector<bool> &choices);
+	path_result run(CXCursor probe);
+
+	// Statements (runner_statements.cpp).
+	flow exec(CXCursor stmt, frame &f);
+	// Expressions (runner_expressions.cpp).
+	value eval(CXCursor expr, frame &f);
+	std::shared_ptr<cell> lvalue(CXCursor expr, frame &f);
+	// Calls (runner_calls.cpp).
+	value call(CXCursor call, frame &f);
+	value call_function(CXCursor fn, const std::vector<value> &args, CXCursor site);
+
+	// The side to take for @cond, whose value is @v.
+	bool decide(const value &v, CXCursor cond);
+	void step();
+	std::string from(CXCursor c) const;
+	std::shared_ptr<cell> variable(CXCursor decl, frame &f);
+	std::shared_ptr<cell> global(CXCursor decl);
+	value match_data();
+	void assign(const std::shared_ptr<cell> &target, const value &v);
+
+	const probe_context &ctx;
+	path_result result;
+
+private:
+	const std::vector<bool> &choices_;
+	std::size_t depth_ = 0;
+	std::map<unsigned, std::shared_ptr<cell>> globals_;
+public:
+	// A condition decided: whether the board decided it, and what did.
+	struct branch {
+		bool known = true;
+		std::string origin; // the device-tree call its value came from
+		std::string from;   // the condition
+	};
+	branch last_;			     // the latest condition decided
+	std::vector<branch> open_;	     // the branches being run, innermost last
+	std::optional<branch> jumped_from_;  // the branch a goto left
+	std::optional<branch> return_branch_; // the branch the probe returned in
+
+private:
+	// Memoised helpers: a call of a file function with the same simple
+	// arguments that made no unknown decision gives the same value and
+	// the same reads.
+	struct memo {
+		value returned;
+		std::vector<path_read> reads;
+	};
+	std::map<std::string, memo> memo_;
+	friend struct memo_scope;
+
+public:
+	std::map<std::string, memo> &memos() { return memo_; }
+	std::size_t &depth() { return depth_; }
+};
+
+unsigned decl_key(CXCursor decl);
+
+} // namespace tavik::tool::probe

@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Calls: the file's own functions (followed, with their arguments bound and
+// their results memoised), tavik's readers, the kernel's device-tree API,
+// the few kernel helpers that decide nodes and errors, and everything else
+// as a result that is not known.
+#include "host/device_tree.h"
+#include "host/kernel_log.h"
+#include "tools/driver/clang_cursor.h"
+#include "tools/probe/kernel_api.h"
+#include "tools/probe/runner.h"
+#include "tools/probe/syntax.h"
+#include "tools/read/readers_table.h"
+#include "src/dt/kernel_services.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tavik::tool::probe {
+
+namespace {
+
+std::string node_text(device_node *np)
+{
+	return np && !host::node_path(np).empty() ? host::node_path(np) : "/";
+}
+
+value object_value(bool zeroed)
+{
+	value v;
+	v.kind = value_kind::object;
+	v.obj = std::make_shared<object>();
+	v.obj->zeroed = zeroed;
+	v.maybe_null = true;
+	return v;
+}
+
+// A value that can stand in a memo's key: nothing that points into the
+// caller's memory.
+bool simple(const value &v)
+{
+	return v.kind == value_kind::integer || v.kind == value_kind::text ||
+	       v.kind == value_kind::node || v.kind == value_kind::device;
+}
+
+std::string memo_key(const std::string &name, const std::vector<value> &args)
+{
+	std::string key = name;
+	for (const auto &a : args)
+		key += "|" + std::to_string(int(a.kind)) + ":" + std::to_string(a.integer) + ":" +
+		       a.text + ":" + std::to_string(reinterpret_cast<std::uintptr_t>(a.np)) + ":" +
+		       std::to_string(a.level);
+	return key;
+}
+
+read_value row_value(const value &v)
+{
+	switch (v.kind) {
+	case value_kind::integer:
+		return v.integer;
+	case value_kind::ints:
+		return v.numbers;
+	case value_kind::text:
+		return v.text;
+	case value_kind::texts:
+		return v.strings;
+	case value_kind::node:
+		return v.np ? read_value(node_text(v.np)) : read_value();
+	default:
+		return {};
+	}
+}
+
+} // namespace
+
+// Records @row as made now, and where its output goes.
+void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
+{
+	if (row.status == read_status::failed && output) {
+		if (output->set && !output->set_by_read && output->content.known() &&
+		    output->content.kind == value_kind::integer) {
+			row.status = read_status::fallback;
+			row.value = output->content.integer;
+			row.fallback = output->content.integer;
+		} else {
+			output->outputs_of.push_back(r.result.reads.size());
+		}
+	}
+	r.result.reads.push_back({ std::move(row), r.result.decisions.size() });
+}
+
+namespace {
+
+std::shared_ptr<cell> output_cell(const std::vector<value> &args, std::size_t i)
+{
+	return i < args.size() && args[i].kind == value_kind::address ? args[i].target : nullptr;
+}
+
+void write_output(runner &r, const std::shared_ptr<cell> &target, value v)
+{
+	(void)r;
+	if (!target)
+		return;
+	target->content = std::move(v);
+	target->set = target->set_by_read = true;
+	target->outputs_of.clear();
+}
+
+// The node a _compatible reader reads: the first compatible one.
+std::optional<std::string> compatible_node(const std::string &compatible)
+{
+	device_node *np = of_find_compatible_node(nullptr, nullptr, compatible.c_str());
+	if (!np)
+		return std::nullopt;
+	std::string path = node_text(np);
+	tavik_node_put(np);
+	return path;
+}
+
+value tavik_reader(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args)
+{
+	const reader_entry *entry = find_reader(std::string_view(name).substr(11));
+	read_row row;
+	row.from = r.from(call);
+	row.call = name;
+	const auto fail = [&](const std::string &why) {
+		row.reason = why;
+		record_read(r, row, nullptr);
+		return value::unknown(name + "(): " + why);
+	};
+	if (!entry)
+		return fail("not a tavik reader");
+	const auto cargs = c_arguments(*entry);
+	if (args.size() != 3 + cargs.size())
+		return fail("takes " + std::to_string(3 + cargs.size()) + " arguments");
+	call_args ca;
+	ca.tag = args[0].kind == value_kind::text ? args[0].text : "plan";
+	call_target target;
+	if (entry->by_compatible) {
+		if (args[1].kind != value_kind::text)
+			return fail("argument 'compatible' is not a constant text");
+		target.compatible = args[1].text;
+	} else {
+		const auto np = node_of(args[1]);
+		if (!np)
+			return fail("argument 'np': " + (args[1].why.empty() ? "not a node" : args[1].why));
+		target.np = *np;
+		target.node_path = node_text(*np);
+		row.node = target.node_path;
+	}
+	if (args[2].kind != value_kind::text)
+		return fail("argument 'prop': " + (args[2].why.empty() ? "not a constant text" : args[2].why));
+	ca.prop = args[2].text;
+	row.property = ca.prop;
+	std::size_t out_index = 0;
+	for (std::size_t i = 0; i < cargs.size(); ++i) {
+		if (!cargs[i].value) {
+			out_index = 3 + i;
+			continue;
+		}
+		if (args[3 + i].kind != value_kind::integer)
+			return fail("argument '" + std::string(cargs[i].name) + "': " +
+				    (args[3 + i].why.empty() ? "not a constant" : args[3 + i].why));
+		ca.*cargs[i].value = as_c_type(args[3 + i].integer, entry->options.*cargs[i].type);
+	}
+	if (buffer_elements(*entry, ca) > max_buffer_elements)
+		return fail("the buffer is larger than the tool holds");
+	ca.init = entry->output == output_kind::scalar ? ca.default_value + 1 : 0;
+	host::clear_log();
+	const call_outcome outcome = run_reader(*entry, ca, target);
+	for (const auto &rec : host::take_log())
+		row.log.push_back({ rec.level, rec.text });
+	if (entry->by_compatible)
+		row.node = compatible_node(target.compatible);
+	row.result = outcome.result;
+	const auto out = output_cell(args, out_index);
+	value written;
+	switch (entry->output) {
+	case output_kind::scalar:
+		if (!outcome.data.empty())
+			written = value::number(outcome.data[0]);
+		break;
+	case output_kind::array:
+		written.kind = value_kind::ints;
+		written.numbers = outcome.data;
+		break;
+	case output_kind::string:
+		if (outcome.out)
+			written = value::of_text(*outcome.out);
+		break;
+	case output_kind::count:
+		written = value::number(outcome.result);
+		break;
+	}
+	const bool stored_default = entry->output == output_kind::scalar && outcome.result < 0 &&
+				    !outcome.data.empty() && outcome.data[0] == ca.default_value;
+	row.status = outcome.result >= 0 ? read_status::ok
+				: stored_default ? read_status::fallback
+						 : read_status::failed;
+	if (row.status != read_status::failed)
+		row.value = row_value(written);
+	if (stored_default)
+		row.fallback = ca.default_value;
+	written.origin = row.from;
+	if (row.status != read_status::failed && entry->output != output_kind::count)
+		write_output(r, out, written);
+	value ret = value::number(outcome.result);
+	ret.origin = row.from;
+	record_read(r, std::move(row), row.status == read_status::failed ? out : nullptr);
+	return ret;
+}
+
+value kernel_call(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args,
+		  bool &handled)
+{
+	api_outcome out = call_kernel_api(name, args);
+	handled = out.modelled;
+	if (!handled)
+		return {};
+	value ret = out.result;
+	ret.origin = r.from(call);
+	if (!out.is_read)
+		return ret;
+	read_row row;
+	row.from = r.from(call);
+	row.call = name;
+	row.type = out.type;
+	row.property = out.property;
+	if (out.has_node)
+		row.node = out.np ? std::optional<std::string>(node_text(out.np)) : std::nullopt;
+	if (out.not_evaluated) {
+		row.reason = *out.not_evaluated;
+		record_read(r, std::move(row), nullptr);
+		return ret;
+	}
+	row.log = out.log;
+	if (out.has_node && !out.np) {
+		row.reason = "the node is NULL";
+	}
+	const auto target = output_cell(args, out.output_arg);
+	value written;
+	for (auto &[index, v] : out.writes) {
+		v.origin = row.from;
+		if (index == out.output_arg)
+			written = v;
+		write_output(r, output_cell(args, index), v);
+	}
+	bool ok = true;
+	if (out.result.kind == value_kind::integer) {
+		row.result = out.result.integer;
+		ok = out.result.integer >= 0;
+		row.value = row_value(written.known() ? written : out.result);
+	} else if (out.result.kind == value_kind::node) {
+		ok = out.result.np != nullptr;
+		row.value = row_value(out.result);
+	}
+	row.status = ok ? read_status::ok : read_status::failed;
+	if (!ok)
+		row.value = {};
+	record_read(r, std::move(row), ok ? nullptr : target);
+	return ret;
+}
+
+// The kernel helpers that pass a node or an error on, allocate, or log.
+std::optional<value> kernel_helper(runner &r, const std::string &name, const std::vector<value> &args)
+{
+	static const std::set<std::string> identity = { "dev_of_node", "dev_fwnode", "to_of_node",
+							"of_fwnode_handle", "of_node_get",
+							"fwnode_handle_get" };
+	static const std::set<std::string> logs = {
+		"dev_err", "dev_warn", "dev_info", "dev_dbg", "dev_notice", "_dev_err", "_dev_warn",
+		"_dev_info", "_dev_notice", "printk", "_printk", "pr_err", "pr_warn", "pr_info",
+		"pr_debug", "of_node_put", "fwnode_handle_put", "dev_set_drvdata",
+		"platform_set_drvdata", "i2c_set_clientdata", "spi_set_drvdata", "__dynamic_dev_dbg",
+		"__dynamic_pr_debug"
+	};
+	if (identity.contains(name) && !args.empty()) {
+		if (args[0].kind == value_kind::device) {
+			const auto np = node_of(args[0]);
+			return np ? value::of_node(*np) : value::unknown(name + "(): no node");
+		}
+		return args[0];
+	}
+	if (logs.contains(name))
+		return value::number(0);
+	if (name == "of_device_get_match_data" || name == "device_get_match_data")
+		return r.match_data();
+	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" || name == "kcalloc")
+		return object_value(true);
+	if (name == "devm_kmalloc" || name == "kmalloc")
+		return object_value(false);
+	if (name == "dev_err_probe" && args.size() >= 2)
+		return args[1];
+	if ((name == "IS_ERR" || name == "IS_ERR_OR_NULL") && !args.empty()) {
+		const value &a = args[0];
+		if (a.kind == value_kind::node || a.kind == value_kind::device ||
+		    (a.kind == value_kind::object && !a.maybe_null))
+			return value::number(name == "IS_ERR_OR_NULL" && a.kind == value_kind::node &&
+					     !a.np);
+		if (a.kind == value_kind::integer && a.integer == 0)
+			return value::number(name == "IS_ERR_OR_NULL");
+	}
+	return std::nullopt;
+}
+
+} // namespace
+
+value runner::call(CXCursor call, frame &f)
+{
+	result.calls_made.insert(call_key(call));
+	const std::string name = clang::spelling(call);
+	std::vector<value> args;
+	const int count = clang_Cursor_getNumArguments(call);
+	for (int i = 0; i < count; ++i)
+		args.push_back(eval(clang_Cursor_getArgument(call, i), f));
+	const CXCursor decl = clang_getCursorReferenced(call);
+	const CXCursor def = clang_getCursorDefinition(decl);
+	if (!clang_Cursor_isNull(def) && clang_getCursorKind(def) == CXCursor_FunctionDecl &&
+	    clang_Location_isFromMainFile(clang_getCursorLocation(def)))
+		return call_function(def, args, call);
+	if (name.starts_with("tavik_read_"))
+		return tavik_reader(*this, call, name, args);
+	if (auto v = kernel_helper(*this, name, args))
+		return *v;
+	bool handled = false;
+	value v = kernel_call(*this, call, name, args, handled);
+	if (handled)
+		return v;
+	// A function the interpreter cannot see into may write through any
+	// pointer it is given.
+	for (const auto &a : args)
+		if (a.kind == value_kind::address && a.target)
+			write_output(*this, a.target,
+				     value::unknown("'" + name + "()' may have written it"));
+	return value::unknown("'" + source_text(call) + "': " + name +
+			      "() is neither a function of this file nor of the device-tree API");
+}
+
+value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCursor site)
+{
+	const std::string name = clang::spelling(fn);
+	const bool memoisable = std::all_of(args.begin(), args.end(), simple);
+	const std::string key = memoisable ? memo_key(name, args) : "";
+	if (memoisable)
+		if (const auto hit = memos().find(key); hit != memos().end()) {
+			for (const auto &read : hit->second.reads)
+				result.reads.push_back({ read.row, result.decisions.size() });
+			return hit->second.returned;
+		}
+	if (depth() >= ctx.limits.call_depth)
+		throw bound_hit { "calls nested deeper than " + std::to_string(ctx.limits.call_depth) +
+				  " at " + from(site) };
+	frame callee;
+	const int params = clang_Cursor_getNumArguments(fn);
+	for (int i = 0; i < params; ++i) {
+		auto slot = std::make_shared<cell>();
+		slot->content = std::size_t(i) < args.size() ? args[std::size_t(i)]
+							     : value::unknown("a missing argument");
+		slot->set = true;
+		callee.vars[decl_key(clang_Cursor_getArgument(fn, i))] = slot;
+	}
+	const std::size_t decisions = result.decisions.size();
+	const std::size_t reads = result.reads.size();
+	const std::size_t calls = result.calls_made.size();
+	CXCursor body = clang_getNullCursor();
+	for (const CXCursor c : clang::children(fn))
+		if (clang_getCursorKind(c) == CXCursor_CompoundStmt)
+			body = c;
+	++depth();
+	const flow fl = clang_Cursor_isNull(body) ? flow::normal : exec(body, callee);
+	--depth();
+	value returned = fl == flow::returned ? callee.returned : value::number(0);
+	if (memoisable && result.decisions.size() == decisions && result.calls_made.size() >= calls) {
+		memo m { returned, {} };
+		for (std::size_t i = reads; i < result.reads.size(); ++i)
+			m.reads.push_back(result.reads[i]);
+		memos()[key] = std::move(m);
+	}
+	return returned;
+}
+
+} // namespace tavik::tool::probe

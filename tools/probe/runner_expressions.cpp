@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Expressions: constants, variables, members of the device, its nodes and
+// the driver's objects, operators (read from the tokens: libclang 14 does
+// not name them), conditionals and initializer lists.
+#include "tools/driver/clang_cursor.h"
+#include "host/device_tree.h"
+#include "tools/probe/kernel_api.h"
+#include "tools/probe/runner.h"
+#include "tools/probe/syntax.h"
+
+#include "host/node.h"
+
+namespace tavik::tool::probe {
+
+namespace {
+
+value unknown_of(CXCursor expr, const std::string &why)
+{
+	return value::unknown("'" + source_text(expr) + "': " + why);
+}
+
+// Carries the origin of @a or @b onto @v.
+value with_origin(value v, const value &a, const value &b = {})
+{
+	v.origin = !a.origin.empty() ? a.origin : b.origin;
+	return v;
+}
+
+std::optional<std::int64_t> arithmetic(const std::string &op, std::int64_t a, std::int64_t b)
+{
+	if (op == "+")
+		return a + b;
+	if (op == "-")
+		return a - b;
+	if (op == "*")
+		return a * b;
+	if ((op == "/" || op == "%") && b == 0)
+		return std::nullopt;
+	if (op == "/")
+		return a / b;
+	if (op == "%")
+		return a % b;
+	if (op == "<<")
+		return b >= 0 && b < 63 ? std::optional<std::int64_t>(a << b) : std::nullopt;
+	if (op == ">>")
+		return b >= 0 && b < 63 ? std::optional<std::int64_t>(a >> b) : std::nullopt;
+	if (op == "&")
+		return a & b;
+	if (op == "|")
+		return a | b;
+	if (op == "^")
+		return a ^ b;
+	if (op == "<")
+		return a < b;
+	if (op == ">")
+		return a > b;
+	if (op == "<=")
+		return a <= b;
+	if (op == ">=")
+		return a >= b;
+	if (op == "==")
+		return a == b;
+	if (op == "!=")
+		return a != b;
+	return std::nullopt;
+}
+
+// A pointer-like value compared for (in)equality: nodes, texts, NULL.
+std::optional<bool> same_pointer(const value &a, const value &b)
+{
+	const auto is_null = [](const value &v) -> std::optional<bool> {
+		if (v.kind == value_kind::integer)
+			return v.integer == 0;
+		if (v.kind == value_kind::node)
+			return v.np == nullptr;
+		if (v.kind == value_kind::text || v.kind == value_kind::device ||
+		    v.kind == value_kind::function)
+			return false;
+		if (v.kind == value_kind::object && !v.maybe_null)
+			return false;
+		return std::nullopt;
+	};
+	if (a.kind == value_kind::node && b.kind == value_kind::node)
+		return a.np == b.np;
+	const auto na = is_null(a), nb = is_null(b);
+	if (na && nb && (*na || *nb))
+		return *na == *nb;
+	return std::nullopt;
+}
+
+value member_of(runner &r, const value &pointer, const std::string &name, CXCursor expr)
+{
+	const value &base = pointer.kind == value_kind::address && pointer.target
+				    ? pointer.target->content
+				    : pointer;
+	switch (base.kind) {
+	case value_kind::device:
+		if (name == "dev")
+			return base;
+		if (name == "of_node" || name == "fwnode") {
+			const auto np = node_of(base);
+			return np ? value::of_node(*np)
+				  : unknown_of(expr, "the device's node is not known");
+		}
+		if (name == "parent") {
+			value parent = base;
+			++parent.level;
+			return parent;
+		}
+		return unknown_of(expr, "the device's '" + name + "' is not a device-tree value");
+	case value_kind::node:
+		if (!base.np)
+			return unknown_of(expr, "a member of a NULL node");
+		if (name == "parent")
+			return value::of_node(base.np->parent());
+		if (name == "child")
+			return value::of_node(base.np->child());
+		if (name == "sibling")
+			return value::of_node(base.np->sibling());
+		return unknown_of(expr, "the node's '" + name + "' is not modelled");
+	case value_kind::object:
+		return base.obj->field(name)->content;
+	default:
+		break;
+	}
+	(void)r;
+	return unknown_of(expr, base.why.empty() ? "not a known structure" : base.why);
+}
+
+// `base->name` or `base.name` that clang could not resolve (the struct's
+// header is missing): one child, and the tokens are the child's and two.
+std::optional<std::pair<CXCursor, std::string>> unresolved_member(CXCursor expr)
+{
+	const auto kids = clang::children(expr);
+	if (kids.size() != 1)
+		return std::nullopt;
+	const auto words = clang::tokens(expr);
+	const auto inner = clang::tokens(kids[0]);
+	const std::size_t n = words.size();
+	if (n != inner.size() + 2 || (words[n - 2] != "->" && words[n - 2] != "."))
+		return std::nullopt;
+	if (!std::equal(inner.begin(), inner.end(), words.begin()))
+		return std::nullopt;
+	return std::make_pair(kids[0], words[n - 1]);
+}
+
+// The member a member expression names; clang leaves the spelling empty
+// when the struct's type is not known, and the tokens still say it.
+std::string member_name(CXCursor expr)
+{
+	std::string name = clang::spelling(expr);
+	if (!name.empty())
+		return name;
+	const auto words = clang::tokens(expr);
+	const std::size_t n = words.size();
+	if (n >= 3 && (words[n - 2] == "->" || words[n - 2] == "."))
+		return words[n - 1];
+	return "";
+}
+
+value object_of_init(runner &r, CXCursor init, frame &f)
+{
+	value v;
+	v.kind = value_kind::object;
+	v.obj = std::make_shared<object>();
+	v.obj->zeroed = true;
+	for (const CXCursor c : clang::children(init)) {
+		const auto below = clang::children(c);
+		auto slot = std::make_shared<cell>();
+		slot->set = true;
+		if (clang_getCursorKind(c) == CXCursor_UnexposedExpr && below.size() == 2 &&
+		    clang_getCursorKind(below[0]) == CXCursor_MemberRef) {
+			slot->content = clang_getCursorKind(below[1]) == CXCursor_InitListExpr
+						? object_of_init(r, below[1], f)
+						: r.eval(below[1], f);
+			v.obj->fields[clang::spelling(below[0])] = slot;
+			continue;
+		}
+		slot->content = clang_getCursorKind(c) == CXCursor_InitListExpr
+					? object_of_init(r, c, f)
+					: r.eval(c, f);
+		v.obj->elements.push_back(slot);
+	}
+	return v;
+}
+
+// A constant expression as clang folds it (macros of numbers, sizeof,
+// enum arithmetic), before reading its operators from tokens, which a
+// macro's expansion hides.
+std::optional<value> folded(CXCursor expr)
+{
+	const auto c = clang::evaluate(expr);
+	if (c.integer)
+		return value::number(*c.integer);
+	return std::nullopt;
+}
+
+value eval_binary(runner &r, CXCursor expr, frame &f)
+{
+	const auto kids = clang::children(expr);
+	const std::string op = binary_operator(expr);
+	if (kids.size() != 2)
+		return unknown_of(expr, "not understood");
+	if (op == "&&" || op == "||") {
+		const value a = r.eval(kids[0], f);
+		const bool lhs = r.decide(a, kids[0]);
+		if (lhs == (op == "||"))
+			return with_origin(value::number(lhs), a);
+		const value b = r.eval(kids[1], f);
+		return with_origin(value::number(r.decide(b, kids[1])), b);
+	}
+	if (op == "=") {
+		const auto target = r.lvalue(kids[0], f);
+		const value v = r.eval(kids[1], f);
+		if (target)
+			r.assign(target, v);
+		return v;
+	}
+	if (op.size() >= 2 && op.back() == '=' && op != "==" && op != "!=" && op != "<=" &&
+	    op != ">=") {
+		const auto target = r.lvalue(kids[0], f);
+		const value b = r.eval(kids[1], f);
+		if (!target)
+			return unknown_of(expr, "assigns to what is not a variable");
+		const value a = target->content;
+		value v = unknown_of(expr, a.why.empty() ? b.why : a.why);
+		if (a.kind == value_kind::integer && b.kind == value_kind::integer)
+			if (const auto n = arithmetic(op.substr(0, op.size() - 1), a.integer, b.integer))
+				v = value::number(*n);
+		r.assign(target, with_origin(v, a, b));
+		return target->content;
+	}
+	if (op == ",") {
+		r.eval(kids[0], f);
+		return r.eval(kids[1], f);
+	}
+	const value a = r.eval(kids[0], f);
+	const value b = r.eval(kids[1], f);
+	if (a.kind == value_kind::integer && b.kind == value_kind::integer) {
+		if (const auto n = arithmetic(op, a.integer, b.integer))
+			return with_origin(value::number(*n), a, b);
+		return unknown_of(expr, "the operation has no value");
+	}
+	if (op == "==" || op == "!=")
+		if (const auto same = same_pointer(a, b))
+			return with_origin(value::number(*same == (op == "==")), a, b);
+	return with_origin(unknown_of(expr, !a.why.empty() ? a.why : !b.why.empty() ? b.why
+									 : "not a number"),
+			   a, b);
+}
+
+value eval_unary(runner &r, CXCursor expr, frame &f)
+{
+	const auto kids = clang::children(expr);
+	if (kids.empty())
+		return unknown_of(expr, "not understood");
+	const unary_op u = unary_operator(expr);
+	if (u.op == "&") {
+		const value inner = r.eval(kids[0], f);
+		if (inner.kind == value_kind::device || inner.kind == value_kind::node)
+			return inner;
+		value v;
+		v.kind = value_kind::address;
+		v.target = r.lvalue(kids[0], f);
+		if (!v.target)
+			return unknown_of(expr, "the address of what is not a variable");
+		return v;
+	}
+	if (u.op == "*") {
+		const value p = r.eval(kids[0], f);
+		if (p.kind == value_kind::address)
+			return p.target->content;
+		return unknown_of(expr, "not a known pointer");
+	}
+	if (u.op == "++" || u.op == "--") {
+		const auto target = r.lvalue(kids[0], f);
+		if (!target)
+			return unknown_of(expr, "not a variable");
+		const value before = target->content;
+		value after = unknown_of(expr, before.why);
+		if (before.kind == value_kind::integer)
+			after = value::number(before.integer + (u.op == "++" ? 1 : -1));
+		r.assign(target, after);
+		return u.postfix ? before : after;
+	}
+	const value v = r.eval(kids[0], f);
+	if (u.op == "!") {
+		const auto t = truth(v);
+		return with_origin(t ? value::number(!*t) : unknown_of(expr, v.why), v);
+	}
+	if (v.kind != value_kind::integer)
+		return with_origin(unknown_of(expr, v.why.empty() ? "not a number" : v.why), v);
+	if (u.op == "-")
+		return with_origin(value::number(-v.integer), v);
+	if (u.op == "~")
+		return with_origin(value::number(~v.integer), v);
+	if (u.op == "+")
+		return v;
+	return unknown_of(expr, "the operator '" + u.op + "' is not modelled");
+}
+
+value eval_reference(runner &r, CXCursor expr, frame &f)
+{
+	const CXCursor decl = clang_getCursorReferenced(expr);
+	switch (clang_getCursorKind(decl)) {
+	case CXCursor_EnumConstantDecl:
+		return value::number(clang_getEnumConstantDeclValue(decl));
+	case CXCursor_FunctionDecl: {
+		value v;
+		v.kind = value_kind::function;
+		v.text = clang::spelling(decl);
+		return v;
+	}
+	case CXCursor_VarDecl:
+	case CXCursor_ParmDecl:
+		if (const auto slot = r.variable(decl, f))
+			return slot->content;
+		return unknown_of(expr, "not a variable of this run");
+	default:
+		return unknown_of(expr, "not declared in what was parsed");
+	}
+}
+
+} // namespace
+
+value runner::eval(CXCursor expr, frame &f)
+{
+	step();
+	const auto kind = clang_getCursorKind(expr);
+	switch (kind) {
+	case CXCursor_IntegerLiteral:
+	case CXCursor_CharacterLiteral:
+	case CXCursor_StringLiteral:
+	case CXCursor_UnaryExpr: // sizeof, alignof
+	{
+		const auto c = clang::evaluate(expr);
+		if (c.integer)
+			return value::number(*c.integer);
+		if (c.text)
+			return value::of_text(*c.text);
+		return unknown_of(expr, "not a constant");
+	}
+	case CXCursor_DeclRefExpr:
+		return eval_reference(*this, expr, f);
+	case CXCursor_BinaryOperator:
+		if (const auto c = folded(expr))
+			return *c;
+		return eval_binary(*this, expr, f);
+	case CXCursor_CompoundAssignOperator:
+		return eval_binary(*this, expr, f);
+	case CXCursor_UnaryOperator:
+		if (const auto c = folded(expr))
+			return *c;
+		return eval_unary(*this, expr, f);
+	case CXCursor_ConditionalOperator: {
+		const auto kids = clang::children(expr);
+		if (kids.size() != 3)
+			return unknown_of(expr, "not understood");
+		return decide(eval(kids[0], f), kids[0]) ? eval(kids[1], f) : eval(kids[2], f);
+	}
+	case CXCursor_CallExpr:
+		return call(expr, f);
+	case CXCursor_MemberRefExpr: {
+		const auto kids = clang::children(expr);
+		if (kids.empty())
+			return unknown_of(expr, "not understood");
+		return member_of(*this, eval(kids[0], f), member_name(expr), expr);
+	}
+	case CXCursor_ArraySubscriptExpr: {
+		const auto kids = clang::children(expr);
+		if (kids.size() != 2)
+			return unknown_of(expr, "not understood");
+		if (const auto slot = lvalue(expr, f))
+			return slot->content;
+		const value base = eval(kids[0], f);
+		const value index = eval(kids[1], f);
+		if (base.kind == value_kind::ints && index.kind == value_kind::integer &&
+		    index.integer >= 0 && std::size_t(index.integer) < base.numbers.size())
+			return value::number(base.numbers[std::size_t(index.integer)]);
+		return unknown_of(expr, "the element is not known");
+	}
+	case CXCursor_InitListExpr:
+		return object_of_init(*this, expr, f);
+	case CXCursor_ParenExpr:
+	case CXCursor_CStyleCastExpr:
+	case CXCursor_UnexposedExpr: {
+		if (kind == CXCursor_UnexposedExpr)
+			if (const auto m = unresolved_member(expr))
+				return member_of(*this, eval(m->first, f), m->second, expr);
+		const auto kids = clang::children(expr);
+		if (kids.empty() || !clang_isExpression(clang_getCursorKind(kids.back())))
+			return unknown_of(expr, "not understood (a header it needs is missing?)");
+		if (kind == CXCursor_UnexposedExpr && kids.size() != 1)
+			return unknown_of(expr, "not understood");
+		return eval(kids.back(), f);
+	}
+	default:
+		return unknown_of(expr, "not modelled (" +
+					 clang::take(clang_getCursorKindSpelling(kind)) + ")");
+	}
+}
+
+std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
+{
+	const auto kind = clang_getCursorKind(expr);
+	const auto kids = clang::children(expr);
+	if (kind == CXCursor_DeclRefExpr)
+		return variable(clang_getCursorReferenced(expr), f);
+	if ((kind == CXCursor_ParenExpr || kind == CXCursor_UnexposedExpr) && kids.size() == 1) {
+		if (const auto m = unresolved_member(expr)) {
+			const value base = eval(m->first, f);
+			return base.kind == value_kind::object ? base.obj->field(m->second) : nullptr;
+		}
+		return lvalue(kids[0], f);
+	}
+	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
+		const value base = eval(kids[0], f);
+		return base.kind == value_kind::object ? base.obj->field(member_name(expr)) : nullptr;
+	}
+	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
+		const value base = eval(kids[0], f);
+		const value index = eval(kids[1], f);
+		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
+		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size())
+			return base.obj->elements[std::size_t(index.integer)];
+		return nullptr;
+	}
+	if (kind == CXCursor_UnaryOperator && !kids.empty() && unary_operator(expr).op == "*") {
+		const value p = eval(kids[0], f);
+		return p.kind == value_kind::address ? p.target : nullptr;
+	}
+	return nullptr;
+}
+
+std::optional<bool> truth(const value &v)
+{
+	switch (v.kind) {
+	case value_kind::integer:
+		return v.integer != 0;
+	case value_kind::node:
+		return v.np != nullptr;
+	case value_kind::text:
+	case value_kind::device:
+	case value_kind::function:
+	case value_kind::address:
+	case value_kind::ints:
+	case value_kind::texts:
+		return true;
+	case value_kind::object:
+		return v.maybe_null ? std::nullopt : std::optional<bool>(true);
+	case value_kind::unknown:
+		break;
+	}
+	return std::nullopt;
+}
+
+} // namespace tavik::tool::probe

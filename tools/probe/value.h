@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// The values the probe interpreter computes: integers, texts, device-tree
+// nodes, the probed device, objects the driver allocates, addresses of
+// variables, and "unknown" with the expression that made it so.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct device_node;
+
+namespace tavik::tool::probe {
+
+struct cell;
+struct object;
+
+enum class value_kind : std::uint8_t {
+	unknown,  // not evaluated: `why` says which expression and why
+	integer,  // also NULL pointers and booleans
+	text,	  // a constant C string
+	node,	  // a device-tree node; np null for a NULL node
+	device,	  // the probed device (level 0) or a parent device above it
+	object,	  // memory the driver allocated, or a constant table
+	address,  // &variable, &obj->field: where an output is written
+	ints,	  // an array of integers (a read's output buffer)
+	texts,	  // an array of texts
+	function, // a function of the file, as a pointer
+};
+
+struct value {
+	value_kind kind = value_kind::unknown;
+	std::int64_t integer = 0;
+	std::string text; // the text, or the function's name
+	std::vector<std::int64_t> numbers;
+	std::vector<std::string> strings;
+	device_node *np = nullptr;
+	unsigned level = 0; // device: 0 the probed one, 1 its parent, ...
+	std::shared_ptr<object> obj;
+	std::shared_ptr<cell> target; // address
+	// Unknown: "EXPR: why".  Otherwise empty.
+	std::string why;
+	// An allocation, a lookup that may fail: its NULL-ness is not known.
+	bool maybe_null = false;
+	// "FILE:LINE" of the device-tree call this value comes from, so that a
+	// branch on it names that call.
+	std::string origin;
+
+	static value unknown(std::string why_text)
+	{
+		value v;
+		v.why = std::move(why_text);
+		return v;
+	}
+	static value number(std::int64_t n)
+	{
+		value v;
+		v.kind = value_kind::integer;
+		v.integer = n;
+		return v;
+	}
+	static value of_text(std::string s)
+	{
+		value v;
+		v.kind = value_kind::text;
+		v.text = std::move(s);
+		return v;
+	}
+	static value of_node(device_node *np)
+	{
+		value v;
+		v.kind = value_kind::node;
+		v.np = np;
+		return v;
+	}
+	bool known() const { return kind != value_kind::unknown; }
+};
+
+// A variable, a field or an array element: where a value lives.
+struct cell {
+	value content;
+	bool set = false; // written since it came to be
+	bool set_by_read = false; // last written by a read's output, not by the driver
+	// Watches: the read rows whose output this is, on the current path.
+	std::vector<std::size_t> outputs_of;
+};
+
+// A struct the driver allocated (fields by name) or a constant table.
+struct object {
+	std::map<std::string, std::shared_ptr<cell>> fields;
+	std::vector<std::shared_ptr<cell>> elements;
+	bool zeroed = false; // devm_kzalloc: fields read as 0 until written
+	std::shared_ptr<cell> field(const std::string &name);
+};
+
+inline std::shared_ptr<cell> object::field(const std::string &name)
+{
+	auto &slot = fields[name];
+	if (!slot) {
+		slot = std::make_shared<cell>();
+		if (zeroed) {
+			// Zeroed memory holds 0, but the driver has set nothing.
+			slot->content = value::number(0);
+		} else {
+			slot->content = value::unknown("the field '" + name + "' is never set");
+		}
+	}
+	return slot;
+}
+
+// Whether a known value counts as true in a C condition; nullopt when
+// that is not known.
+std::optional<bool> truth(const value &v);
+
+} // namespace tavik::tool::probe
