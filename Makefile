@@ -14,7 +14,7 @@ CMAKE_ARGS ?=
 
 .PHONY: all deps test test-plain test-san test-tsan demo boards format tidy clean
 .PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
-.PHONY: kernel-debug kernel-test-debug
+.PHONY: kernel-debug kernel-test-debug kernel-db kernel-drivers
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -97,6 +97,21 @@ kernel-debug:
 # The case table as a KUnit suite inside both debug kernels.
 kernel-test-debug:
 	JOBS=$(JOBS) ./tests/kunit/run.sh $(BUILD)/kernel-debug
+
+# A Linux 6.1 arm64 build folder (defconfig, prepared, the power-supply
+# drivers the tests read built) whose compile_commands.json gives
+# `tavik check -p` the kernel's own flags; cached in the user's cache folder.
+kernel-db:
+	JOBS=$(JOBS) ./scripts/kernel/kbuild-db.sh
+
+# Real Linux 6.1 drivers, unmodified, checked against real arm64 boards with
+# the kernel's flags: what the kernel does on each board, and every value
+# against fdtget.  One line per difference, then "N cases as the kernel, M
+# differ".
+kernel-drivers: all
+	@out=$$(JOBS=$(JOBS) ./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	python3 scripts/kernel/drivers.py $(BUILD)/tavik "$$(echo "$$out" | head -n 1)" \
+		"$$(echo "$$out" | tail -n 1)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

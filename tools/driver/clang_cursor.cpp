@@ -31,17 +31,51 @@ std::vector<CXCursor> children(CXCursor c)
 	return list;
 }
 
+namespace {
+
+// The tokens of an extent, disposed of by scope.
+class token_list {
+public:
+	token_list(CXTranslationUnit tu, CXSourceRange range) : tu_(tu)
+	{
+		clang_tokenize(tu, range, &list_, &count_);
+	}
+	~token_list() { clang_disposeTokens(tu_, list_, count_); }
+	token_list(const token_list &) = delete;
+	token_list &operator=(const token_list &) = delete;
+	unsigned size() const { return count_; }
+	std::string spelling(unsigned i) const
+	{
+		return take(clang_getTokenSpelling(tu_, list_[i]));
+	}
+
+private:
+	CXTranslationUnit tu_;
+	CXToken *list_ = nullptr;
+	unsigned count_ = 0;
+};
+
+} // namespace
+
 std::vector<std::string> tokens(CXCursor c)
 {
-	const CXTranslationUnit tu = clang_Cursor_getTranslationUnit(c);
-	CXToken *list = nullptr;
-	unsigned count = 0;
-	clang_tokenize(tu, clang_getCursorExtent(c), &list, &count);
+	const token_list list(clang_Cursor_getTranslationUnit(c), clang_getCursorExtent(c));
 	std::vector<std::string> spellings;
-	for (unsigned i = 0; i < count; ++i)
-		spellings.push_back(take(clang_getTokenSpelling(tu, list[i])));
-	clang_disposeTokens(tu, list, count);
+	spellings.reserve(list.size());
+	for (unsigned i = 0; i < list.size(); ++i)
+		spellings.push_back(list.spelling(i));
 	return spellings;
+}
+
+std::vector<std::string> diagnostics(CXTranslationUnit unit)
+{
+	std::vector<std::string> texts;
+	const unsigned count = clang_getNumDiagnostics(unit);
+	for (unsigned i = 0; i < count; ++i) {
+		const diagnostic_handle diag(clang_getDiagnostic(unit, i));
+		texts.push_back(take(clang_getDiagnosticSpelling(diag.get())));
+	}
+	return texts;
 }
 
 CXCursor stripped(CXCursor c)

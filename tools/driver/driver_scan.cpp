@@ -63,7 +63,7 @@ void collect_assignment(CXCursor c, file_facts &facts)
 file_facts collect(CXTranslationUnit tu)
 {
 	file_facts facts;
-	clang::walk(clang_getTranslationUnitCursor(tu), [&](CXCursor c) {
+	clang::walk_main_file(tu, [&](CXCursor c) {
 		switch (clang_getCursorKind(c)) {
 		case CXCursor_VarDecl:
 			if (clang::take(clang_getTypeSpelling(clang_getCursorType(c)))
@@ -310,6 +310,22 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 	command.add_option(short_flags ? "-D" : "--from-D", options.defines,
 			   "a macro of the driver's build (repeatable)")
 		->type_name("NAME[=VALUE]");
+	command.add_option(short_flags ? "--include" : "--from-include", options.include_files,
+			   "a header the driver's build includes first (repeatable)")
+		->type_name("FILE");
+	command.add_flag("--verbose", options.verbose,
+			 "name the arguments of the build's compile command that are dropped");
+	command.add_option("--parse-memory", options.limits.memory_mib,
+			   "the parse's memory limit (default 2048)")
+		->type_name("MIB")
+		->check(CLI::Range(64, 1 << 20));
+	command.add_option("--parse-time", options.limits.cpu_seconds,
+			   "the parse's CPU-time and wall-clock limit (default 20)")
+		->type_name("SECONDS")
+		->check(CLI::Range(1, 3600))
+		->each([&options](const std::string &seconds) {
+			options.limits.wall_seconds = unsigned(std::stoul(seconds));
+		});
 	command.add_option("-p", options.build_dir,
 			   "a folder with compile_commands.json (the kernel's "
 			   "scripts/clang-tools/gen_compile_commands.py writes one)")

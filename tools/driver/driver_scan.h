@@ -4,6 +4,7 @@
 // call with its constant arguments evaluated, as a plan.
 #pragma once
 
+#include "tools/common/limited_child.h"
 #include "tools/plan/plan.h"
 
 #include <string>
@@ -16,17 +17,22 @@ class App;
 namespace tavik::tool {
 
 // How the driver is compiled, so that its macros resolve as in the real
-// build: include folders and macro definitions, and a folder holding a
-// compile_commands.json whose entry for the file is used first.
+// build: include folders, macro definitions and headers included first, and
+// a folder holding a compile_commands.json whose entry for the file is used
+// first; and the limits of the parse.
 struct scan_options {
 	std::vector<std::string> include_dirs;
 	std::vector<std::string> defines;
+	std::vector<std::string> include_files;
 	std::string build_dir;
+	bool verbose = false; // name the build's arguments that are dropped
+	resource_limits limits;
 };
 
-// Adds -I DIR, -D NAME[=VALUE] (both repeatable) and -p BUILD_DIR to
-// @command; with @short_flags false the first two are --from-I and
-// --from-D, for `tavik check`, whose -I is the tree's.
+// Adds -I DIR, -D NAME[=VALUE], --include FILE (all repeatable), -p
+// BUILD_DIR, --verbose and the parse's limits to @command; with
+// @short_flags false the first three are --from-I, --from-D and
+// --from-include, for `tavik check`, whose -I is the tree's.
 void add_scan_options(CLI::App &command, scan_options &options, bool short_flags);
 
 // The reads of @file in source order.  A read whose node is the probed

@@ -4,7 +4,6 @@
 #include "tools/driver/clang_cursor.h"
 
 #include <array>
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -77,11 +76,7 @@ std::string identifier_declaration(const std::string &name)
 bool stand_ins::learn(CXTranslationUnit tu)
 {
 	bool added = false;
-	const unsigned count = clang_getNumDiagnostics(tu);
-	for (unsigned i = 0; i < count; ++i) {
-		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(clang_getDiagnostic(tu, i),
-									 clang_disposeDiagnostic);
-		const std::string text = clang::take(clang_getDiagnosticSpelling(diag.get()));
+	for (const std::string &text : clang::diagnostics(tu)) {
 		if (const auto type = quoted_name(text, "unknown type name '"); !type.empty())
 			added |= types_.insert(type).second;
 		// Where a statement or a cast begins with an unknown type, clang

@@ -2,79 +2,38 @@
 #include "tools/driver/translation_unit.h"
 
 #include "tools/common/errors.h"
-#include "tools/driver/clang_cursor.h"
+#include "tools/driver/compile_database.h"
 #include "tools/driver/stand_ins.h"
 
-#include <clang-c/CXCompilationDatabase.h>
-
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string_view>
+#include <system_error>
+#include <unistd.h>
 
 namespace tavik::tool {
 
 namespace {
 
-using database_ptr = std::unique_ptr<void, void (*)(CXCompilationDatabase)>;
-using commands_ptr = std::unique_ptr<void, void (*)(CXCompileCommands)>;
-
-bool is_output_or_input(const std::string &arg, const std::string &file)
-{
-	return arg == "-c" || arg == file ||
-	       std::filesystem::path(arg).filename() == std::filesystem::path(file).filename();
-}
-
-std::vector<std::string> command_arguments(CXCompileCommand command, const std::string &file)
-{
-	std::vector<std::string> args;
-	const unsigned count = clang_CompileCommand_getNumArgs(command);
-	for (unsigned i = 1; i < count; ++i) {
-		std::string arg = clang::take(clang_CompileCommand_getArg(command, i));
-		if (arg == "-o") {
-			++i;
-			continue;
-		}
-		if (!is_output_or_input(arg, file))
-			args.push_back(std::move(arg));
-	}
-	args.push_back("-working-directory=" +
-		       clang::take(clang_CompileCommand_getDirectory(command)));
-	return args;
-}
-
-// The headers not found, on one line: the driver is still read without
-// them, but macros and types from them stay unknown.
-void note_missing_headers(CXTranslationUnit tu, const std::string &file)
-{
-	std::string missing;
-	const unsigned count = clang_getNumDiagnostics(tu);
-	for (unsigned i = 0; i < count; ++i) {
-		const std::unique_ptr<void, void (*)(CXDiagnostic)> diag(clang_getDiagnostic(tu, i),
-									 clang_disposeDiagnostic);
-		std::string text = clang::take(clang_getDiagnosticSpelling(diag.get()));
-		constexpr std::string_view suffix = "' file not found";
-		if (!text.ends_with(suffix) || !text.starts_with("'"))
-			continue;
-		text = text.substr(1, text.size() - 1 - suffix.size());
-		missing += (missing.empty() ? "" : ", ") + text;
-	}
-	if (!missing.empty())
-		std::cerr << command_name() << ": note: " << file << ": read without " << missing
-			  << " (not found; give the build's include folders)\n";
-}
+namespace fs = std::filesystem;
 
 std::vector<std::string> arguments(const std::string &file, const scan_options &options)
 {
 	std::vector<std::string> args;
 	if (!options.build_dir.empty())
-		args = database_arguments(options.build_dir, file);
+		args = database_arguments(options.build_dir, file, options.verbose);
 	if (args.empty())
 		// Kernel C, as the kernel builds it: no system headers, the
 		// compiler's own (stddef.h, stdint.h) kept.
-		args = { "-x", "c", "-std=gnu11", "-nostdlibinc" };
+		args = { "-std=gnu11", "-nostdlibinc" };
+	// C whatever the file's name or the database say.
+	args.insert(args.begin(), { "-x", "c" });
+	for (const auto &header : options.include_files)
+		args.insert(args.end(), { "-include", fs::absolute(header).string() });
 	for (const auto &dir : options.include_dirs)
-		args.push_back("-I" + dir);
+		args.push_back("-I" + fs::absolute(dir).string());
 	for (const auto &define : options.defines)
 		args.push_back("-D" + define);
 	// Kernel flags clang lacks, and the warnings of code read without all its
@@ -89,79 +48,204 @@ std::vector<std::string> arguments(const std::string &file, const scan_options &
 constexpr int max_rounds = 4;
 constexpr const char *stand_ins_name = "/tavik-builtin/stand-ins.h";
 
-CXTranslationUnit parse(CXIndex index, const std::string &file, std::vector<std::string> args,
-			const std::string &prelude)
+// What the parsing child reports, a line each: "missing\tHEADER",
+// "error\tTEXT".
+constexpr std::string_view missing_tag = "missing\t";
+constexpr std::string_view error_tag = "error\t";
+
+// The headers not found.
+std::vector<std::string> missing_headers(CXTranslationUnit tu)
 {
-	CXUnsavedFile stand_in_file { stand_ins_name, prelude.c_str(),
-				      static_cast<unsigned long>(prelude.size()) };
-	if (!prelude.empty()) {
-		args.push_back("-include");
-		args.push_back(stand_ins_name);
+	std::vector<std::string> missing;
+	constexpr std::string_view suffix = "' file not found";
+	for (const std::string &text : clang::diagnostics(tu))
+		if (text.ends_with(suffix) && text.starts_with("'"))
+			missing.push_back(text.substr(1, text.size() - 1 - suffix.size()));
+	return missing;
+}
+
+void report_line(int fd, std::string_view tag, const std::string &text)
+{
+	std::string line(tag);
+	line += text;
+	line += '\n';
+	for (std::size_t done = 0; done < line.size();) {
+		const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+		if (n <= 0 && errno != EINTR)
+			return;
+		done += n > 0 ? std::size_t(n) : 0;
 	}
+}
+
+struct parse_input {
+	const std::string &path; // absolute
+	const std::vector<std::string> &args;
+	const std::string *text;
+	const std::string &saved; // where the parsed unit is saved
+};
+
+// In the child: parses, learns stand-ins for what is missing and parses again
+// (a few rounds: what is missing in one parse may hide more), then saves the
+// unit.  Returns the child's exit status.
+int parse_and_save(const parse_input &in, int report_fd)
+{
 	std::vector<const char *> argv;
-	argv.reserve(args.size());
-	for (const auto &arg : args)
+	for (const auto &arg : in.args)
 		argv.push_back(arg.c_str());
-	CXTranslationUnit tu = nullptr;
+	argv.insert(argv.end(), { "-include", stand_ins_name });
+	stand_ins missing;
+	std::string prelude;
+	std::vector<CXUnsavedFile> unsaved = { { stand_ins_name, prelude.c_str(), 0 } };
+	if (in.text)
+		unsaved.push_back({ in.path.c_str(), in.text->data(),
+				    static_cast<unsigned long>(in.text->size()) });
+	const clang::index_handle index(clang_createIndex(0, 0));
+	CXTranslationUnit raw = nullptr;
 	const CXErrorCode err = clang_parseTranslationUnit2(
-		index, file.c_str(), argv.data(), int(argv.size()), &stand_in_file,
-		prelude.empty() ? 0 : 1, CXTranslationUnit_KeepGoing, &tu);
-	if (err != CXError_Success || !tu)
-		throw tool_error(file + ": libclang cannot parse it (error " +
-				 std::to_string(int(err)) + ")");
-	return tu;
+		index.get(), in.path.c_str(), argv.data(), int(argv.size()), unsaved.data(),
+		unsigned(unsaved.size()), CXTranslationUnit_KeepGoing, &raw);
+	const clang::unit_handle unit(raw);
+	if (err != CXError_Success || !unit) {
+		report_line(report_fd, error_tag, "error " + std::to_string(int(err)));
+		return 1;
+	}
+	for (int round = 0; round < max_rounds && missing.learn(unit.get()); ++round) {
+		prelude = missing.text();
+		unsaved[0] = { stand_ins_name, prelude.c_str(),
+			       static_cast<unsigned long>(prelude.size()) };
+		const int failed = clang_reparseTranslationUnit(
+			unit.get(), unsigned(unsaved.size()), unsaved.data(),
+			clang_defaultReparseOptions(unit.get()));
+		if (failed) {
+			report_line(report_fd, error_tag, "error " + std::to_string(failed));
+			return 1;
+		}
+	}
+	for (const auto &header : missing_headers(unit.get()))
+		report_line(report_fd, missing_tag, header);
+	const int saved = clang_saveTranslationUnit(unit.get(), in.saved.c_str(),
+						    clang_defaultSaveOptions(unit.get()));
+	if (saved != CXSaveError_None) {
+		report_line(report_fd, error_tag,
+			    "cannot save the parse (error " + std::to_string(saved) + ")");
+		return 1;
+	}
+	return 0;
+}
+
+// A private folder in $TMPDIR (or /tmp) for the saved unit, removed with
+// all it holds: a child ended at a limit may leave a half-written file.
+class scratch_folder {
+public:
+	scratch_folder()
+	{
+		const char *dir = std::getenv("TMPDIR");
+		std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tavik-XXXXXX";
+		if (!::mkdtemp(name.data()))
+			throw std::system_error(errno, std::generic_category(),
+						"cannot create a temporary folder");
+		path_ = fs::absolute(name);
+	}
+	~scratch_folder()
+	{
+		std::error_code ec;
+		fs::remove_all(path_, ec);
+	}
+	scratch_folder(const scratch_folder &) = delete;
+	scratch_folder &operator=(const scratch_folder &) = delete;
+	std::string file(const char *name) const { return (path_ / name).string(); }
+
+private:
+	fs::path path_;
+};
+
+// The lines of the child's report after @tag.
+std::vector<std::string> reported(const std::string &report, std::string_view tag)
+{
+	std::vector<std::string> found;
+	std::size_t at = 0;
+	while (at < report.size()) {
+		auto end = report.find('\n', at);
+		if (end == std::string::npos)
+			end = report.size();
+		const std::string_view line(report.data() + at, end - at);
+		if (line.starts_with(tag))
+			found.emplace_back(line.substr(tag.size()));
+		at = end + 1;
+	}
+	return found;
+}
+
+// The headers not found, on one line: the driver is still read without
+// them, but macros and types from them stay unknown.
+void note_missing_headers(const std::vector<std::string> &headers, const std::string &file)
+{
+	if (headers.empty())
+		return;
+	std::string list;
+	for (const auto &header : headers)
+		list += (list.empty() ? "" : ", ") + header;
+	std::cerr << command_name() << ": note: " << file << ": read without " << list
+		  << " (not found; give the build's include folders)\n";
 }
 
 } // namespace
 
-std::vector<std::string> database_arguments(const std::string &build_dir, const std::string &file)
+std::vector<std::string> database_arguments(const std::string &build_dir, const std::string &file,
+					    bool verbose)
 {
-	std::error_code ec;
-	if (!std::filesystem::is_regular_file(
-		    std::filesystem::path(build_dir) / "compile_commands.json", ec))
-		throw usage_error(build_dir + ": no compile_commands.json to read");
-	CXCompilationDatabase_Error error = CXCompilationDatabase_NoError;
-	const database_ptr db(clang_CompilationDatabase_fromDirectory(build_dir.c_str(), &error),
-			      clang_CompilationDatabase_dispose);
-	if (error != CXCompilationDatabase_NoError || !db)
-		throw usage_error(build_dir + ": no compile_commands.json to read");
-	const std::string absolute = std::filesystem::absolute(file).lexically_normal().string();
-	const commands_ptr commands(
-		clang_CompilationDatabase_getCompileCommands(db.get(), absolute.c_str()),
-		clang_CompileCommands_dispose);
-	if (!commands || clang_CompileCommands_getSize(commands.get()) == 0)
+	const auto entry = find_compile_entry(build_dir, file);
+	if (!entry) {
+		std::cerr << command_name() << ": note: " << build_dir
+			  << "/compile_commands.json has no entry for " << file
+			  << " (read without the build's flags)\n";
 		return {};
-	return command_arguments(clang_CompileCommands_getCommand(commands.get(), 0), file);
+	}
+	if (verbose && !entry->arguments.dropped.empty()) {
+		std::string list;
+		for (const auto &arg : entry->arguments.dropped)
+			list += (list.empty() ? "" : " ") + arg;
+		std::cerr << command_name() << ": " << file
+			  << ": build arguments dropped (they write, load or change the "
+			     "language, or are not options): "
+			  << list << "\n";
+	}
+	std::vector<std::string> args = entry->arguments.kept;
+	args.push_back("-working-directory=" + entry->directory);
+	return args;
 }
 
-translation_unit::translation_unit(const std::string &file, const scan_options &options)
+translation_unit::translation_unit(const std::string &file, const scan_options &options,
+				   const std::string *text)
 {
 	std::error_code ec;
-	if (!std::filesystem::is_regular_file(file, ec))
+	if (!text && !fs::is_regular_file(file, ec))
 		throw tool_error(file + ": no such C file");
+	// A relative name is the current folder's, whatever folder the build's
+	// command runs in.
+	const std::string path = fs::absolute(file).lexically_normal().string();
 	const auto args = arguments(file, options);
-	index_ = clang_createIndex(0, 0);
-	try {
-		tu_ = parse(index_, file, args, "");
-		// What is missing in one parse may hide more: a few rounds.
-		stand_ins missing;
-		for (int round = 0; round < max_rounds && missing.learn(tu_); ++round) {
-			clang_disposeTranslationUnit(tu_);
-			tu_ = nullptr;
-			tu_ = parse(index_, file, args, missing.text());
-		}
-	} catch (...) {
-		clang_disposeIndex(index_);
-		throw;
+	const scratch_folder scratch;
+	const std::string saved = scratch.file("unit.ast");
+	const parse_input input { path, args, text, saved };
+	const child_outcome outcome = run_limited(
+		options.limits, [&](int report_fd) { return parse_and_save(input, report_fd); });
+	if (!outcome.limit.empty())
+		throw tool_error(file + ": the parse was stopped at its " + outcome.limit);
+	if (!outcome.failure.empty()) {
+		const auto errors = reported(outcome.report, error_tag);
+		throw tool_error(file + ": libclang cannot parse it (" +
+				 (errors.empty() ? outcome.failure : errors.front()) + ")");
 	}
-	main_file_ = clang::take(clang_getFileName(clang_getFile(tu_, file.c_str())));
-	note_missing_headers(tu_, file);
-}
-
-translation_unit::~translation_unit()
-{
-	clang_disposeTranslationUnit(tu_);
-	clang_disposeIndex(index_);
+	index_.reset(clang_createIndex(0, 0));
+	CXTranslationUnit raw = nullptr;
+	const CXErrorCode err = clang_createTranslationUnit2(index_.get(), saved.c_str(), &raw);
+	unit_.reset(raw);
+	if (err != CXError_Success || !unit_)
+		throw tool_error(file + ": libclang cannot load its parse (error " +
+				 std::to_string(int(err)) + ")");
+	main_file_ = clang::take(clang_getFileName(clang_getFile(unit_.get(), path.c_str())));
+	note_missing_headers(reported(outcome.report, missing_tag), file);
 }
 
 } // namespace tavik::tool

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// A driver's C file parsed by libclang with the arguments of its build.
+// A driver's C file parsed by libclang with the arguments of its build.  The
+// parse runs in a child process under limits (tools/common/limited_child.h)
+// and is saved there; this process loads the saved unit.
 #pragma once
 
+#include "tools/driver/clang_cursor.h"
 #include "tools/driver/driver_scan.h"
-
-#include <clang-c/Index.h>
 
 #include <string>
 #include <vector>
@@ -15,27 +16,29 @@ namespace tavik::tool {
 class translation_unit {
 public:
 	// Parses @file with the compile_commands.json entry for it (when
-	// options.build_dir has one), then options' -I and -D.  Parsing goes on
-	// past missing headers; each is noted on stderr.  Throws tool_error when
-	// the file cannot be read or parsed at all.
-	translation_unit(const std::string &file, const scan_options &options);
-	~translation_unit();
-	translation_unit(const translation_unit &) = delete;
-	translation_unit &operator=(const translation_unit &) = delete;
+	// options.build_dir has one), then options' -include, -I and -D.  With
+	// @text, the file's content is @text, not what is on disk.  Parsing
+	// goes on past missing headers; each is noted on stderr.  Throws
+	// tool_error when the file cannot be read or parsed at all, or when the
+	// parse hits one of its limits (named in the message).
+	translation_unit(const std::string &file, const scan_options &options,
+			 const std::string *text = nullptr);
 
-	CXTranslationUnit get() const { return tu_; }
+	CXTranslationUnit get() const { return unit_.get(); }
 	// The main file's name as libclang spells it in locations.
 	const std::string &main_file() const { return main_file_; }
 
 private:
-	CXIndex index_ = nullptr;
-	CXTranslationUnit tu_ = nullptr;
+	clang::index_handle index_;
+	clang::unit_handle unit_;
 	std::string main_file_;
 };
 
-// The compiler arguments for @file: its compile_commands.json entry in
-// @build_dir without the compiler, the output and the file itself (with the
-// entry's folder as the working directory), or none when there is no entry.
-std::vector<std::string> database_arguments(const std::string &build_dir, const std::string &file);
+// The compiler arguments for @file: what decides how it parses in its
+// compile_commands.json entry in @build_dir, with the entry's folder as the
+// working directory, or none when no entry names it.  With @verbose, the
+// arguments dropped are named on stderr.
+std::vector<std::string> database_arguments(const std::string &build_dir, const std::string &file,
+					    bool verbose = false);
 
 } // namespace tavik::tool

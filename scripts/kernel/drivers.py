@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+# Real Linux 6.1 power-supply drivers, unmodified, checked with `tavik check
+# --from` against real arm64 boards, with the kernel's own build flags (the
+# compile database of scripts/kernel/kbuild-db.sh): each case states what the
+# kernel does on that board, read from the driver's source, and every value
+# tavik shows is compared with fdtget on the board compiled the kernel's way.
+#
+# usage: scripts/kernel/drivers.py TAVIK LINUX_TREE BUILD_DIR
+# (make kernel-drivers prepares BUILD_DIR with kbuild-db.sh and runs this)
+# Prints one line per difference and a last line "drivers: N cases as the
+# kernel, M differ"; exits 1 when any differs, 2 when it cannot run.
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+INT_MIN = -(2**31)
+INT_MAX = 2**31 - 1
+SUPPLY = "drivers/power/supply/"
+LIBREM5_GAUGE = "/soc@0/bus@30800000/i2c@30a50000/fuel-gauge@36"
+
+# What each driver reads and what it ends up with when the property is
+# absent: None where the driver leaves the value unset (not compared).
+MAX17042_READS = {
+    "maxim,rsns-microohm": None,
+    "maxim,cold-temp": INT_MIN,
+    "maxim,over-heat-temp": INT_MAX,
+    "maxim,dead-volt": INT_MIN,
+    "maxim,over-volt": INT_MAX,
+}
+BQ25890_READS = {
+    "linux,pump-express-vbus-max": 0,
+    "ti,charge-current": None,
+    "ti,battery-regulation-voltage": None,
+    "ti,termination-current": None,
+    "ti,precharge-current": None,
+    "ti,minimum-sys-voltage": None,
+    "ti,boost-voltage": None,
+    "ti,boost-max-current": None,
+    "ti,thermal-regulation-threshold": None,
+    "ti,ibatcomp-micro-ohms": None,
+    "ti,ibatcomp-clamp-microvolt": None,
+    "ti,use-ilim-pin": None,
+    "ti,boost-low-freq": None,
+}
+SBS_READS = {"sbs,i2c-retry-count": 0, "sbs,poll-retry-count": 0,
+             "sbs,disable-charger-broadcasts": None}
+RK817_CHARGER_READS = {
+    "rockchip,resistor-sense-micro-ohms": None,
+    "rockchip,sleep-enter-current-microamp": None,
+    "rockchip,sleep-filter-current-microamp": None,
+}
+
+# board, drivers, then per bound node: the verdict ("fails", FILE:LINE,
+# returns) when the board decides it, and the reads the kernel makes there.
+CASES = [
+    {"board": "sprd/sp9860g-1h10.dts", "drivers": ["sc27xx_fuel_gauge.c"],
+     "probes": {"/soc/aon/spi@40030000/pmic@0/fgu@a00": {
+         "verdict": ("fails", SUPPLY + "sc27xx_fuel_gauge.c:1165", -22),
+         "reads": {"reg": None, "sprd,calib-resistance-micro-ohms": None},
+         "failed": ["sprd,calib-resistance-micro-ohms"]}}},
+    *({"board": "freescale/imx8mq-librem5-%s.dts" % rev, "drivers": ["max17042_battery.c"],
+       "probes": {LIBREM5_GAUGE: {"reads": MAX17042_READS}}} for rev in ("r2", "r3", "r4")),
+    *({"board": "freescale/imx8mq-librem5-%s.dts" % rev, "drivers": ["bq25890_charger.c"],
+       "probes": {"/soc@0/bus@30800000/i2c@30a50000/charger@6a": {"reads": BQ25890_READS}}}
+      for rev in ("r2", "r3", "r4")),
+    {"board": "freescale/imx8mq-librem5-devkit.dts", "drivers": ["bq25890_charger.c"],
+     "probes": {"/soc@0/bus@30800000/i2c@30a20000/charger@6b": {"reads": BQ25890_READS}}},
+    # The battery behind monitored-battery is read by the power-supply core.
+    {"board": "rockchip/rk3399-pinebook-pro.dts", "drivers": ["cw2015_battery.c"],
+     "probes": {"/i2c@ff3d0000/cw2015@62": {
+         "reads": {"cellwise,battery-profile": None, "cellwise,monitor-interval-ms": 8000},
+         "battery": "/battery"}}},
+    {"board": "rockchip/rk3566-anbernic-rg353p.dts", "drivers": ["cw2015_battery.c"],
+     "not_bound": "disabled"},
+    # An MFD cell: bound through rk808.c's cells, reading the parent's
+    # "charger" child and the battery behind it.
+    {"board": "rockchip/rk3326-odroid-go2.dts",
+     "drivers": ["../../mfd/rk808.c", "rk817_charger.c"],
+     "probes": {"/i2c@ff180000/pmic@20": {
+         "child_reads": ("/i2c@ff180000/pmic@20/charger", RK817_CHARGER_READS),
+         "battery": "/battery"}}},
+    {"board": "rockchip/rk3566-quartz64-a.dts",
+     "drivers": ["../../mfd/rk808.c", "rk817_charger.c"],
+     "probes": {"/i2c@fdd40000/pmic@20": {
+         "verdict": ("fails", SUPPLY + "rk817_charger.c:1082", -19), "reads": {}}}},
+    {"board": "mediatek/mt8173-elm.dts", "drivers": ["sbs-battery.c"],
+     "probes": {"/soc/spi@1100a000/ec@0/i2c-tunnel0/sbs-battery@b": {"reads": SBS_READS}}},
+    {"board": "mediatek/mt8173-elm-hana.dts", "drivers": ["sbs-battery.c"],
+     "probes": {"/soc/spi@1100a000/ec@0/i2c-tunnel0/sbs-battery@b": {"reads": SBS_READS}}},
+    {"board": "nvidia/tegra132-norrin.dts", "drivers": ["sbs-battery.c"],
+     "probes": {"/spi@7000d400/cros-ec@0/i2c-tunnel/smart-battery@b": {"reads": SBS_READS}}},
+]
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, capture_output=True, text=True, check=False, **kw)
+
+
+def compile_board(tree, dts, out):
+    """The board as the kernel build compiles it: cpp, then dtc."""
+    pre = out + ".pre"
+    cpp = run(["cpp", "-nostdinc", "-I", os.path.join(tree, "scripts/dtc/include-prefixes"),
+               "-undef", "-D__DTS__", "-x", "assembler-with-cpp", "-o", pre, dts])
+    if cpp.returncode:
+        raise RuntimeError("cpp %s: %s" % (dts, cpp.stderr.strip()))
+    dtc = run(["dtc", "-q", "-O", "dtb", "-b", "0", "-i", os.path.dirname(dts), "-o", out, pre])
+    if dtc.returncode:
+        raise RuntimeError("dtc %s: %s" % (dts, dtc.stderr.strip()))
+
+
+class Board:
+    def __init__(self, dtb):
+        self.dtb = dtb
+
+    def properties(self, node):
+        r = run(["fdtget", "-p", self.dtb, node])
+        return r.stdout.split() if r.returncode == 0 else None
+
+    def value(self, node, prop, kind):
+        r = run(["fdtget", "-t", kind, self.dtb, node, prop])
+        if r.returncode:
+            return None
+        if kind == "s":
+            return r.stdout.rstrip("\n")
+        words = [int(w) for w in r.stdout.split()]
+        return words[0] if len(words) == 1 else words
+
+
+def fdt_kind(call):
+    if "bool" in call or "present" in call:
+        return "present"
+    if "count" in call:
+        return "count"
+    if "string" in call:
+        return "s"
+    if "s32" in call:
+        return "i"
+    if "u8" in call:
+        return "bu"
+    if "u16" in call:
+        return "hu"
+    if "u32" in call:
+        return "u"
+    return None
+
+
+def check_row(board, row, differ):
+    """An evaluated row: its value is the board's, its status what the
+    property's presence gives."""
+    node, prop, status = row["node"], row["property"], row["status"]
+    if status in ("not evaluated", "not reached") or not node or not prop:
+        return
+    props = board.properties(node)
+    where = "%s %s %s" % (row["from"], node, prop)
+    if props is None:
+        differ("%s: the node is not on the board" % where)
+        return
+    kind = fdt_kind(row["call"])
+    present = prop in props
+    if kind == "present":
+        if row["value"] != int(present):
+            differ("%s: %s gives %s, fdtget %s" % (where, row["call"], row["value"],
+                                                    "present" if present else "absent"))
+    elif status == "ok":
+        if not present:
+            differ("%s: ok, but fdtget has no such property" % where)
+        elif kind in ("u", "i", "bu", "hu", "s") and row["value"] != board.value(node, prop, kind):
+            differ("%s: value %r, fdtget %r" % (where, row["value"], board.value(node, prop, kind)))
+    elif row["result"] == -22 and present:
+        differ("%s: %s with -EINVAL, but fdtget has the property" % (where, status))
+
+
+def check_reads(board, node, reads, rows, differ, failed=()):
+    """Each property the kernel reads on @node appears, reached, with the
+    value the driver ends up with when it is absent."""
+    props = board.properties(node) or []
+    for prop, absent_value in reads.items():
+        # A read not reached may have no node.
+        mine = [r for r in rows if r["node"] in (node, None) and r["property"] == prop]
+        if not mine:
+            unknown = ["%s %s: %s" % (r["from"], r["call"], r["reason"]) for r in rows
+                       if r["status"] == "not evaluated" and not r["property"]]
+            differ("%s %s: the kernel reads it; no row%s" % (
+                node, prop, " (not evaluated: %s)" % "; ".join(unknown) if unknown else ""))
+            continue
+        row = mine[0]
+        if row["status"] in ("not reached", "not evaluated"):
+            differ("%s %s: the kernel reads it; %s (%s)" % (node, prop, row["status"],
+                                                             row["reason"]))
+        elif prop in failed and row["status"] != "failed":
+            differ("%s %s: the probe fails at it (no fallback); %s" % (node, prop, row["status"]))
+        elif (prop not in props and absent_value is not None and row["value"] != absent_value
+              and fdt_kind(row["call"]) != "present"):
+            differ("%s %s: absent, the driver goes on with %d; value %r" % (
+                node, prop, absent_value, row["value"]))
+
+
+def check_case(tavik, tree, build, work, case):
+    found = []
+    differ = lambda text: found.append("%s: %s" % (case["board"], text))
+    dts = os.path.join(tree, "arch/arm64/boot/dts", case["board"])
+    dtb = os.path.join(work, os.path.basename(dts) + ".dtb")
+    compile_board(tree, dts, dtb)
+    argv = [tavik, "check", dtb, "--json", "-p", build]
+    for driver in case["drivers"]:
+        argv += ["--from", os.path.normpath(SUPPLY + driver)]
+    result = run(argv, cwd=tree)
+    if result.returncode not in (0, 1):
+        differ("tavik exits %d: %s" % (result.returncode, result.stderr.strip()))
+        return found
+    doc = json.loads(result.stdout)
+    board = Board(dtb)
+    # The probes of the case's last driver (the others, an MFD parent, only
+    # create its device).
+    last = [d for d in doc["drivers"] if d["file"] == os.path.normpath(SUPPLY + case["drivers"][-1])]
+    if len(last) != 1:
+        differ("tavik reports no driver %s" % case["drivers"][-1])
+        return found
+    probes = {p["node"]: p for p in last[0]["probes"]}
+    rows = [r for d in doc["drivers"] for p in d["probes"] for r in p["reads"]]
+    for row in rows:
+        check_row(board, row, differ)
+    if "not_bound" in case:
+        reasons = [last[0]["not_bound"] or ""]
+        if probes or not any(case["not_bound"] in r for r in reasons):
+            differ("the kernel does not bind (%s); tavik: %s" % (
+                case["not_bound"], ", ".join(probes) or "; ".join(reasons)))
+    for node, want in case.get("probes", {}).items():
+        probe = probes.get(node)
+        if not probe:
+            reasons = [last[0]["not_bound"]] if last[0]["not_bound"] else []
+            differ("%s: the kernel binds it; tavik: %s" % (node, "; ".join(reasons) or
+                                                            "bound elsewhere: " + ", ".join(probes)))
+            continue
+        if "verdict" in want:
+            seen = (probe["verdict"], probe["at"], probe["returns"])
+            if seen != want["verdict"]:
+                differ("%s: the kernel's probe %s at %s returning %d; tavik %s" % (
+                    (node,) + want["verdict"] + (seen,)))
+        check_reads(board, node, want.get("reads", {}), probe["reads"], differ,
+                    want.get("failed", ()))
+        if "child_reads" in want:
+            check_reads(board, *want["child_reads"], probe["reads"], differ)
+        if "battery" in want and not any(r["node"] == want["battery"] and r["status"] not in
+                                         ("not reached", "not evaluated")
+                                         for r in probe["reads"]):
+            differ("%s: the power-supply core reads the battery %s; tavik has no read there" % (
+                node, want["battery"]))
+    return found
+
+
+def main():
+    if len(sys.argv) != 4:
+        print("usage: drivers.py TAVIK LINUX_TREE BUILD_DIR", file=sys.stderr)
+        return 2
+    tavik, tree, build = (os.path.abspath(a) for a in sys.argv[1:])
+    same = differ = 0
+    with tempfile.TemporaryDirectory(prefix="tavik-drivers-") as work:
+        for case in CASES:
+            try:
+                found = check_case(tavik, tree, build, work, case)
+            except (RuntimeError, json.JSONDecodeError, OSError) as e:
+                print("drivers: %s: %s" % (case["board"], e), file=sys.stderr)
+                return 2
+            for line in found:
+                print(line)
+            differ += bool(found)
+            same += not found
+    print("drivers: %d cases as the kernel, %d differ" % (same, differ))
+    return 1 if differ else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/common/limited_child.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVIK_SHADOW_MEMORY 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVIK_SHADOW_MEMORY 1
+#endif
+
+namespace tavik::tool {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int exit_out_of_memory = 3;
+constexpr int exit_exception = 4;
+// Enough of the child's standard error to tell an allocation failure.
+constexpr std::size_t max_error_bytes = 64 * 1024;
+
+void set_limit(int resource, rlim_t soft, rlim_t hard)
+{
+	const rlimit limit { soft, hard };
+	::setrlimit(resource, &limit);
+}
+
+void apply(const resource_limits &limits)
+{
+	constexpr rlim_t mib = 1 << 20;
+	if (memory_limit_enforced())
+		set_limit(RLIMIT_AS, limits.memory_mib * mib, limits.memory_mib * mib);
+	// SIGXCPU at the soft limit, SIGKILL a second later.
+	set_limit(RLIMIT_CPU, limits.cpu_seconds, limits.cpu_seconds + 1);
+	set_limit(RLIMIT_FSIZE, limits.file_mib * mib, limits.file_mib * mib);
+	set_limit(RLIMIT_CORE, 0, 0);
+	std::signal(SIGXFSZ, SIG_DFL);
+	std::signal(SIGXCPU, SIG_DFL);
+}
+
+void write_all(int fd, const std::string &text)
+{
+	std::size_t done = 0;
+	while (done < text.size()) {
+		const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return;
+		done += std::size_t(n);
+	}
+}
+
+[[noreturn]] void child_main(const resource_limits &limits, const std::function<int(int)> &work,
+			     int report_fd, int error_fd)
+{
+	const int null = ::open("/dev/null", O_RDWR);
+	::dup2(null, 0);
+	::dup2(null, 1);
+	::dup2(error_fd, 2);
+	apply(limits);
+	int status = exit_exception;
+	try {
+		status = work(report_fd);
+	} catch (const std::bad_alloc &) {
+		status = exit_out_of_memory;
+	} catch (const std::exception &e) {
+		write_all(report_fd, std::string("error\t") + e.what() + "\n");
+	}
+	// No atexit handlers or static destructors of the parent's state.
+	::_exit(status);
+}
+
+struct pipe_ends {
+	int read = -1;
+	int write = -1;
+};
+
+pipe_ends make_pipe()
+{
+	int fds[2];
+	if (::pipe2(fds, O_CLOEXEC) != 0)
+		throw std::system_error(errno, std::generic_category(), "cannot create a pipe");
+	return { fds[0], fds[1] };
+}
+
+// Reads what @fds carry until both end or @deadline passes; returns
+// whether they ended in time.
+bool drain(int report_fd, int error_fd, std::string &report, std::string &errors,
+	   clock_type::time_point deadline)
+{
+	pollfd fds[2] = { { report_fd, POLLIN, 0 }, { error_fd, POLLIN, 0 } };
+	std::string *sinks[2] = { &report, &errors };
+	const std::size_t caps[2] = { max_report_bytes, max_error_bytes };
+	int open = 2;
+	while (open > 0) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - clock_type::now());
+		if (left.count() <= 0)
+			return false;
+		const int ready = ::poll(fds, 2, int(left.count()));
+		if (ready < 0 && errno != EINTR)
+			return false;
+		for (int i = 0; i < 2 && ready > 0; ++i) {
+			if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+				continue;
+			char buf[4096];
+			const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0) {
+				fds[i].fd = -1;
+				--open;
+			} else if (sinks[i]->size() < caps[i]) {
+				sinks[i]->append(
+					buf, std::min(std::size_t(n), caps[i] - sinks[i]->size()));
+			}
+		}
+	}
+	return true;
+}
+
+struct ended {
+	int status = 0;
+	bool killed = false;	// by us, at the deadline
+	double cpu_seconds = 0; // what it used
+};
+
+// Waits for @pid until @deadline; kills it then.
+ended reap(pid_t pid, clock_type::time_point deadline)
+{
+	ended end;
+	rusage usage {};
+	for (;;) {
+		const pid_t done = ::wait4(pid, &end.status, WNOHANG, &usage);
+		if (done == pid || (done < 0 && errno != EINTR))
+			break;
+		if (clock_type::now() >= deadline) {
+			::kill(pid, SIGKILL);
+			while (::wait4(pid, &end.status, 0, &usage) < 0 && errno == EINTR) {
+			}
+			end.killed = true;
+			break;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	end.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+			  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+	return end;
+}
+
+std::string limit_hit(const ended &end, const std::string &errors, const resource_limits &limits)
+{
+	const int status = end.status;
+	if (end.killed)
+		return "wall-clock limit (" + std::to_string(limits.wall_seconds) + " s)";
+	// SIGXCPU at the soft limit; SIGKILL at the hard one, if it went on.
+	if (WIFSIGNALED(status) &&
+	    (WTERMSIG(status) == SIGXCPU ||
+	     (WTERMSIG(status) == SIGKILL && end.cpu_seconds >= limits.cpu_seconds)))
+		return "CPU-time limit (" + std::to_string(limits.cpu_seconds) + " s)";
+	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+		return "file-size limit (" + std::to_string(limits.file_mib) + " MiB)";
+	const bool memory = (WIFEXITED(status) && WEXITSTATUS(status) == exit_out_of_memory) ||
+			    errors.find("out of memory") != std::string::npos ||
+			    errors.find("bad_alloc") != std::string::npos;
+	if (memory && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+		return "memory limit (" + std::to_string(limits.memory_mib) + " MiB)";
+	return "";
+}
+
+} // namespace
+
+bool memory_limit_enforced()
+{
+#ifdef TAVIK_SHADOW_MEMORY
+	return false;
+#else
+	return true;
+#endif
+}
+
+child_outcome run_limited(const resource_limits &limits, const std::function<int(int)> &work)
+{
+	const pipe_ends report = make_pipe();
+	const pipe_ends errors = make_pipe();
+	const auto deadline = clock_type::now() + std::chrono::seconds(limits.wall_seconds);
+	const pid_t pid = ::fork();
+	if (pid < 0) {
+		const int err = errno;
+		for (int fd : { report.read, report.write, errors.read, errors.write })
+			::close(fd);
+		throw std::system_error(err, std::generic_category(), "cannot start a process");
+	}
+	if (pid == 0)
+		child_main(limits, work, report.write, errors.write);
+	::close(report.write);
+	::close(errors.write);
+	child_outcome outcome;
+	std::string error_text;
+	drain(report.read, errors.read, outcome.report, error_text, deadline);
+	::close(report.read);
+	::close(errors.read);
+	const ended end = reap(pid, deadline);
+	const int status = end.status;
+	outcome.limit = limit_hit(end, error_text, limits);
+	if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+		outcome.failure = "exit status " + std::to_string(WEXITSTATUS(status));
+	else if (WIFSIGNALED(status))
+		outcome.failure = "signal " + std::to_string(WTERMSIG(status));
+	return outcome;
+}
+
+} // namespace tavik::tool
