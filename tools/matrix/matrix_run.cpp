@@ -73,7 +73,6 @@ checked_board check_board(const std::string &board, const tree_options &tree_opt
 	try {
 		const annotated_tree loaded = load_annotated_tree(board, tree_opts);
 		const source_map sources(loaded.annotated);
-		const host::live_tree live(loaded.tree);
 		out.result = check(board, loaded.tree);
 		out.result.tree = board;
 		out.findings = board_findings({ loaded.tree, sources }, out.result, unread);
