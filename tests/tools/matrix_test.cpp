@@ -26,7 +26,12 @@ const std::string driver = fixtures + "/probe/required.c";
 
 args_t matrix_args(const args_t &extra)
 {
-	args_t args = { "check", "--boards", boards, "--from", driver, "--from-I",
+	args_t args = { "check",
+			"--boards",
+			boards,
+			"--from",
+			driver,
+			"--from-I",
 			fixtures + "/probe/include" };
 	args.insert(args.end(), extra.begin(), extra.end());
 	return args;
@@ -96,9 +101,10 @@ TEST(Matrix, JsonIsOneDocumentPerBoardWhateverTheJobs)
 TEST(Matrix, PlannedReadsOnManyThreadsEachSeeTheirOwnBoard)
 {
 	const scratch_dir dir;
-	const std::string plan = dir.file("gauge.plan", "u32 match:fixture,gauge fixture,calib-micro-ohms\n"
-							"u32 match:fixture,gauge fixture,design-mah "
-							"default=3000 expect=4000\n");
+	const std::string plan =
+		dir.file("gauge.plan", "u32 match:fixture,gauge fixture,calib-micro-ohms\n"
+				       "u32 match:fixture,gauge fixture,design-mah "
+				       "default=3000 expect=4000\n");
 	args_t args = { "check", "--plan", plan, "--json" };
 	for (int i = 0; i < 12; i++)
 		for (const char *board : { "/good.dts", "/nested/misspelt.dts", "/disabled.dts" })
@@ -115,10 +121,31 @@ TEST(Matrix, PlannedReadsOnManyThreadsEachSeeTheirOwnBoard)
 		EXPECT_EQ(run_tool(eight).out, serial.out);
 }
 
+// The interpretation shares the parsed sources: many boards at once on 8
+// jobs give what one job gives.
+TEST(Matrix, InterpretedProbesOnManyJobsGiveWhatOneJobGives)
+{
+	args_t args = {
+		"check", "--from", driver, "--from-I", fixtures + "/probe/include", "--json"
+	};
+	for (int i = 0; i < 12; i++)
+		for (const char *board : { "/good.dts", "/nested/misspelt.dts", "/disabled.dts" })
+			args.push_back(boards + board);
+	args_t one = args, eight = args;
+	one.insert(one.end(), { "-j", "1" });
+	eight.insert(eight.end(), { "-j", "8" });
+	const tool_run serial = run_tool(one);
+	ASSERT_EQ(serial.status, 1) << serial.err;
+	EXPECT_EQ(json::parse(serial.out)["summary"]["completes"], 12);
+	for (int round = 0; round < 3; round++)
+		EXPECT_EQ(run_tool(eight).out, serial.out);
+}
+
 TEST(Matrix, ABoardThatCannotBeLoadedIsReportedAndTheOthersStillRun)
 {
-	const tool_run run = run_tool({ "check", fixtures + "/matrix/broken.dts", boards + "/good.dts",
-					"--from", driver, "--from-I", fixtures + "/probe/include" });
+	const tool_run run =
+		run_tool({ "check", fixtures + "/matrix/broken.dts", boards + "/good.dts", "--from",
+			   driver, "--from-I", fixtures + "/probe/include" });
 	EXPECT_EQ(run.status, 2);
 	EXPECT_NE(run.out.find(fixtures + "/matrix/broken.dts: not loaded: "), std::string::npos)
 		<< run.out;
@@ -167,10 +194,11 @@ TEST(Matrix, ProgressLineOnlyOnATerminalAndNotWithQuiet)
 	const scratch_dir dir;
 	auto under_terminal = [&](const std::string &extra) {
 		const std::string out = (dir.path / "typescript").string();
-		const std::string shell = "script -qec \"" + command + extra +
-					  " >/dev/null\" " + out + " >/dev/null 2>&1";
+		const std::string shell = "script -qec \"" + command + extra + " >/dev/null\" " +
+					  out + " >/dev/null 2>&1";
 		const int status = std::system(shell.c_str());
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << shell; // a probe fails
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+			<< shell; // a probe fails
 		return slurp(out);
 	};
 	const std::string shown = under_terminal("");

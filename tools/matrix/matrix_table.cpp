@@ -103,13 +103,13 @@ void print_rows(std::ostream &out, const std::vector<table_row> &rows)
 	for (const auto &row : rows)
 		width = std::max(width, verdict_text(*row.probe).size() + 2);
 	const int verdict_width = static_cast<int>(width);
-	out << std::left << std::setw(verdict_width) << "VERDICT" << std::setw(5) << "OK" << std::setw(5)
-	    << "FB" << std::setw(5) << "FAIL" << std::setw(9) << "FINDINGS"
+	out << std::left << std::setw(verdict_width) << "VERDICT" << std::setw(5) << "OK"
+	    << std::setw(5) << "FB" << std::setw(5) << "FAIL" << std::setw(9) << "FINDINGS"
 	    << "DRIVER  BOARD  NODE\n";
 	for (const auto &row : rows) {
-		out << std::left << std::setw(verdict_width) << verdict_text(*row.probe) << std::setw(5)
-		    << row.ok << std::setw(5) << row.fallback << std::setw(5) << row.failed
-		    << std::setw(9) << row.findings.size() << row.driver->file << "  "
+		out << std::left << std::setw(verdict_width) << verdict_text(*row.probe)
+		    << std::setw(5) << row.ok << std::setw(5) << row.fallback << std::setw(5)
+		    << row.failed << std::setw(9) << row.findings.size() << row.driver->file << "  "
 		    << row.board->result.tree << "  " << row.probe->node << '\n';
 		for (const finding *f : row.findings)
 			print_finding(out, *f);
