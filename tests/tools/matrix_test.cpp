@@ -153,6 +153,19 @@ TEST(Matrix, ABoardThatCannotBeLoadedIsReportedAndTheOthersStillRun)
 	EXPECT_NE(run.out.find("2 boards (1 not loaded)"), std::string::npos) << run.out;
 }
 
+TEST(Matrix, ADriverThatCannotBeParsedIsLeftOutAndNamed)
+{
+	const std::string missing = fixtures + "/matrix/no-such-driver.c";
+	const tool_run run = run_tool({ "check", boards + "/good.dts", boards + "/disabled.dts",
+					"--from", missing, "--from", driver, "--from-I",
+					fixtures + "/probe/include", "--json" });
+	EXPECT_EQ(run.status, 2);
+	const json doc = json::parse(run.out);
+	ASSERT_EQ(doc["errors"].size(), 1u);
+	EXPECT_NE(doc["errors"][0].get<std::string>().find(missing), std::string::npos);
+	EXPECT_EQ(doc["summary"]["completes"], 1) << "the other driver still ran";
+}
+
 TEST(Matrix, JunitAndSarifFiles)
 {
 	const scratch_dir dir;

@@ -57,6 +57,24 @@ matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &dri
 	};
 }
 
+// Each --from file parsed on its own: one that cannot be parsed is named in
+// @errors and left out, so that a run over many drivers still checks the rest.
+std::vector<probe::parsed_driver> parse_each(const check_request &request,
+					     std::vector<std::string> &errors)
+{
+	std::vector<probe::parsed_driver> parsed;
+	for (const auto &file : request.drivers) {
+		try {
+			auto one = probe::parse_drivers({ file }, request.scan);
+			parsed.push_back(std::move(one.front()));
+		} catch (const tool_error &e) {
+			errors.emplace_back(e.what());
+			std::cerr << command_name() << ": " << e.what() << " (left out of the run)\n";
+		}
+	}
+	return parsed;
+}
+
 } // namespace
 
 bool wants_matrix(const check_request &request)
@@ -81,14 +99,18 @@ int run_matrix_check(const check_request &request)
 	std::vector<planned_driver> planned;
 	std::vector<probe::parsed_driver> parsed;
 	matrix::board_checker check;
+	std::vector<std::string> errors;
 	if (request.plan.empty()) {
-		parsed = probe::parse_drivers(request.drivers, request.scan);
+		parsed = parse_each(request, errors);
+		if (parsed.empty())
+			throw tool_error(errors.empty() ? "no driver to check" : errors.front());
 		check = probe_checker(parsed);
 	} else {
 		planned = plan_driver(request);
 		check = plan_checker(planned);
 	}
-	const matrix::matrix_result result = matrix::run_matrix(options, check);
+	matrix::matrix_result result = matrix::run_matrix(options, check);
+	result.errors = std::move(errors);
 	if (request.json)
 		std::cout << matrix::matrix_json(result).dump(2) << '\n';
 	else

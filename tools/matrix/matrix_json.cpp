@@ -158,6 +158,7 @@ json matrix_json(const matrix_result &result)
 	}
 	return { { "boards", std::move(boards) },
 		 { "findings", std::move(outliers) },
+		 { "errors", result.errors },
 		 { "summary", summary_json(summarize(result)) } };
 }
 

@@ -45,6 +45,9 @@ struct checked_board {
 struct matrix_result {
 	std::vector<checked_board> boards; // in the order given
 	std::vector<outlier_finding> outliers;
+	// What could not take part, one line each ("FILE: reason"): a driver
+	// that cannot be parsed is left out of the run, and said so here.
+	std::vector<std::string> errors;
 };
 
 matrix_result run_matrix(const matrix_options &options, const board_checker &check);

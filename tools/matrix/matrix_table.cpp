@@ -158,6 +158,8 @@ void print_matrix(std::ostream &out, const matrix_result &result, const table_op
 	print_rows(out, bound_rows(result));
 	print_not_bound(out, result, options.all);
 	print_board_level(out, result);
+	for (const auto &error : result.errors)
+		out << "not checked: " << error << '\n';
 	const summary s = summarize(result);
 	out << s.boards << " boards (" << s.not_loaded << " not loaded), " << s.bound
 	    << " driver and board pairs bound, " << s.not_bound
@@ -169,7 +171,7 @@ void print_matrix(std::ostream &out, const matrix_result &result, const table_op
 int matrix_status(const matrix_result &result, bool strict)
 {
 	const summary s = summarize(result);
-	if (s.not_loaded)
+	if (s.not_loaded || !result.errors.empty())
 		return 2;
 	return s.fails || (strict && s.depends) ? 1 : 0;
 }

@@ -20,7 +20,8 @@ struct table_options {
 void print_matrix(std::ostream &out, const matrix_result &result, const table_options &options);
 
 // 0 when every bound probe completes and every board loaded; 1 when a probe
-// fails (or, with @strict, depends); 2 when a board could not be loaded.
+// fails (or, with @strict, depends); 2 when a board could not be loaded or a
+// driver could not be parsed.
 int matrix_status(const matrix_result &result, bool strict);
 
 } // namespace tavik::tool::matrix

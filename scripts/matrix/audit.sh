@@ -1,0 +1,71 @@
+#!/bin/sh
+# The audit: every driver of Linux 6.1's drivers/power/supply that has an
+# of_device_id table or is an MFD cell (its platform driver's name appears
+# in drivers/mfd), checked with the kernel's own headers (the compile
+# database of scripts/kernel/kbuild-db.sh) against every arm64 board of
+# Linux 6.1 (scripts/kernel/source.sh, as `make boards` takes them).  Prints
+# the matrix's summary (scripts/matrix/summary.py) and writes the JSON
+# document and the SARIF log into build/audit/.
+#
+# usage: scripts/matrix/audit.sh [path/to/tavik]      (JOBS=N: boards at once)
+# Exit status: tavik's (0, or 1 when a probe fails on some board), 2 when a
+# board cannot be loaded or a step fails.
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tool=${1:-$root/build/tavik}
+jobs=${JOBS:-$(nproc)}
+out=$root/build/audit
+log() { echo "audit: $*" >&2; }
+mkdir -p "$out"
+
+linux=$("$root/scripts/kernel/source.sh" | tail -n 1)
+supply=drivers/power/supply
+
+# The drivers: an of_device_id table, or a platform driver an MFD names.
+: >"$out/drivers.txt"
+for file in "$linux/$supply"/*.c; do
+	if grep -q 'of_device_id' "$file"; then
+		echo "$supply/$(basename "$file")" >>"$out/drivers.txt"
+		continue
+	fi
+	grep -q 'struct platform_driver' "$file" || continue
+	name=$(grep -A10 'struct platform_driver' "$file" |
+		sed -n 's/.*\.name[[:space:]]*=[[:space:]]*"\([^"]*\)".*/\1/p' | head -n 1)
+	[ -n "$name" ] && grep -qF "\"$name\"" "$linux"/drivers/mfd/*.c &&
+		echo "$supply/$(basename "$file")" >>"$out/drivers.txt"
+done
+log "$(wc -l <"$out/drivers.txt") drivers"
+
+# Their objects in the kernel's build folder, for the compile database.  An
+# object that does not build for arm64 is checked without its entry (what
+# its missing headers decide is then not evaluated); each is named.
+objects=$(sed 's/\.c$/.o/' "$out/drivers.txt")
+db() { JOBS=$jobs "$root/scripts/kernel/kbuild-db.sh" "$@" 2>>"$out/kbuild.log" | tail -n 1; }
+: >"$out/kbuild.log"
+build=$(db $objects)
+if [ -z "$build" ]; then
+	for object in $objects; do
+		b=$(db "$object")
+		if [ -n "$b" ]; then
+			build=$b
+		else
+			log "no database entry: $object does not build for arm64"
+		fi
+	done
+fi
+[ -n "$build" ] || { log "no build folder"; exit 2; }
+
+set --
+while IFS= read -r driver; do
+	set -- "$@" --from "$linux/$driver"
+done <"$out/drivers.txt"
+
+start=$(date +%s)
+status=0
+"$tool" check -j "$jobs" -p "$build" -I "$linux/scripts/dtc/include-prefixes" \
+	--boards "$linux/arch/arm64/boot/dts" "$@" --quiet \
+	--json --sarif "$out/audit.sarif" >"$out/audit.json" 2>"$out/audit.err" || status=$?
+log "checked in $(($(date +%s) - start)) s with $jobs jobs (exit status $status)"
+/usr/bin/python3 "$root/scripts/matrix/summary.py" "$out/audit.json" "$linux/" | tee "$out/summary.txt"
+exit "$status"
