@@ -54,6 +54,18 @@ demo: all
 boards: all
 	JOBS=$(JOBS) ./scripts/boards.sh $(BUILD)/tavik
 
+# A small matrix: two real Linux 6.1 drivers over three vendors' arm64
+# boards, its JUnit file read by junitparser and its SARIF file validated
+# against the SARIF 2.1.0 schema.
+matrix-ci: all
+	JOBS=$(JOBS) ./scripts/matrix/ci.sh $(BUILD)/tavik
+
+# Every power-supply driver of Linux 6.1 with a match table (or an MFD cell)
+# against every arm64 board of 6.1, with the kernel's own headers: prints
+# the summary, writes $(BUILD)/audit/audit.json and audit.sarif.
+audit: all
+	JOBS=$(JOBS) ./scripts/matrix/audit.sh $(BUILD)/tavik
+
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
 

@@ -15,45 +15,35 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tool=${1:-$root/build/tavik}
 jobs=${JOBS:-$(nproc)}
-out=$root/build/audit
+out=$(cd "$(dirname "$tool")" && pwd)/audit
 log() { echo "audit: $*" >&2; }
 mkdir -p "$out"
 
 linux=$("$root/scripts/kernel/source.sh" | tail -n 1)
-supply=drivers/power/supply
 
 # The drivers: an of_device_id table, or a platform driver an MFD names.
-: >"$out/drivers.txt"
-for file in "$linux/$supply"/*.c; do
-	if grep -q 'of_device_id' "$file"; then
-		echo "$supply/$(basename "$file")" >>"$out/drivers.txt"
-		continue
-	fi
-	grep -q 'struct platform_driver' "$file" || continue
-	name=$(grep -A10 'struct platform_driver' "$file" |
-		sed -n 's/.*\.name[[:space:]]*=[[:space:]]*"\([^"]*\)".*/\1/p' | head -n 1)
-	[ -n "$name" ] && grep -qF "\"$name\"" "$linux"/drivers/mfd/*.c &&
-		echo "$supply/$(basename "$file")" >>"$out/drivers.txt"
-done
+"$root/scripts/matrix/drivers.sh" "$linux" >"$out/drivers.txt"
 log "$(wc -l <"$out/drivers.txt") drivers"
 
 # Their objects in the kernel's build folder, for the compile database.  An
 # object that does not build for arm64 is checked without its entry (what
 # its missing headers decide is then not evaluated); each is named.
 objects=$(sed 's/\.c$/.o/' "$out/drivers.txt")
-db() { JOBS=$jobs "$root/scripts/kernel/kbuild-db.sh" "$@" 2>>"$out/kbuild.log" | tail -n 1; }
 : >"$out/kbuild.log"
-build=$(db $objects)
-if [ -z "$build" ]; then
-	for object in $objects; do
-		b=$(db "$object")
-		if [ -n "$b" ]; then
-			build=$b
-		else
-			log "no database entry: $object does not build for arm64"
-		fi
+build=""
+for attempt in 1 2 3 4 5 6 7 8; do
+	build=$(JOBS=$jobs "$root/scripts/kernel/kbuild-db.sh" $objects 2>"$out/kbuild.err" | tail -n 1)
+	cat "$out/kbuild.err" >>"$out/kbuild.log"
+	[ -z "$build" ] || break
+	# make's own line for each object that failed: leave those out.
+	failed=$(sed -n 's|.*\[.*Makefile.build:[0-9]*: \(drivers/power/supply/[^]]*\.o\)\] Error.*|\1|p' \
+		"$out/kbuild.err" | sort -u)
+	[ -n "$failed" ] || break
+	for object in $failed; do
+		log "no database entry: $object does not build for arm64"
+		objects=$(echo "$objects" | grep -vxF "$object")
 	done
-fi
+done
 [ -n "$build" ] || { log "no build folder"; exit 2; }
 
 set --

@@ -15,7 +15,7 @@ jobs=${JOBS:-$(nproc)}
 schema=$("$root/scripts/matrix/sarif-schema.sh")
 [ -s "$schema" ] || { echo "matrix-ci: no SARIF schema" >&2; exit 1; }
 linux=$("$root/scripts/kernel/source.sh" | tail -n 1)
-out=$root/build/matrix-ci
+out=$(cd "$(dirname "$tool")" && pwd)/matrix-ci
 mkdir -p "$out"
 
 start=$(date +%s)
