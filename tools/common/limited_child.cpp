@@ -39,11 +39,32 @@ void set_limit(int resource, rlim_t soft, rlim_t hard)
 	::setrlimit(resource, &limit);
 }
 
+// The address space the child inherited from the parent at the fork, from
+// /proc/self/statm's first field (pages); 0 when it cannot be read.  Read
+// with plain system calls, as after a fork.
+rlim_t inherited_bytes()
+{
+	const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	char text[64] = {};
+	const ssize_t n = ::read(fd, text, sizeof text - 1);
+	::close(fd);
+	rlim_t pages = 0;
+	for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; i++)
+		pages = pages * 10 + rlim_t(text[i] - '0');
+	return pages * rlim_t(::sysconf(_SC_PAGESIZE));
+}
+
 void apply(const resource_limits &limits)
 {
 	constexpr rlim_t mib = 1 << 20;
-	if (memory_limit_enforced())
-		set_limit(RLIMIT_AS, limits.memory_mib * mib, limits.memory_mib * mib);
+	// The limit is on what the work adds: a parent that has grown (one
+	// that parsed many drivers before) must not leave its child less.
+	if (memory_limit_enforced()) {
+		const rlim_t limit = inherited_bytes() + limits.memory_mib * mib;
+		set_limit(RLIMIT_AS, limit, limit);
+	}
 	// SIGXCPU at the soft limit, SIGKILL a second later.
 	set_limit(RLIMIT_CPU, limits.cpu_seconds, limits.cpu_seconds + 1);
 	set_limit(RLIMIT_FSIZE, limits.file_mib * mib, limits.file_mib * mib);

@@ -13,7 +13,7 @@
 namespace tavik::tool {
 
 struct resource_limits {
-	std::uint64_t memory_mib = 2048; // address space
+	std::uint64_t memory_mib = 2048; // address space, beyond what the child inherits
 	unsigned cpu_seconds = 20;
 	std::uint64_t file_mib = 512; // the largest file the child may write
 	unsigned wall_seconds = 20;
