@@ -3,7 +3,8 @@
 # cw2015_battery.c, read without the kernel's headers) over the rockchip,
 # nvidia and mediatek arm64 boards, then its JUnit and SARIF files checked
 # by real parsers (scripts/matrix/check-reports.py).  The tegra132-norrin
-# outlier must be among the findings.
+# outlier must be among the findings, and the battery properties the
+# findings know must be those Linux 6.1's power-supply core reads.
 #
 # usage: scripts/matrix/ci.sh [path/to/tavik]      (JOBS=N: boards at once)
 set -eu
@@ -39,3 +40,11 @@ fi
 grep -q "outlier: .*sbs,poll-retry-count.* is 10 here" "$out/matrix.txt" ||
 	{ echo "matrix-ci: the tegra132-norrin outlier is missing" >&2; exit 1; }
 /usr/bin/python3 "$root/scripts/matrix/check-reports.py" "$out/matrix.xml" "$out/matrix.sarif" "$schema"
+# The battery properties the findings know are Linux 6.1's own.
+TAVIK_LINUX=$linux "$(dirname "$tool")/tests/matrix/matrix_tests" \
+	--gtest_filter='BatteryProperties.*' >"$out/battery.txt" 2>&1 ||
+	{ cat "$out/battery.txt" >&2; exit 1; }
+if grep -q SKIPPED "$out/battery.txt"; then
+	echo "matrix-ci: the battery properties were not checked" >&2
+	exit 1
+fi

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -215,6 +218,85 @@ TEST(Findings, UnreadIsOffByDefaultAndSkipsWhatIsReadAndFrameworkProperties)
 	EXPECT_NE(std::find(names.begin(), names.end(), "chemistry"), names.end());
 	for (const char *skipped : { "model", "compatible", "interrupt-names" })
 		EXPECT_EQ(std::find(names.begin(), names.end(), skipped), names.end()) << skipped;
+}
+
+// The battery's near misses come from what the power-supply core reads,
+// whichever driver monitors it: once per board, with the first probe.
+TEST(Findings, NearMissOnAMonitoredBatteryOncePerBoard)
+{
+	const annotated_tree board = load_annotated_tree(MATRIX_FIXTURES "/battery.dts", {});
+	const source_map sources(board.annotated);
+	probe::board_result result;
+	for (const char *node : { "/gauge", "/charger", "/meter" }) {
+		probe::driver_result driver;
+		driver.file = std::string(node + 1) + ".c";
+		probe::probe_result p;
+		p.node = node;
+		driver.probes.push_back(p);
+		result.drivers.push_back(driver);
+	}
+	const auto found = board_findings({ board.tree, sources }, result, false);
+	ASSERT_EQ(found.size(), 2u);
+	EXPECT_EQ(found[0].property, "constant_charge_voltage_max_microvolt");
+	EXPECT_EQ(found[1].property, "internal-resistance-micro-ohms");
+	for (const auto &f : found) {
+		EXPECT_EQ(f.kind, finding_kind::near_miss);
+		EXPECT_EQ(f.node, "/battery");
+		EXPECT_EQ(f.probe, "/gauge");
+		EXPECT_EQ(f.from, std::nullopt) << "no line of the driver reads it";
+	}
+	EXPECT_EQ(found[1].source, MATRIX_FIXTURES "/battery.dts:9");
+	EXPECT_NE(found[1].message.find("'factory-internal-resistance-micro-ohms'"),
+		  std::string::npos);
+}
+
+// The list is Linux 6.1's own: every name power_supply_get_battery_info()
+// reads, taken from the source when TAVIK_LINUX names the tree (CI does).
+TEST(BatteryProperties, AreWhatTheCoreReads)
+{
+	const char *linux_tree = std::getenv("TAVIK_LINUX");
+	if (!linux_tree)
+		GTEST_SKIP() << "TAVIK_LINUX is not set";
+	std::ifstream in(std::string(linux_tree) + "/drivers/power/supply/power_supply_core.c");
+	ASSERT_TRUE(in) << linux_tree;
+	std::string line, body;
+	bool inside = false;
+	while (std::getline(in, line)) {
+		if (line.starts_with("int power_supply_get_battery_info("))
+			inside = true;
+		if (inside)
+			body += line + "\n";
+		if (inside && line == "}")
+			break;
+	}
+	ASSERT_FALSE(body.empty());
+	std::set<std::string> read;
+	for (std::size_t at = body.find('"'); at != std::string::npos;
+	     at = body.find('"', at + 1)) {
+		const std::size_t end = body.find('"', at + 1);
+		const std::string text = body.substr(at + 1, end - at - 1);
+		at = end;
+		// Property names are read as "name"; the chemistries compared with
+		// device-chemistry's value and the compatible are not properties.
+		if (text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-%d") ==
+			    std::string::npos &&
+		    body.find("\"" + text + "\"", 0) != std::string::npos)
+			read.insert(text);
+	}
+	std::set<std::string> listed;
+	for (const auto name : battery_properties())
+		listed.insert(std::string(name));
+	for (const auto &name : listed)
+		EXPECT_TRUE(read.contains(name)) << name << " is not read by the 6.1 core";
+	for (const auto &name : read) {
+		if (name == "simple-battery" || name == "compatible" ||
+		    name == "monitored-battery" || name.starts_with("lithium-") ||
+		    name.starts_with("nickel-"))
+			continue;
+		EXPECT_TRUE(battery_property(
+			name == "ocv-capacity-table-%d" ? "ocv-capacity-table-0" : name))
+			<< name << " is read by the 6.1 core and not listed";
+	}
 }
 
 read_sample sample(const std::string &board, const std::string &value)

@@ -323,6 +323,84 @@ void near_misses(const board_view &board, const probe::probe_result &probe,
 	}
 }
 
+const device_node *node_by_phandle(const host::device_tree &tree, std::uint32_t phandle)
+{
+	for (const device_node *np : tree.nodes())
+		for (const auto &prop : host::node_properties(np))
+			if ((prop.name == "phandle" || prop.name == "linux,phandle") &&
+			    prop.value.size() == 4 &&
+			    (std::uint32_t(prop.value[0]) << 24 |
+			     std::uint32_t(prop.value[1]) << 16 |
+			     std::uint32_t(prop.value[2]) << 8 | prop.value[3]) == phandle)
+				return np;
+	return nullptr;
+}
+
+// The "simple-battery" node a bound node names in monitored-battery, or
+// nullptr.
+const device_node *monitored_battery(const host::device_tree &tree, const std::string &node)
+{
+	const auto ref = find_bytes(tree, node, "monitored-battery");
+	if (!ref.present || ref.value.size() != 4)
+		return nullptr;
+	const auto &v = ref.value;
+	const device_node *battery =
+		node_by_phandle(tree, std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 |
+					      std::uint32_t(v[2]) << 8 | v[3]);
+	for (const auto &prop : host::node_properties(battery)) {
+		if (prop.name != "compatible")
+			continue;
+		// A list of NUL-terminated strings.
+		const std::string list(prop.value.begin(), prop.value.end());
+		for (std::size_t at = 0; at < list.size();) {
+			const std::size_t end = std::min(list.find('\0', at), list.size());
+			if (list.compare(at, end - at, "simple-battery") == 0)
+				return battery;
+			at = end + 1;
+		}
+	}
+	return nullptr;
+}
+
+// A battery a bound node monitors holds a property close to one the
+// power-supply core reads there (power_supply_get_battery_info()) and does
+// not find: that value is ignored whichever driver asks for the battery.
+void battery_near_misses(const board_view &board, const probe::probe_result &probe,
+			 std::set<const device_node *> &seen, std::vector<finding> &out)
+{
+	const device_node *battery = monitored_battery(board.tree, probe.node);
+	if (!battery || !seen.insert(battery).second)
+		return;
+	const std::string path = host::node_path(battery);
+	const auto props = host::node_properties(battery);
+	auto written = [&](std::string_view name) {
+		return std::any_of(props.begin(), props.end(),
+				   [&](const host::property_view &p) { return p.name == name; });
+	};
+	for (const auto &prop : props) {
+		const std::string name(prop.name);
+		if (framework_property(name) || battery_property(name))
+			continue;
+		for (const std::string_view wanted : battery_properties()) {
+			if (written(wanted) || !near_miss(name, std::string(wanted)))
+				continue;
+			finding f;
+			f.kind = finding_kind::near_miss;
+			f.level = severity::warning;
+			f.node = path;
+			f.property = name;
+			if (const auto *src = board.sources.property(path, name); src && src->at)
+				f.source = src->at->text();
+			f.message = in_quotes(name) +
+				    " is written where the power-supply core reads " +
+				    in_quotes(wanted) +
+				    " (power_supply_get_battery_info), which is absent: the value "
+				    "is ignored";
+			out.push_back(std::move(f));
+		}
+	}
+}
+
 void unread(const board_view &board, const probe::board_result &result, std::vector<finding> &out)
 {
 	std::map<std::string, std::set<std::string>> read;
@@ -352,6 +430,43 @@ void unread(const board_view &board, const probe::board_result &result, std::vec
 
 } // namespace
 
+std::span<const std::string_view> battery_properties()
+{
+	// What Linux 6.1's power_supply_get_battery_info() reads from the
+	// battery node (drivers/power/supply/power_supply_core.c), besides its
+	// compatible; checked against that source by scripts/matrix/ci.sh.
+	static constexpr std::string_view names[] = {
+		"alert-celsius",
+		"ambient-celsius",
+		"charge-full-design-microamp-hours",
+		"charge-term-current-microamp",
+		"constant-charge-current-max-microamp",
+		"constant-charge-voltage-max-microvolt",
+		"device-chemistry",
+		"energy-full-design-microwatt-hours",
+		"factory-internal-resistance-micro-ohms",
+		"ocv-capacity-celsius",
+		"operating-range-celsius",
+		"over-voltage-threshold-microvolt",
+		"precharge-current-microamp",
+		"precharge-upper-limit-microvolt",
+		"re-charge-voltage-microvolt",
+		"resistance-temp-table",
+		"trickle-charge-current-microamp",
+		"voltage-max-design-microvolt",
+		"voltage-min-design-microvolt",
+	};
+	return names;
+}
+
+bool battery_property(std::string_view name)
+{
+	const auto all = battery_properties();
+	// The OCV tables are numbered: ocv-capacity-table-0, -1, ...
+	return name.starts_with("ocv-capacity-table-") ||
+	       std::find(all.begin(), all.end(), name) != all.end();
+}
+
 bool near_miss(const std::string &written, const std::string &wanted)
 {
 	if (written == wanted)
@@ -371,10 +486,12 @@ std::vector<finding> board_findings(const board_view &board, const probe::board_
 				    bool with_unread)
 {
 	std::vector<finding> out;
+	std::set<const device_node *> batteries;
 	for (std::size_t d = 0; d < result.drivers.size(); d++) {
 		for (const auto &probe : result.drivers[d].probes) {
 			const std::size_t first = out.size();
 			near_misses(board, probe, out);
+			battery_near_misses(board, probe, batteries, out);
 			for (const auto &row : probe.reads)
 				if (judged(row) || (row.used_unset && row.node && row.property))
 					row_rules(board, row, out).run();

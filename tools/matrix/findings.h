@@ -11,7 +11,9 @@
 #include "tools/probe/probe_result.h"
 
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavik::tool::matrix {
@@ -27,6 +29,12 @@ struct board_view {
 // bound node when @unread is set, in the board's order.
 std::vector<finding> board_findings(const board_view &board, const probe::board_result &result,
 				    bool unread);
+
+// The properties Linux 6.1's power-supply core reads from a battery node
+// (compatible "simple-battery") for power_supply_get_battery_info(), but the
+// numbered OCV tables; and whether @name is one of them or such a table.
+std::span<const std::string_view> battery_properties();
+bool battery_property(std::string_view name);
 
 // Whether @written, a property of a node, looks like a misspelling of
 // @wanted, which the driver reads there and does not find: the same but for
