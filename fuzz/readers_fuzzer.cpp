@@ -8,6 +8,7 @@
 #include "host/device_tree.h"
 #include "host/kernel_log.h"
 #include "host/node.h"
+#include "readers/reader_list.h"
 #include "tavik.h"
 
 #include <cstddef>
@@ -26,33 +27,68 @@ struct knobs {
 	std::int8_t index;
 };
 
+enum class shape : std::uint8_t {
+	value,
+	array,
+	string,
+	string_index,
+	count,
+	table
+};
+
+// The buffer elements a caller of each shape promises.
+std::size_t elements(shape sh, const knobs &k)
+{
+	switch (sh) {
+	case shape::value:
+		return 1;
+	case shape::array:
+		return k.len;
+	case shape::table:
+		return static_cast<std::size_t>(k.row) * k.col;
+	default:
+		return 0;
+	}
+}
+
+// The number a reader of each shape takes: a fallback, a length, an index.
+std::int64_t number(shape sh, const knobs &k)
+{
+	return sh == shape::array ? k.len : sh == shape::string_index ? k.index : 1;
+}
+
+// The twins run for the shapes whose lookups differ most, to keep each input
+// quick: arrays, an indexed string, a table.
+bool runs_twin(shape sh)
+{
+	return sh == shape::array || sh == shape::string_index || sh == shape::table;
+}
+
+template <typename T>
+constexpr std::size_t size_of = sizeof(T);
+template <>
+constexpr std::size_t size_of<void> = 0;
+
+// Each reader with a buffer of exactly the elements it is promised (none: a
+// null pointer, which it refuses).
 void read_property(const device_node *np, const char *compat, const char *prop, const knobs &k)
 {
-	std::vector<std::uint8_t> u8(k.len);
-	std::vector<std::uint16_t> u16(k.len);
-	std::vector<std::uint32_t> u32(k.len);
-	std::vector<std::int32_t> table(static_cast<std::size_t>(k.row) * k.col);
-	std::uint8_t one8 = 0;
-	std::uint32_t one32 = 0;
-	std::int32_t value = 0;
 	const char *s = nullptr;
-
-	tavik_read_u8("fz", np, prop, &one8, 1);
-	tavik_read_u32("fz", np, prop, &one32, 1);
-	tavik_read_u8_array("fz", np, prop, u8.data(), k.len);
-	tavik_read_u16_array("fz", np, prop, u16.data(), k.len);
-	tavik_read_u32_array("fz", np, prop, u32.data(), k.len);
-	tavik_read_string("fz", np, prop, &s);
-	tavik_read_string_index("fz", np, prop, k.index, &s);
-	tavik_read_u32_count("fz", np, prop, k.row, k.col);
-	tavik_read_count_strings("fz", np, prop, k.row, k.col);
-	tavik_read_str2int("fz", np, prop, &value, 1);
-	tavik_read_string_array("fz", np, prop, table.data(), k.row, k.col);
-	if (!compat)
-		return;
-	tavik_read_u32_array_compatible("fz", compat, prop, u32.data(), k.len);
-	tavik_read_string_index_compatible("fz", compat, prop, k.index, &s);
-	tavik_read_string_array_compatible("fz", compat, prop, table.data(), k.row, k.col);
+#define READ(name, NAME, sh, data_t, num_t)                                                        \
+	{                                                                                          \
+		std::vector<std::uint8_t> bytes(elements(shape::sh, k) * size_of<data_t>);         \
+		[[maybe_unused]] auto *data =                                                      \
+			static_cast<data_t *>(static_cast<void *>(bytes.data()));                  \
+		[[maybe_unused]] const auto n = static_cast<num_t>(number(shape::sh, k));          \
+		tavik_read_##name("fz", np, prop,                                                  \
+				  TAVIK_READER_ARGS(sh, data, n, k.row, k.col, &s));               \
+		if (compat && runs_twin(shape::sh))                                                \
+			tavik_read_##name##_compatible(                                            \
+				"fz", compat, prop,                                                \
+				TAVIK_READER_ARGS(sh, data, n, k.row, k.col, &s));                 \
+	}
+	TAVIK_READERS(READ)
+#undef READ
 }
 
 } // namespace

@@ -127,10 +127,6 @@ void isolate_thread_log(bool on);
 // The live tree itself, or nullptr.
 const device_tree *live_device_tree();
 
-// Whether @a and @b are equal ignoring case, as the kernel's strcasecmp()
-// compares compatible strings (its Latin-1 tolower()).
-bool equal_ignoring_case(const char *a, const char *b);
-
 // The first property called @name (compared case-sensitively), or nullptr.
 const property *find_property(const device_node *np, const char *name);
 

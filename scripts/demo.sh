@@ -1,10 +1,12 @@
 #!/bin/sh
-# Checks the example fuel-gauge driver (examples/acme_fg.c) against the Acme
-# Phone One tree (examples/acme-phone.dts, which #includes a .dtsi and a
-# bindings header) before it boots: first the reads tavik plan finds in the
-# driver, then every read run on the base tree, where one read silently falls
-# back to its default (exit status 1), then on the tree with the overlay that
-# fixes it (exit status 0).  The demo fails only when a status differs.
+# Checks the example fuel-gauge driver (examples/acme_fg.c, tavik's readers)
+# and charger driver (examples/acme_charger.c, the kernel's own API) against
+# the Acme Phone One tree (examples/acme-phone.dts, which #includes a .dtsi
+# and a bindings header) before it boots: first the reads tavik plan finds in
+# the gauge, then both probes run on the base tree, where a gauge read
+# silently falls back and the charger's probe fails (exit status 1), then on
+# the tree with the overlay that fixes both (exit status 0).  The demo fails
+# only when a status differs.
 #
 # Usage: scripts/demo.sh [path/to/tavik]
 set -eu
@@ -34,16 +36,16 @@ run() {
 	echo
 }
 
-driver="examples/acme_fg.c --from-I include --from-I examples/include"
+driver="examples/acme_fg.c --from examples/acme_charger.c --from-I include --from-I examples/include"
 tree="examples/acme-phone.dts -I examples/include"
 
 run 0 "The reads the driver makes, found in its C source (no kernel headers needed)" \
 	plan examples/acme_fg.c -I include -I examples/include
 # shellcheck disable=SC2086 # $driver and $tree are lists of arguments
-run 1 "The driver against the phone's tree: one read falls back without a log line" \
+run 1 "Both drivers' probes run against the phone's tree (the gauge reads with tavik, the charger with the kernel's API): the gauge completes with one read falling back without a log line; the charger's probe fails, its charge current limit is missing (exit status 1)" \
 	check $tree --from $driver
 # shellcheck disable=SC2086
-run 0 "The same with the overlay that fixes the property, as the bootloader applies it" \
+run 0 "The same with the overlay that adds both properties, as the bootloader applies it: both probes complete (exit status 0)" \
 	check $tree --overlay examples/acme-phone-fix.dts --from $driver
 
 if [ "$unexpected" -ne 0 ]; then

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "machine.h"
+#include "readers/reader_list.h"
 
 #include <cstdint>
 #include <string>
@@ -22,25 +23,25 @@ inline std::vector<reader_call> reader_calls()
 {
 	using a = fixture_addresses;
 	constexpr uint64_t fallback = 7, len = 4, index = 1, rows = 2, cols = 2;
-	const std::vector<std::pair<std::string, std::vector<uint64_t>>> readers = {
-		{ "u8", { a::buffer, fallback } },
-		{ "u32", { a::buffer, fallback } },
-		{ "u8_array", { a::buffer, len } },
-		{ "u16_array", { a::buffer, len } },
-		{ "u32_array", { a::buffer, len } },
-		{ "string", { a::buffer } },
-		{ "string_index", { index, a::buffer } },
-		{ "u32_count", { rows, cols } },
-		{ "count_strings", { rows, cols } },
-		{ "str2int", { a::buffer, fallback } },
-		{ "string_array", { a::buffer, rows, cols } },
+	// The number the shapes that take one pass: a fallback, a length, an
+	// index (the other shapes drop it unread).
+	constexpr uint64_t number_value = fallback, number_array = len, number_string_index = index;
+	struct reader {
+		std::string by_node, by_compatible;
+		std::vector<uint64_t> rest;
 	};
+#define READER(name, NAME, shape, data_t, num_t)                                                   \
+	{ "tavik_read_" #name,                                                                     \
+	  "tavik_read_" #name "_compatible",                                                       \
+	  { TAVIK_READER_ARGS(shape, a::buffer, number_##shape, rows, cols, a::buffer) } },
+	const std::vector<reader> readers = { TAVIK_READERS(READER) };
+#undef READER
 	std::vector<reader_call> calls;
-	for (const auto &[name, rest] : readers) {
+	for (const reader &r : readers) {
 		for (const bool twin : { false, true }) {
-			reader_call c { "tavik_read_" + name + (twin ? "_compatible" : ""),
+			reader_call c { twin ? r.by_compatible : r.by_node,
 					{ a::tag, twin ? a::compatible : a::node, a::prop } };
-			c.args.insert(c.args.end(), rest.begin(), rest.end());
+			c.args.insert(c.args.end(), r.rest.begin(), r.rest.end());
 			calls.push_back(std::move(c));
 		}
 	}

@@ -73,8 +73,8 @@ int read_int_array(const struct fwnode_handle *fwnode, const char *propname, T *
 
 extern "C" {
 
-int fwnode_property_read_u8_array(const struct fwnode_handle *fwnode, const char *propname,
-				  u8 *val, size_t nval)
+int fwnode_property_read_u8_array(const struct fwnode_handle *fwnode, const char *propname, u8 *val,
+				  size_t nval)
 {
 	return read_int_array(fwnode, propname, val, nval);
 }
@@ -144,10 +144,11 @@ int fwnode_property_get_reference_args(const struct fwnode_handle *fwnode, const
 		return -ENOENT;
 	struct of_phandle_args of_args {};
 	const struct device_node *np = to_of_node(fwnode);
-	const int ret = nargs_prop ? of_parse_phandle_with_args(np, prop, nargs_prop,
-								static_cast<int>(index), &of_args)
-				   : of_parse_phandle_with_fixed_args(np, prop, static_cast<int>(nargs),
-								      static_cast<int>(index), &of_args);
+	const int ret =
+		nargs_prop ? of_parse_phandle_with_args(np, prop, nargs_prop,
+							static_cast<int>(index), &of_args)
+			   : of_parse_phandle_with_fixed_args(np, prop, static_cast<int>(nargs),
+							      static_cast<int>(index), &of_args);
 	if (ret < 0)
 		return ret;
 	if (!args) {
@@ -229,20 +230,17 @@ int device_property_read_u8_array(struct device *dev, const char *propname, u8 *
 	return fwnode_property_read_u8_array(dev_fwnode(dev), propname, val, nval);
 }
 
-int device_property_read_u16_array(struct device *dev, const char *propname, u16 *val,
-				   size_t nval)
+int device_property_read_u16_array(struct device *dev, const char *propname, u16 *val, size_t nval)
 {
 	return fwnode_property_read_u16_array(dev_fwnode(dev), propname, val, nval);
 }
 
-int device_property_read_u32_array(struct device *dev, const char *propname, u32 *val,
-				   size_t nval)
+int device_property_read_u32_array(struct device *dev, const char *propname, u32 *val, size_t nval)
 {
 	return fwnode_property_read_u32_array(dev_fwnode(dev), propname, val, nval);
 }
 
-int device_property_read_u64_array(struct device *dev, const char *propname, u64 *val,
-				   size_t nval)
+int device_property_read_u64_array(struct device *dev, const char *propname, u64 *val, size_t nval)
 {
 	return fwnode_property_read_u64_array(dev_fwnode(dev), propname, val, nval);
 }
@@ -269,8 +267,7 @@ struct fwnode_handle *device_get_next_child_node(const struct device *dev,
 	return fwnode_get_next_child_node(dev_fwnode(dev), child);
 }
 
-struct fwnode_handle *device_get_named_child_node(const struct device *dev,
-						  const char *childname)
+struct fwnode_handle *device_get_named_child_node(const struct device *dev, const char *childname)
 {
 	return fwnode_get_named_child_node(dev_fwnode(dev), childname);
 }

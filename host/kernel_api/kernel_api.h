@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/device_tree.h"
+#include "host/kernel_log.h"
 
 #include <cstdint>
 #include <optional>
@@ -62,6 +63,7 @@ enum class kind : std::uint8_t {
 	node_count, // returns how many children there are
 	node_test,  // returns bool about a node (available, compatible)
 	lookup,	    // gpio / regulator: whether the property naming a provider exists
+	battery,    // power_supply_get_battery_info: see battery_properties()
 };
 
 // The API a function belongs to.  The fwnode_ and device_ forms reach a
@@ -146,6 +148,11 @@ struct outcome {
 	std::optional<std::string> bytes;
 	// What the call wrote to the kernel log.
 	std::vector<log_record> log;
+	// Empty when everything above is what the kernel gives.  Otherwise
+	// why the result is not known (a gpio or regulator provider's answer,
+	// a kernel option): @result then holds nothing, and the lookup's
+	// findings are in @strings (the property found) and @node.
+	std::string not_known;
 };
 
 // Runs @c on the live tree (live_tree) through the host's implementation of
@@ -162,8 +169,10 @@ outcome evaluate(const call &c);
 // "simple-battery", else -ENODEV (a failed read of it ends the call with
 // its error).  Every field starts unset (-EINVAL, or INT_MIN/INT_MAX for the
 // temperature limits, NULL for tables) and a missing property leaves it so.
-// The static Samsung SDI batteries (CONFIG_BATTERY_SAMSUNG_SDI) are not
-// modelled: a battery of theirs is taken as not simple.
+// A "samsung," compatible may be one of the static Samsung SDI batteries
+// (CONFIG_BATTERY_SAMSUNG_SDI): not known.  evaluate() of
+// power_supply_get_battery_info gives the battery node in @node, its first
+// compatible in @strings and the result, OCV table checks included.
 struct battery_property {
 	std::string_view property;    // "charge-full-design-microamp-hours"
 	std::string_view reader;      // the kernel reader used: "fwnode_property_read_u32"
@@ -174,18 +183,31 @@ struct battery_property {
 };
 std::span<const battery_property> battery_properties();
 
-// The property gpiod_get*() of Linux 6.1 looks up on @np for @con_id
-// (NULL: "gpios", then "gpio"): "<con_id>-gpios", then "<con_id>-gpio",
-// as of_find_gpio() tries them; the name found, or nullopt when neither
-// exists (gpiod_get then returns -ENOENT, the _optional forms NULL).
-// of_find_gpio's fallbacks for legacy bindings (of_find_gpio_quirks) are not
-// modelled: a caller must not take nullopt for "the kernel finds none" on
-// the nodes those quirks serve (see their list in kernel_api.cpp).
-std::optional<std::string> gpio_property(const device_node *np,
-					 const std::optional<std::string> &con_id);
+// Where gpiod_get*() of Linux 6.1 finds a gpio for @con_id on @np, as
+// of_find_gpio() looks: "<con_id>-gpios", then "<con_id>-gpio" (NULL con_id:
+// "gpios", then "gpio"), the name cut to 31 characters as the kernel's
+// buffer cuts it; then its fallbacks for legacy bindings, each built in only
+// with a kernel option, named in @needs_config.  An existing property means
+// the lookup goes on to the gpio provider, whose answer (a descriptor, or
+// -EPROBE_DEFER, or -ENOENT for an entry past the list's end) is not
+// modelled.  nullopt: gpiod_get() returns -ENOENT, the _optional forms NULL.
+struct gpio_lookup {
+	std::string property;
+	std::string needs_config; // "" for the ordinary names, else "CONFIG_..."
+};
+std::optional<gpio_lookup> find_gpio(const device_node *np,
+				     const std::optional<std::string> &con_id);
 
-// The property regulator_get*() of Linux 6.1 looks up on @np for supply
-// @name: "<name>-supply"; whether it names a regulator is not looked at.
-std::optional<std::string> supply_property(const device_node *np, const std::string &name);
+// Where regulator_get*() of Linux 6.1 finds supply @name for a device whose
+// node is @np: the first cell of "<name>-supply" (the name cut to 63
+// characters) must be a phandle that names a node, on @np or else on a node
+// below it (the first in a depth-first walk of the children).  The node
+// found, or nullptr.  With none, regulator_get() gives the dummy regulator
+// (and warns "supply <name> not found, using dummy regulator"), and the
+// _optional and _exclusive forms return -ENODEV.  With one, the result is
+// the provider's (the regulator, or -EPROBE_DEFER until it registers), which
+// is not modelled.  Lookups through a board file's supply map are not
+// modelled either: device-tree boards have none.
+device_node *find_supply(const device_node *np, const std::string &name);
 
 } // namespace tavik::host::kernel_api

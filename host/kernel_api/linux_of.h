@@ -217,9 +217,8 @@ static inline int of_property_count_u64_elems(const struct device_node *np, cons
 	return of_property_count_elems_of_size(np, propname, 8);
 }
 
-static inline int of_property_read_string_array(const struct device_node *np,
-						const char *propname, const char **out_strs,
-						size_t sz)
+static inline int of_property_read_string_array(const struct device_node *np, const char *propname,
+						const char **out_strs, size_t sz)
 {
 	return of_property_read_string_helper(np, propname, out_strs, sz, 0);
 }
@@ -229,9 +228,8 @@ static inline int of_property_count_strings(const struct device_node *np, const 
 	return of_property_read_string_helper(np, propname, NULL, 0, 0);
 }
 
-static inline int of_property_read_string_index(const struct device_node *np,
-						const char *propname, int index,
-						const char **output)
+static inline int of_property_read_string_index(const struct device_node *np, const char *propname,
+						int index, const char **output)
 {
 	int rc = of_property_read_string_helper(np, propname, output, 1, index);
 	return rc < 0 ? rc : 0;
@@ -258,8 +256,8 @@ static inline int of_parse_phandle_with_args(const struct device_node *np, const
 }
 
 static inline int of_parse_phandle_with_fixed_args(const struct device_node *np,
-						   const char *list_name, int cell_count,
-						   int index, struct of_phandle_args *out_args)
+						   const char *list_name, int cell_count, int index,
+						   struct of_phandle_args *out_args)
 {
 	return __of_parse_phandle_with_args(np, list_name, NULL, cell_count, index, out_args);
 }
@@ -306,8 +304,8 @@ void fwnode_handle_put(struct fwnode_handle *fwnode);
 bool fwnode_device_is_available(const struct fwnode_handle *fwnode);
 bool fwnode_property_present(const struct fwnode_handle *fwnode, const char *propname);
 /* With @val NULL these return the number of elements, whatever @nval. */
-int fwnode_property_read_u8_array(const struct fwnode_handle *fwnode, const char *propname,
-				  u8 *val, size_t nval);
+int fwnode_property_read_u8_array(const struct fwnode_handle *fwnode, const char *propname, u8 *val,
+				  size_t nval);
 int fwnode_property_read_u16_array(const struct fwnode_handle *fwnode, const char *propname,
 				   u16 *val, size_t nval);
 int fwnode_property_read_u32_array(const struct fwnode_handle *fwnode, const char *propname,
@@ -335,20 +333,16 @@ struct fwnode_handle *fwnode_get_named_child_node(const struct fwnode_handle *fw
 
 bool device_property_present(struct device *dev, const char *propname);
 int device_property_read_u8_array(struct device *dev, const char *propname, u8 *val, size_t nval);
-int device_property_read_u16_array(struct device *dev, const char *propname, u16 *val,
-				   size_t nval);
-int device_property_read_u32_array(struct device *dev, const char *propname, u32 *val,
-				   size_t nval);
-int device_property_read_u64_array(struct device *dev, const char *propname, u64 *val,
-				   size_t nval);
+int device_property_read_u16_array(struct device *dev, const char *propname, u16 *val, size_t nval);
+int device_property_read_u32_array(struct device *dev, const char *propname, u32 *val, size_t nval);
+int device_property_read_u64_array(struct device *dev, const char *propname, u64 *val, size_t nval);
 int device_property_read_string_array(struct device *dev, const char *propname, const char **val,
 				      size_t nval);
 int device_property_read_string(struct device *dev, const char *propname, const char **val);
 int device_property_match_string(struct device *dev, const char *propname, const char *string);
 struct fwnode_handle *device_get_next_child_node(const struct device *dev,
 						 struct fwnode_handle *child);
-struct fwnode_handle *device_get_named_child_node(const struct device *dev,
-						  const char *childname);
+struct fwnode_handle *device_get_named_child_node(const struct device *dev, const char *childname);
 unsigned int device_get_child_node_count(const struct device *dev);
 
 /* ---- the inline wrappers of <linux/property.h> ---- */
@@ -367,32 +361,31 @@ static inline bool fwnode_property_read_bool(const struct fwnode_handle *fwnode,
 	return fwnode_property_present(fwnode, propname);
 }
 
-static inline int fwnode_property_read_u8(const struct fwnode_handle *fwnode,
-					  const char *propname, u8 *val)
+static inline int fwnode_property_read_u8(const struct fwnode_handle *fwnode, const char *propname,
+					  u8 *val)
 {
 	return fwnode_property_read_u8_array(fwnode, propname, val, 1);
 }
 
-static inline int fwnode_property_read_u16(const struct fwnode_handle *fwnode,
-					   const char *propname, u16 *val)
+static inline int fwnode_property_read_u16(const struct fwnode_handle *fwnode, const char *propname,
+					   u16 *val)
 {
 	return fwnode_property_read_u16_array(fwnode, propname, val, 1);
 }
 
-static inline int fwnode_property_read_u32(const struct fwnode_handle *fwnode,
-					   const char *propname, u32 *val)
+static inline int fwnode_property_read_u32(const struct fwnode_handle *fwnode, const char *propname,
+					   u32 *val)
 {
 	return fwnode_property_read_u32_array(fwnode, propname, val, 1);
 }
 
-static inline int fwnode_property_read_u64(const struct fwnode_handle *fwnode,
-					   const char *propname, u64 *val)
+static inline int fwnode_property_read_u64(const struct fwnode_handle *fwnode, const char *propname,
+					   u64 *val)
 {
 	return fwnode_property_read_u64_array(fwnode, propname, val, 1);
 }
 
-static inline int fwnode_property_count_u8(const struct fwnode_handle *fwnode,
-					   const char *propname)
+static inline int fwnode_property_count_u8(const struct fwnode_handle *fwnode, const char *propname)
 {
 	return fwnode_property_read_u8_array(fwnode, propname, NULL, 0);
 }

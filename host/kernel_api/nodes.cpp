@@ -13,7 +13,6 @@
 #include "host/kernel_api/linux_of.h"
 #include "host/node.h"
 
-#include <climits>
 #include <cstring>
 
 namespace tavik::host {
@@ -31,18 +30,6 @@ bool name_is(const device_node *np, const char *name)
 	return std::strlen(name) == len && std::strncmp(node_name, name, len) == 0;
 }
 
-// status absent, or non-empty and "okay" or "ok".
-bool is_available(const device_node *np)
-{
-	if (!np)
-		return false;
-	const property *status = find_property(np, "status");
-	if (!status)
-		return true;
-	const auto *text = static_cast<const char *>(status->value());
-	return status->length() > 0 && (!std::strcmp(text, "okay") || !std::strcmp(text, "ok"));
-}
-
 // The phandle unflattening gives a node: the first "phandle" or
 // "linux,phandle" property, overridden by any "ibm,phandle"; each read as
 // one big-endian cell at the value, as the kernel reads it whatever the
@@ -52,7 +39,8 @@ std::uint32_t phandle_of(const device_node *np)
 	std::uint32_t handle = 0;
 	for (const property &p : np->properties()) {
 		const auto *b = static_cast<const std::uint8_t *>(p.value());
-		const std::uint32_t cell = std::uint32_t { b[0] } << 24 | std::uint32_t { b[1] } << 16 |
+		const std::uint32_t cell = std::uint32_t { b[0] } << 24 |
+					   std::uint32_t { b[1] } << 16 |
 					   std::uint32_t { b[2] } << 8 | b[3];
 		const bool ordinary = !std::strcmp(p.name(), "phandle") ||
 				      !std::strcmp(p.name(), "linux,phandle");
@@ -85,7 +73,7 @@ std::uint32_t be32(const std::uint8_t *p)
 // One entry of a phandle list, as of_phandle_iterator_next() walks it.
 struct phandle_entry {
 	std::uint32_t handle;
-	device_node *node;	     // the provider, one reference; NULL when none
+	device_node *node;	  // the provider, one reference; NULL when none
 	const std::uint8_t *args; // the argument cells
 	std::uint32_t count;
 };
@@ -153,26 +141,9 @@ bool of_node_name_eq(const struct device_node *np, const char *name)
 	return name_is(np, name);
 }
 
-// The score of the kernel's match: the earlier the compatible string that
-// equals @compat (ignoring case), the higher; 0 for none, or for an empty
-// or NULL @compat.
 int of_device_is_compatible(const struct device_node *device, const char *compat)
 {
-	if (!compat || !compat[0])
-		return 0;
-	const tavik::host::property *prop = tavik::host::find_property(device, "compatible");
-	if (!prop)
-		return 0;
-	const char *s = static_cast<const char *>(prop->value());
-	const char *end = s + prop->length();
-	for (int index = 0; s; index++) {
-		if (tavik::host::equal_ignoring_case(s, compat))
-			return INT_MAX / 2 - (index << 2);
-		s += std::strlen(s) + 1;
-		if (s >= end)
-			s = nullptr;
-	}
-	return 0;
+	return compat ? tavik::host::compatible_score(device, compat) : 0;
 }
 
 bool of_device_is_available(const struct device_node *device)
@@ -219,12 +190,9 @@ struct device_node *of_get_next_available_child(const struct device_node *node,
 
 struct device_node *of_get_child_by_name(const struct device_node *node, const char *name)
 {
-	struct device_node *child;
-
-	for_each_child_of_node(node, child)
-		if (name_is(child, name))
-			break;
-	return child;
+	if (!name && node && node->child())
+		__builtin_trap(); // the kernel takes strlen(name) at the first child
+	return of_node_get(tavik::host::child_by_name(node, name));
 }
 
 struct device_node *of_find_node_opts_by_path(const char *path, const char **opts)

@@ -75,8 +75,8 @@ struct property *of_find_property(const struct device_node *np, const char *name
 
 const void *of_get_property(const struct device_node *np, const char *name, int *lenp)
 {
-	const auto *prop = reinterpret_cast<const tavik::host::property *>(
-		of_find_property(np, name, lenp));
+	const auto *prop =
+		reinterpret_cast<const tavik::host::property *>(of_find_property(np, name, lenp));
 	return prop ? prop->value() : nullptr;
 }
 
@@ -123,9 +123,8 @@ int of_property_read_variable_u64_array(const struct device_node *np, const char
 {
 	std::size_t len = 0;
 	int err = 0;
-	const std::uint8_t *v =
-		sized_value(np, propname, static_cast<std::uint32_t>(sz_min * 8),
-			    static_cast<std::uint32_t>(sz_max * 8), &len, &err);
+	const std::uint8_t *v = sized_value(np, propname, static_cast<std::uint32_t>(sz_min * 8),
+					    static_cast<std::uint32_t>(sz_max * 8), &len, &err);
 	if (!v)
 		return err;
 	const std::size_t count = sz_max ? len / 8 : sz_min;
@@ -137,8 +136,7 @@ int of_property_read_variable_u64_array(const struct device_node *np, const char
 // The index of the first string of the list equal to @string (compared
 // exactly); -EILSEQ as soon as the walk meets an unterminated string before
 // a match, -ENODATA when none matches (an empty property included).
-int of_property_match_string(const struct device_node *np, const char *propname,
-			     const char *string)
+int of_property_match_string(const struct device_node *np, const char *propname, const char *string)
 {
 	const tavik::host::property *prop = tavik::host::lookup(np, propname);
 	if (!prop)

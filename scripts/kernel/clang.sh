@@ -49,11 +49,7 @@ done
 aarch64-linux-gnu-ld -r -o "$out/tavik-clang.o" $objects
 "$root/scripts/kernel/footprint.sh" --object "$out/tavik-clang.o"
 
-readers=""
-for r in u8 u32 u8_array u16_array u32_array string string_index u32_count count_strings \
-	str2int string_array; do
-	readers="$readers tavik_read_$r tavik_read_${r}_compatible"
-done
+readers=$("$root/scripts/kernel/reader-names.sh")
 
 # The kCFI type hash a C caller checks before calling through a pointer: take
 # each reader's address in C and read the hash clang gives its prototype.

@@ -60,11 +60,7 @@ for routine in init_module cleanup_module; do
 done
 
 if [ "$object" -eq 0 ]; then
-	expected=""
-	for r in u8 u32 u8_array u16_array u32_array string string_index u32_count \
-		count_strings str2int string_array; do
-		expected="$expected tavik_read_$r tavik_read_${r}_compatible"
-	done
+	expected=$("$(dirname "$0")/reader-names.sh")
 	exports=$(echo "$defined" | sed -n 's/^__ksymtab_//p' | sort)
 	want=$(printf '%s\n' $expected | sort)
 	if [ "$exports" != "$want" ]; then

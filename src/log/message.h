@@ -23,10 +23,19 @@ enum class severity : uint32_t {
 	debug = LOG_TAG_DEBUG,
 };
 
-// Called only when a message text is malformed.  It is never defined and not
-// constexpr, so a malformed text stops the build wherever the message is
-// declared constexpr.
-void malformed_message_text();
+// Called only when a message text is malformed, one for each mistake.  They
+// are never defined and not constexpr, so a malformed text stops the build
+// wherever the message is declared constexpr, and the compiler's message
+// names the mistake.
+void message_text_lacks_the_kern_err_prefix();
+void message_text_lacks_its_class_mark();
+void message_text_lacks_the_closing_newline();
+void message_conversion_does_not_match_its_argument();
+void message_has_more_conversions_than_arguments();
+void message_has_fewer_conversions_than_arguments();
+
+template <typename... T>
+struct type_list {};
 
 template <typename T>
 inline constexpr char conversion_of = 0;
@@ -60,22 +69,28 @@ private:
 
 	static constexpr void check(const char *text, size_t len)
 	{
-		const char *mark = S == severity::error ? "\0013[E/tavik] " : "\0013[D/tavik] ";
-		if (!starts_with(text, len, mark) || len == 0 || text[len - 1] != '\n')
-			malformed_message_text();
+		const char *mark = S == severity::error ? "[E/tavik] " : "[D/tavik] ";
+		if (!starts_with(text, len, "\0013"))
+			message_text_lacks_the_kern_err_prefix();
+		if (!starts_with(text + 2, len - 2, mark))
+			message_text_lacks_its_class_mark();
+		if (text[len - 1] != '\n')
+			message_text_lacks_the_closing_newline();
 
 		constexpr char wanted[] = { conversion_of<Args>..., 0 };
 		size_t next = 0;
 		for (size_t i = 0; i < len; i++) {
 			if (text[i] != '%')
 				continue;
-			if (i + 1 >= len || !wanted[next] || text[i + 1] != wanted[next])
-				malformed_message_text();
+			if (!wanted[next])
+				message_has_more_conversions_than_arguments();
+			if (i + 1 >= len || text[i + 1] != wanted[next])
+				message_conversion_does_not_match_its_argument();
 			next++;
 			i++;
 		}
 		if (wanted[next])
-			malformed_message_text();
+			message_has_fewer_conversions_than_arguments();
 	}
 
 	const char *text_;
@@ -101,7 +116,9 @@ inline uint32_t current_level()
 template <severity S, typename... Args, typename... Passed>
 [[gnu::always_inline]] static inline void emit(message<S, Args...> m, Passed... args)
 {
-	static_assert(sizeof...(Args) == sizeof...(Passed) && (is_same<Args, Passed> && ...),
+	static_assert(sizeof...(Args) == sizeof...(Passed),
+		      "log message given another number of arguments than it has conversions");
+	static_assert(is_same<type_list<Args...>, type_list<Passed...>>,
 		      "log message arguments must have the message's own types");
 	if (!(current_level() & static_cast<uint32_t>(S)))
 		return;

@@ -361,32 +361,17 @@ const struct tavik_case tavik_cases[] = {
 
 const unsigned int tavik_case_count = ARRAY_SIZE(tavik_cases);
 
+/* In the order of enum tavik_case_reader, which the same list makes. */
 static const char *const by_node_names[] = {
-	[CASE_U8] = "tavik_read_u8",
-	[CASE_U32] = "tavik_read_u32",
-	[CASE_U8_ARRAY] = "tavik_read_u8_array",
-	[CASE_U16_ARRAY] = "tavik_read_u16_array",
-	[CASE_U32_ARRAY] = "tavik_read_u32_array",
-	[CASE_STRING] = "tavik_read_string",
-	[CASE_STRING_INDEX] = "tavik_read_string_index",
-	[CASE_U32_COUNT] = "tavik_read_u32_count",
-	[CASE_COUNT_STRINGS] = "tavik_read_count_strings",
-	[CASE_STR2INT] = "tavik_read_str2int",
-	[CASE_STRING_ARRAY] = "tavik_read_string_array",
+#define NAME_OF(name, NAME, shape, data_t, num_t) "tavik_read_" #name,
+	TAVIK_READERS(NAME_OF)
+#undef NAME_OF
 };
 
 static const char *const by_compatible_names[] = {
-	[CASE_U8] = "tavik_read_u8_compatible",
-	[CASE_U32] = "tavik_read_u32_compatible",
-	[CASE_U8_ARRAY] = "tavik_read_u8_array_compatible",
-	[CASE_U16_ARRAY] = "tavik_read_u16_array_compatible",
-	[CASE_U32_ARRAY] = "tavik_read_u32_array_compatible",
-	[CASE_STRING] = "tavik_read_string_compatible",
-	[CASE_STRING_INDEX] = "tavik_read_string_index_compatible",
-	[CASE_U32_COUNT] = "tavik_read_u32_count_compatible",
-	[CASE_COUNT_STRINGS] = "tavik_read_count_strings_compatible",
-	[CASE_STR2INT] = "tavik_read_str2int_compatible",
-	[CASE_STRING_ARRAY] = "tavik_read_string_array_compatible",
+#define NAME_OF(name, NAME, shape, data_t, num_t) "tavik_read_" #name "_compatible",
+	TAVIK_READERS(NAME_OF)
+#undef NAME_OF
 };
 
 const char *tavik_case_function(const struct tavik_case *c)

@@ -11,6 +11,8 @@
 #ifndef TAVIK_TESTS_CASE_TABLE_H
 #define TAVIK_TESTS_CASE_TABLE_H
 
+#include "log/log_tag.h"
+#include "readers/reader_list.h"
 #include "tavik.h"
 
 #ifdef __KERNEL__
@@ -44,21 +46,10 @@ extern "C" {
 #define U16_UNTOUCHED 0xa5a5u
 #define U32_UNTOUCHED 0xa5a5a5a5u
 
-/* The log mask tavik starts with. */
-#define TAVIK_CASE_INITIAL_LEVEL 0x07u
-
 enum tavik_case_reader {
-	CASE_U8,
-	CASE_U32,
-	CASE_U8_ARRAY,
-	CASE_U16_ARRAY,
-	CASE_U32_ARRAY,
-	CASE_STRING,
-	CASE_STRING_INDEX,
-	CASE_U32_COUNT,
-	CASE_COUNT_STRINGS,
-	CASE_STR2INT,
-	CASE_STRING_ARRAY,
+#define CASE_ENUMERATOR(name, NAME, shape, data_t, num_t) CASE_##NAME,
+	TAVIK_READERS(CASE_ENUMERATOR)
+#undef CASE_ENUMERATOR
 };
 
 struct tavik_case {

@@ -73,7 +73,7 @@ void expect_row(const host_fixture &fixture, const tavik_case &c)
 		EXPECT_EQ(calls, c.calls) << "device-tree and kstrtoint calls";
 	}
 	EXPECT_EQ(refcounts(fixture), refs_before) << "node references left unbalanced";
-	EXPECT_EQ(tavik_log_mask(), TAVIK_CASE_INITIAL_LEVEL);
+	EXPECT_EQ(tavik_log_mask(), TAVIK_LOG_DEFAULT_MASK);
 }
 
 } // namespace tavik::cases

@@ -5,6 +5,8 @@
  */
 #include "runner.h"
 
+#include "readers/reader_list.h"
+
 #ifdef __KERNEL__
 #include <linux/stddef.h>
 #else
@@ -21,76 +23,65 @@ union case_buffer {
 /* Where a string slot starts, so that a slot the call left alone shows. */
 static const char untouched[] = "<untouched>";
 
-static int call_by_node(const struct tavik_case *c, const struct device_node *np,
-			union case_buffer *b, const char **out)
-{
-	const char *tag = c->tag, *prop = c->prop;
-	const int nul = c->null_data;
+/* One row's call: the row, its node, and its buffer and slot (or null). */
+struct row_call {
+	const struct tavik_case *c;
+	const struct device_node *np;
+	void *data;
+	const char **out;
+};
 
-	switch (c->reader) {
-	case CASE_U8:
-		return tavik_read_u8(tag, np, prop, nul ? NULL : b->u8, (uint8_t)c->value);
-	case CASE_U32:
-		return tavik_read_u32(tag, np, prop, nul ? NULL : b->u32, c->value);
-	case CASE_U8_ARRAY:
-		return tavik_read_u8_array(tag, np, prop, nul ? NULL : b->u8, (uint16_t)c->value);
-	case CASE_U16_ARRAY:
-		return tavik_read_u16_array(tag, np, prop, nul ? NULL : b->u16, (uint16_t)c->value);
-	case CASE_U32_ARRAY:
-		return tavik_read_u32_array(tag, np, prop, nul ? NULL : b->u32, c->value);
-	case CASE_STRING:
-		return tavik_read_string(tag, np, prop, nul ? NULL : out);
-	case CASE_STRING_INDEX:
-		return tavik_read_string_index(tag, np, prop, (int32_t)c->value, nul ? NULL : out);
-	case CASE_U32_COUNT:
-		return tavik_read_u32_count(tag, np, prop, c->row, c->col);
-	case CASE_COUNT_STRINGS:
-		return tavik_read_count_strings(tag, np, prop, c->row, c->col);
-	case CASE_STR2INT:
-		return tavik_read_str2int(tag, np, prop, nul ? NULL : b->s32, (int32_t)c->value);
-	case CASE_STRING_ARRAY:
-		return tavik_read_string_array(tag, np, prop, nul ? NULL : b->s32, c->row, c->col);
+/*
+ * call_<name>() and call_<name>_compatible(): the row's call of
+ * tavik_read_<name>() on its node, or of the twin on its compatible text,
+ * with the row's value as the reader's number (C converts it to the
+ * argument's type).
+ */
+#define ROW_ARGS(shape) TAVIK_READER_ARGS(shape, r->data, r->c->value, r->c->row, r->c->col, r->out)
+#define BY_NODE(name, NAME, shape, data_t, num_t)                                                  \
+	static int call_##name(const struct row_call *r)                                           \
+	{                                                                                          \
+		return tavik_read_##name(r->c->tag, r->np, r->c->prop, ROW_ARGS(shape));           \
 	}
-	return 1;
-}
-
-static int call_by_compatible(const struct tavik_case *c, union case_buffer *b, const char **out)
-{
-	const char *tag = c->tag, *co = c->where, *prop = c->prop;
-	const int nul = c->null_data;
-
-	switch (c->reader) {
-	case CASE_U8:
-		return tavik_read_u8_compatible(tag, co, prop, nul ? NULL : b->u8,
-						(uint8_t)c->value);
-	case CASE_U32:
-		return tavik_read_u32_compatible(tag, co, prop, nul ? NULL : b->u32, c->value);
-	case CASE_U8_ARRAY:
-		return tavik_read_u8_array_compatible(tag, co, prop, nul ? NULL : b->u8,
-						      (uint16_t)c->value);
-	case CASE_U16_ARRAY:
-		return tavik_read_u16_array_compatible(tag, co, prop, nul ? NULL : b->u16,
-						       (uint16_t)c->value);
-	case CASE_U32_ARRAY:
-		return tavik_read_u32_array_compatible(tag, co, prop, nul ? NULL : b->u32,
-						       c->value);
-	case CASE_STRING:
-		return tavik_read_string_compatible(tag, co, prop, nul ? NULL : out);
-	case CASE_STRING_INDEX:
-		return tavik_read_string_index_compatible(tag, co, prop, (int32_t)c->value,
-							  nul ? NULL : out);
-	case CASE_U32_COUNT:
-		return tavik_read_u32_count_compatible(tag, co, prop, c->row, c->col);
-	case CASE_COUNT_STRINGS:
-		return tavik_read_count_strings_compatible(tag, co, prop, c->row, c->col);
-	case CASE_STR2INT:
-		return tavik_read_str2int_compatible(tag, co, prop, nul ? NULL : b->s32,
-						     (int32_t)c->value);
-	case CASE_STRING_ARRAY:
-		return tavik_read_string_array_compatible(tag, co, prop, nul ? NULL : b->s32,
-							  c->row, c->col);
+#define BY_COMPATIBLE(name, NAME, shape, data_t, num_t)                                            \
+	static int call_##name##_compatible(const struct row_call *r)                              \
+	{                                                                                          \
+		return tavik_read_##name##_compatible(r->c->tag, r->c->where, r->c->prop,          \
+						      ROW_ARGS(shape));                            \
 	}
-	return 1;
+TAVIK_READERS(BY_NODE)
+TAVIK_READERS(BY_COMPATIBLE)
+#undef BY_COMPATIBLE
+#undef BY_NODE
+#undef ROW_ARGS
+
+/* Every reader's calls, in the order of enum tavik_case_reader. */
+typedef int (*row_caller)(const struct row_call *r);
+static const row_caller by_node_calls[] = {
+#define CALL_OF(name, NAME, shape, data_t, num_t) call_##name,
+	TAVIK_READERS(CALL_OF)
+#undef CALL_OF
+};
+
+static const row_caller by_compatible_calls[] = {
+#define CALL_OF(name, NAME, shape, data_t, num_t) call_##name##_compatible,
+	TAVIK_READERS(CALL_OF)
+#undef CALL_OF
+};
+
+static int call_reader(const struct tavik_case *c, const struct device_node *np,
+		       union case_buffer *b, const char **out)
+{
+	const struct row_call r = {
+		.c = c,
+		.np = np,
+		.data = c->null_data ? NULL : b,
+		.out = c->null_data ? NULL : out,
+	};
+
+	if ((unsigned int)c->reader >= ARRAY_SIZE(by_node_calls))
+		return 1;
+	return (c->by_compatible ? by_compatible_calls : by_node_calls)[c->reader](&r);
 }
 
 static uint32_t element(const struct tavik_case *c, const union case_buffer *b, unsigned int i)
@@ -122,10 +113,9 @@ void tavik_run_case(const struct tavik_case *c, const struct tavik_case_env *env
 		outcome->node_missing = !np;
 	}
 
-	env->set_level(c->set_level ? c->level : TAVIK_CASE_INITIAL_LEVEL);
-	outcome->result = c->by_compatible ? call_by_compatible(c, &buffer, &out)
-					   : call_by_node(c, np, &buffer, &out);
-	env->set_level(TAVIK_CASE_INITIAL_LEVEL);
+	env->set_level(c->set_level ? c->level : TAVIK_LOG_DEFAULT_MASK);
+	outcome->result = call_reader(c, np, &buffer, &out);
+	env->set_level(TAVIK_LOG_DEFAULT_MASK);
 
 	if (np)
 		env->put_node(np);

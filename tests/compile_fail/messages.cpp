@@ -38,3 +38,6 @@ inline constexpr message<severity::error> bad { "\0013[E/tavik] no newline" };
 #ifdef MISTAKE_EXTRA_CONVERSION
 inline constexpr message<severity::error> bad { "\0013[E/tavik] %s\n" };
 #endif
+#ifdef MISTAKE_MISSING_CONVERSION
+inline constexpr message<severity::error, int> bad { "\0013[E/tavik] no conversion\n" };
+#endif

@@ -80,7 +80,7 @@ results() {
 		# The suite's lines, without the per-row marks and what the readers
 		# and the kernel's OF code logged in between.
 		sed 's/^<[0-9]*>//' "$run/log.txt" |
-			sed -n '/^    KTAP version 1$/,/^\(not \)\{0,1\}ok [0-9]* tavik$/p' |
+			sed -n '/^    KTAP version 1$/,/^\(not \)\{0,1\}ok [0-9]* tavik$/p;/^\(not \)\{0,1\}ok [0-9]* tavik$/q' |
 			grep -Ev '^(tavik-kunit: |\[[ED]/tavik\] |OF: )'
 	} >"$run/results.ktap"
 	cat "$run/results.ktap"
@@ -88,6 +88,24 @@ results() {
 	grep -E '^        (not )?ok ' "$run/results.ktap" |
 		awk '$1 == "ok" { print $3, "ok" } $1 == "not" { print $4, "fail" }' >"$run/rows.txt" || true
 	sed -n 's/^<[0-9]*>tavik-kunit: \([0-9]*\) rows$/\1/p' "$run/log.txt" >"$run/row-count"
+}
+
+# kernel_api_results DIR: the suite of the kernel API case table, from the
+# log already read by results(), into DIR/kernel_api.ktap; its rows pass
+# or fail as a whole per kernel, counted against the announced row count.
+kernel_api_results() {
+	run=$1
+	sed 's/^<[0-9]*>//' "$run/log.txt" |
+		sed -n '/^    # Subtest: tavik_kernel_api$/,/^\(not \)\{0,1\}ok [0-9]* tavik_kernel_api$/p' |
+		grep -Ev '^(tavik-kunit: |OF: )' >"$run/kernel_api.ktap" || true
+	announced=$(sed -n 's/^<[0-9]*>tavik-kunit: \([0-9]*\) kernel api rows$/\1/p' "$run/log.txt")
+	ok=$(grep -cE '^        ok ' "$run/kernel_api.ktap" || true)
+	bad=$(grep -cE '^        not ok ' "$run/kernel_api.ktap" || true)
+	grep -E '^        not ok ' "$run/kernel_api.ktap" || true
+	echo "kernel api ($(basename "$run")): $ok passed, $bad failed of ${announced:-?} rows"
+	if [ -z "$announced" ] || [ "$ok" -ne "$announced" ] || [ "$bad" -ne 0 ]; then
+		problems=$((problems + 1))
+	fi
 }
 
 for compiler in $compilers; do
@@ -111,8 +129,9 @@ for compiler in $compilers; do
 	step "boot ($compiler, $cpu)"
 	initramfs "$tree" "$dir"
 	if "$root/scripts/kernel/boot.sh" "$tree/arch/arm64/boot/Image" "$dir/initramfs.cpio.gz" \
-		"$root/tests/fixtures/cases.dtsi" "$cpu" "$dir/boot" 300; then
+		"$root/tests/fixtures/kunit_board.dtsi" "$cpu" "$dir/boot" 300; then
 		results "$dir"
+		kernel_api_results "$dir"
 	else
 		problems=$((problems + 1))
 	fi

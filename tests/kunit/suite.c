@@ -16,6 +16,7 @@
 #include <linux/module.h>
 #include <linux/moduleparam.h>
 
+#include "api_cases.h"
 #include "kernel_env.h"
 #include "log_capture.h"
 #include "node_refs.h"
@@ -78,7 +79,7 @@ static void run_row(struct kunit *test)
 	}
 	expect_log(test, c);
 	node_refs_expect_same(test, &refs_before, &refs_after);
-	KUNIT_EXPECT_EQ(test, READ_ONCE(log_tag->level), TAVIK_CASE_INITIAL_LEVEL);
+	KUNIT_EXPECT_EQ(test, READ_ONCE(log_tag->level), TAVIK_LOG_DEFAULT_MASK);
 }
 
 /* The row after @prev that calls @reader; "<index> <name>" into @desc. */
@@ -96,41 +97,24 @@ static const void *next_row(const void *prev, char *desc, enum tavik_case_reader
 }
 
 /* One case per reader: read_u8 runs every row of CASE_U8, and so on. */
-#define READER_CASE(name, reader)                                                                  \
-	static const void *name##_rows(const void *prev, char *desc)                               \
+#define READER_CASE(name, NAME, shape, data_t, num_t)                                              \
+	static const void *read_##name##_rows(const void *prev, char *desc)                        \
 	{                                                                                          \
-		return next_row(prev, desc, reader);                                               \
+		return next_row(prev, desc, CASE_##NAME);                                          \
 	}                                                                                          \
-	static void name(struct kunit *test)                                                       \
+	static void read_##name(struct kunit *test)                                                \
 	{                                                                                          \
 		run_row(test);                                                                     \
 	}
-
-READER_CASE(read_u8, CASE_U8)
-READER_CASE(read_u32, CASE_U32)
-READER_CASE(read_u8_array, CASE_U8_ARRAY)
-READER_CASE(read_u16_array, CASE_U16_ARRAY)
-READER_CASE(read_u32_array, CASE_U32_ARRAY)
-READER_CASE(read_string, CASE_STRING)
-READER_CASE(read_string_index, CASE_STRING_INDEX)
-READER_CASE(read_u32_count, CASE_U32_COUNT)
-READER_CASE(read_count_strings, CASE_COUNT_STRINGS)
-READER_CASE(read_str2int, CASE_STR2INT)
-READER_CASE(read_string_array, CASE_STRING_ARRAY)
+TAVIK_READERS(READER_CASE)
+#undef READER_CASE
 
 static struct kunit_case tavik_cases_by_reader[] = {
-	KUNIT_CASE_PARAM(read_u8, read_u8_rows),
-	KUNIT_CASE_PARAM(read_u32, read_u32_rows),
-	KUNIT_CASE_PARAM(read_u8_array, read_u8_array_rows),
-	KUNIT_CASE_PARAM(read_u16_array, read_u16_array_rows),
-	KUNIT_CASE_PARAM(read_u32_array, read_u32_array_rows),
-	KUNIT_CASE_PARAM(read_string, read_string_rows),
-	KUNIT_CASE_PARAM(read_string_index, read_string_index_rows),
-	KUNIT_CASE_PARAM(read_u32_count, read_u32_count_rows),
-	KUNIT_CASE_PARAM(read_count_strings, read_count_strings_rows),
-	KUNIT_CASE_PARAM(read_str2int, read_str2int_rows),
-	KUNIT_CASE_PARAM(read_string_array, read_string_array_rows),
-	{}
+#define READER_PARAM(name, NAME, shape, data_t, num_t)                                             \
+	KUNIT_CASE_PARAM(read_##name, read_##name##_rows),
+	TAVIK_READERS(READER_PARAM)
+#undef READER_PARAM
+		{}
 };
 
 static struct kunit_suite tavik_suite = {
@@ -138,7 +122,10 @@ static struct kunit_suite tavik_suite = {
 	.test_cases = tavik_cases_by_reader,
 };
 
-static struct kunit_suite *tavik_suites[] = { &tavik_suite };
+/* The kernel API case table's suite (kernel_api_suite.c). */
+extern struct kunit_suite tavik_kernel_api_suite;
+
+static struct kunit_suite *tavik_suites[] = { &tavik_suite, &tavik_kernel_api_suite };
 
 static int __init tavik_kunit_init(void)
 {
@@ -147,6 +134,7 @@ static int __init tavik_kunit_init(void)
 		return -EINVAL;
 	tavik_kernel_env(&kunit_env, no_print);
 	pr_info("tavik-kunit: %u rows\n", tavik_case_count);
+	pr_info("tavik-kunit: %u kernel api rows\n", kapi_case_count);
 	return __kunit_test_suites_init(tavik_suites, ARRAY_SIZE(tavik_suites));
 }
 

@@ -7,6 +7,7 @@
 #include "host/device_tree.h"
 #include "host/kernel_log.h"
 #include "host/test_hooks.h"
+#include "src/readers/reader_list.h"
 #include "tavik.h"
 
 #include <gtest/gtest.h>
@@ -80,92 +81,32 @@ const char **slot(const args &a, buffers &b)
 #define OUT "tag or np or prop or out is null"
 #define NONE "tag or np or prop is null"
 
-const std::vector<reader> readers = {
-	{ "u8", true, DATA,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u8(a.tag, a.np, a.prop, buffer<uint8_t>(a, b), 1);
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u8_compatible(a.tag, a.compatible, a.prop,
-						  buffer<uint8_t>(a, b), 1);
-	  } },
-	{ "u32", true, DATA,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u32(a.tag, a.np, a.prop, buffer<uint32_t>(a, b), 1);
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u32_compatible(a.tag, a.compatible, a.prop,
-						   buffer<uint32_t>(a, b), 1);
-	  } },
-	{ "u8_array", true, DATA,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u8_array(a.tag, a.np, a.prop, buffer<uint8_t>(a, b), 1);
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u8_array_compatible(a.tag, a.compatible, a.prop,
-							buffer<uint8_t>(a, b), 1);
-	  } },
-	{ "u16_array", true, DATA,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u16_array(a.tag, a.np, a.prop, buffer<uint16_t>(a, b), 1);
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u16_array_compatible(a.tag, a.compatible, a.prop,
-							 buffer<uint16_t>(a, b), 1);
-	  } },
-	{ "u32_array", true, DATA,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u32_array(a.tag, a.np, a.prop, buffer<uint32_t>(a, b), 1);
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_u32_array_compatible(a.tag, a.compatible, a.prop,
-							 buffer<uint32_t>(a, b), 1);
-	  } },
-	{ "string", true, OUT,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_string(a.tag, a.np, a.prop, slot(a, b));
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_string_compatible(a.tag, a.compatible, a.prop, slot(a, b));
-	  } },
-	{ "string_index", true, OUT,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_string_index(a.tag, a.np, a.prop, 0, slot(a, b));
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_string_index_compatible(a.tag, a.compatible, a.prop, 0,
-							    slot(a, b));
-	  } },
-	{ "u32_count", false, NONE,
-	  [](const args &a, buffers &) { return tavik_read_u32_count(a.tag, a.np, a.prop, 4, 1); },
-	  [](const args &a, buffers &) {
-		  return tavik_read_u32_count_compatible(a.tag, a.compatible, a.prop, 4, 1);
-	  } },
-	{ "count_strings", false, NONE,
-	  [](const args &a, buffers &) {
-		  return tavik_read_count_strings(a.tag, a.np, a.prop, 4, 1);
-	  },
-	  [](const args &a, buffers &) {
-		  return tavik_read_count_strings_compatible(a.tag, a.compatible, a.prop, 4, 1);
-	  } },
-	{ "str2int", true, DATA,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_str2int(a.tag, a.np, a.prop, buffer<int32_t>(a, b), 1);
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_str2int_compatible(a.tag, a.compatible, a.prop,
-						       buffer<int32_t>(a, b), 1);
-	  } },
-	// A null table is refused too, with the line that names data.
-	{ "string_array", true, NONE,
-	  [](const args &a, buffers &b) {
-		  return tavik_read_string_array(a.tag, a.np, a.prop, buffer<int32_t>(a, b), 4, 1);
-	  },
-	  [](const args &a, buffers &b) {
-		  return tavik_read_string_array_compatible(a.tag, a.compatible, a.prop,
-							    buffer<int32_t>(a, b), 4, 1);
-	  } },
+// What a refused call of each shape writes, and whether it takes data or out.
+// A null table (string_array) is refused too, with the line that names data.
+struct shape_info {
+	bool has_out;
+	const char *null_message;
 };
+constexpr shape_info value_shape { true, DATA }, array_shape { true, DATA },
+	string_shape { true, OUT }, string_index_shape { true, OUT }, count_shape { false, NONE },
+	table_shape { true, NONE };
+
+#define CALL_ARGS(shape, data_t, num_t)                                                            \
+	TAVIK_READER_ARGS(shape, buffer<data_t>(a, b), static_cast<num_t>(1), 4, 1, slot(a, b))
+#define READER(name, NAME, shape, data_t, num_t)                                                   \
+	{ #name, shape##_shape.has_out, shape##_shape.null_message,                                \
+	  [](const args &a, [[maybe_unused]] buffers &b) {                                         \
+		  return tavik_read_##name(a.tag, a.np, a.prop, CALL_ARGS(shape, data_t, num_t));  \
+	  },                                                                                       \
+	  [](const args &a, [[maybe_unused]] buffers &b) {                                         \
+		  return tavik_read_##name##_compatible(a.tag, a.compatible, a.prop,               \
+							CALL_ARGS(shape, data_t, num_t));          \
+	  } },
+
+const std::vector<reader> readers = { TAVIK_READERS(READER) };
+
+#undef READER
+#undef CALL_ARGS
 
 // Makes the call and checks everything a refused call must (not) do.
 void expect_refused(const call &make_call, const args &a, const std::string &line)

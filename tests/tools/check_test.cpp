@@ -88,14 +88,17 @@ TEST(CheckPlan, NodesOfPathsAliasesAndMatchTables)
 		{ "match:test,gauge-v2|test,gauge", { "/bus/gauge@36", "/bus/gauge@37" } },
 		{ "match:test,gauge|test,gauge-v2/cell",
 		  { "/bus/gauge@36/cell", "/bus/gauge@37: no child cell" } },
-		{ "match:test,none", { "no enabled node matches" } },
+		{ "match:test,none",
+		  { "the driver binds to no node: no available node's compatible list holds an "
+		    "entry of the table" } },
 		{ "/bus/gauge@99", { "no node /bus/gauge@99" } },
 	};
 	for (const auto &c : cases) {
 		const json doc = check_json("string " + c.where + " serial\n");
 		std::vector<std::string> nodes;
+		// A node found is a path; none found is the reason, never a path.
 		for (const auto &read : doc["reads"])
-			nodes.push_back(read["node"]);
+			nodes.push_back(read["node"].is_null() ? read["reason"] : read["node"]);
 		EXPECT_EQ(nodes, c.nodes) << c.where;
 	}
 }
@@ -114,12 +117,12 @@ TEST(CheckPlan, StatusesExpectationsAndExitStatus)
 		{ "u32 gauge capacity expect=0xfa0", "ok", true },
 		{ "u32 gauge capacity expect=4001", "ok", false },
 		{ "u32 gauge capacity expect=fallback", "ok", false },
-		{ "u32 gauge missing default=4000", "fallback used", false },
+		{ "u32 gauge missing default=4000", "fallback", false },
 		// The default equals what the buffer would hold otherwise: still seen.
-		{ "u32 gauge missing default=0 expect=fallback", "fallback used", true },
-		{ "u8 gauge missing default=255 expect=fallback", "fallback used", true },
-		{ "str2int gauge bad-text default=-1 expect=fallback", "fallback used", true },
-		{ "u32 gauge missing expect=fail", "fallback used", false },
+		{ "u32 gauge missing default=0 expect=fallback", "fallback", true },
+		{ "u8 gauge missing default=255 expect=fallback", "fallback", true },
+		{ "str2int gauge bad-text default=-1 expect=fallback", "fallback", true },
+		{ "u32 gauge missing expect=fail", "fallback", false },
 		{ "u32_array gauge capacity len=2 expect=fail", "failed", true },
 		{ "u32_compatible test,none capacity expect=fallback", "failed", false },
 		{ "u32_compatible test,gauge capacity expect=4000", "ok", true },
@@ -130,6 +133,9 @@ TEST(CheckPlan, StatusesExpectationsAndExitStatus)
 		{ "count_strings gauge names row=4 col=1 expect=2", "ok", true },
 		{ "string_array gauge names row=1 col=2 expect=fail", "failed", true },
 		{ "string /bus/none serial expect=fail", "failed", true },
+		// No node is bound: no reader runs, so no expectation holds.
+		{ "string match:test,none serial expect=fail", "not evaluated", false },
+		{ "u32 match:TEST,Gauge capacity expect=4000", "ok", true }, // case ignored
 	};
 	for (const auto &c : cases) {
 		const tool_run run = check_plan(c.line + "\n", { "--json" });
@@ -172,22 +178,25 @@ TEST(CheckJson, Shape)
 				    "string_index_compatible \"test,gauge\" names index=1 tag=t\n");
 	const json expected = json::parse(R"js({
 	  "reads": [
-	    { "from": "drv.c:7", "call": "tavik_read_u32", "text": "u32(\"capacity\", default=0)",
-	      "node": "/bus/gauge@36", "status": "ok", "result": 0, "data": [4000], "log": [],
+	    { "from": "drv.c:7", "call": "tavik_read_u32", "node": "/bus/gauge@36",
+	      "property": "capacity", "status": "ok", "value": 4000, "result": 0, "log": [],
+	      "condition": null, "reason": null, "text": "u32(\"capacity\", default=0)",
 	      "met": true },
-	    { "from": null, "call": "tavik_read_u32", "text": "u32(\"missing\", default=5)",
-	      "node": "/bus/gauge@36", "status": "fallback used", "result": -22, "data": [5],
-	      "log": [], "met": false, "expected": "ok" },
-	    { "from": null, "call": "tavik_read_u16_array", "text": "u16_array(\"table\", len=4)",
-	      "node": "/bus/gauge@36", "status": "failed", "result": -22, "data": [0, 0, 0, 0],
-	      "log": [ { "level": 3, "text": "[E/tavik] t: prop table read fail, array len 4" } ],
+	    { "from": null, "call": "tavik_read_u32", "node": "/bus/gauge@36",
+	      "property": "missing", "status": "fallback", "value": 5, "result": -22, "log": [],
+	      "condition": null, "reason": null, "text": "u32(\"missing\", default=5)",
 	      "met": false, "expected": "ok" },
-	    { "from": null, "call": "tavik_read_string_index_compatible",
-	      "text": "string_index_compatible(\"test,gauge\", \"names\", index=1)",
-	      "node": "/bus/gauge@36", "status": "ok", "result": 0, "out": "b", "log": [],
-	      "met": true }
+	    { "from": null, "call": "tavik_read_u16_array", "node": "/bus/gauge@36",
+	      "property": "table", "status": "failed", "value": null, "result": -22,
+	      "log": [ { "level": 3, "text": "[E/tavik] t: prop table read fail, array len 4" } ],
+	      "condition": null, "reason": null, "text": "u16_array(\"table\", len=4)",
+	      "met": false, "expected": "ok" },
+	    { "from": null, "call": "tavik_read_string_index_compatible", "node": "/bus/gauge@36",
+	      "property": "names", "status": "ok", "value": "b", "result": 0, "log": [],
+	      "condition": null, "reason": null,
+	      "text": "string_index_compatible(\"test,gauge\", \"names\", index=1)", "met": true }
 	  ],
-	  "summary": { "reads": 4, "ok": 2, "fallback used": 1, "failed": 1, "not evaluated": 0,
+	  "summary": { "reads": 4, "ok": 2, "fallback": 1, "failed": 1, "not evaluated": 0,
 	               "not as expected": 2 }
 	})js");
 	EXPECT_EQ(doc, expected) << doc.dump(2);

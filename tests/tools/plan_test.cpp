@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 namespace {
 
 using nlohmann::json;
@@ -105,8 +107,10 @@ TEST(Plan, MacrosOfTheBuildFromDefinesAndCompileCommands)
 				    "/none: no compile_commands.json to read\n");
 }
 
-// --from runs what `tavik plan` prints, and shows the calls it could not
-// evaluate; those do not count towards the exit status.
+// The plan `tavik plan` writes runs the reads the probe makes: each planned
+// read's row (without the plan's own fields) is the probe's row on the same
+// node, and the probe evaluates what the plan cannot (an index computed
+// from an earlier read).
 TEST(Plan, CheckFromRunsThePlanOfTheSource)
 {
 	const std::string dts = fixtures + "/gauge.dts";
@@ -116,23 +120,26 @@ TEST(Plan, CheckFromRunsThePlanOfTheSource)
 		run_tool({ "check", dts, "--plan", dir.file("gauge.plan", printed.out), "--json" });
 	const tool_run by_source =
 		run_tool({ "check", dts, "--from", gauge_c, "--from-I", tavik_include, "--json" });
-	EXPECT_EQ(by_source.status, 1);
-	EXPECT_EQ(by_plan.status, by_source.status);
+	EXPECT_EQ(by_source.status, 0) << by_source.err;
 
-	json evaluated = json::array();
-	std::vector<std::string> reasons;
+	const auto key = [](const json &row) {
+		return row["from"].get<std::string>() + " " +
+		       (row["node"].is_null() ? "-" : row["node"].get<std::string>()) + " " +
+		       row["status"].get<std::string>() + " " + row["value"].dump();
+	};
+	std::set<std::string> probed;
 	const json source_doc = json::parse(by_source.out);
-	for (const auto &read : source_doc["reads"]) {
-		if (read["status"] == "not evaluated")
-			reasons.push_back(read["call"].get<std::string>() + ": " +
-					  read["reason"].get<std::string>());
-		else
-			evaluated.push_back(read);
+	for (const auto &probe : source_doc["drivers"][0]["probes"])
+		for (const auto &row : probe["reads"])
+			probed.insert(key(row));
+	const json plan_doc = json::parse(by_plan.out);
+	ASSERT_FALSE(plan_doc["reads"].empty());
+	for (const auto &row : plan_doc["reads"]) {
+		if (row["status"] != "not evaluated") {
+			EXPECT_TRUE(probed.contains(key(row))) << key(row);
+		}
 	}
-	EXPECT_EQ(evaluated, json::parse(by_plan.out)["reads"]);
-	EXPECT_EQ(reasons, (std::vector<std::string> {
-				   "tavik_read_string_index: argument 'index' is not a constant",
-				   "tavik_read_u32: argument 'prop' is not a constant text" }));
+	EXPECT_TRUE(probed.contains(gauge_c + ":43 /bus/gauge@36 ok \"b\""));
 }
 
 // The example board: one read falls back on the base tree, the overlay fixes
@@ -147,26 +154,67 @@ TEST(Example, FallbackOnTheBaseTreeFixedByTheOverlay)
 		args.insert(args.end(), more.begin(), more.end());
 		return args;
 	};
+	const auto statuses = [](const json &doc) {
+		std::vector<std::string> out;
+		for (const auto &row : doc["drivers"][0]["probes"][0]["reads"])
+			if (row["status"] != "ok")
+				out.push_back(row["status"].get<std::string>() + " " +
+					      row["property"].get<std::string>());
+		return out;
+	};
 
-	const tool_run broken = run_tool(with(base, driver));
-	EXPECT_EQ(broken.status, 1) << broken.err;
-	std::vector<std::string> unmet;
-	const json broken_doc = json::parse(broken.out);
-	for (const auto &read : broken_doc["reads"])
-		if (!read["met"])
-			unmet.push_back(read["status"].get<std::string>() + " " +
-					read["text"].get<std::string>());
-	EXPECT_EQ(unmet,
-		  (std::vector<std::string> {
-			  "fallback used u32(\"acme,term-current-microamp\", default=100000)" }));
+	// The probe completes on the base tree, with one property falling back.
+	const tool_run base_run = run_tool(with(base, driver));
+	EXPECT_EQ(base_run.status, 0) << base_run.err;
+	EXPECT_EQ(statuses(json::parse(base_run.out)),
+		  (std::vector<std::string> { "fallback acme,term-current-microamp" }));
 
 	const tool_run fixed =
 		run_tool(with(with(base, { "--overlay", ex + "/acme-phone-fix.dts" }), driver));
 	EXPECT_EQ(fixed.status, 0) << fixed.err;
-	EXPECT_EQ(json::parse(fixed.out)["summary"]["ok"], 11);
+	EXPECT_EQ(statuses(json::parse(fixed.out)), std::vector<std::string> {});
 
+	// The hand-written plan says the fallback is not as expected.
 	const tool_run planned = run_tool(with(base, { "--plan", ex + "/acme-phone.plan" }));
 	EXPECT_EQ(planned.status, 0) << planned.out << planned.err;
+}
+
+} // namespace
+
+namespace {
+
+// A node expression of another node (the parent device's, the node's
+// parent) is never planned on the probed device's node, with the structs'
+// definitions and without them; a node variable set from itself ends.
+TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
+{
+	const std::string reads =
+		"static int p_probe(struct platform_device *pdev)\n{\n"
+		"\tstruct device_node *np = pdev->dev.of_node;\n"
+		"\tunsigned int v;\n"
+		"\ttavik_read_u32(\"t\", (pdev->dev.of_node), \"own\", &v, 0);\n"
+		"\ttavik_read_u32(\"t\", pdev->dev.parent->of_node, \"bus\", &v, 0);\n"
+		"\ttavik_read_u32(\"t\", np->parent, \"parent\", &v, 0);\n"
+		"\tnp = of_get_child_by_name(np, \"x\");\n"
+		"\ttavik_read_u32(\"t\", np, \"again\", &v, 0);\n"
+		"\treturn 0;\n}\n"
+		"static const struct of_device_id m[] = { { .compatible = \"x,y\" }, {} };\n";
+	const std::string structs =
+		"struct device_node { struct device_node *parent; };\n"
+		"struct device { struct device *parent; struct device_node *of_node; };\n"
+		"struct platform_device { struct device dev; };\n"
+		"struct device_node *of_get_child_by_name(struct device_node *, const char *);\n";
+	for (const bool defined : { true, false }) {
+		const scratch_dir dir;
+		const std::string c = "#include \"tavik.h\"\n" + (defined ? structs : "") + reads;
+		const tool_run run = run_tool({ "plan", dir.file("p.c", c), "-I", tavik_include });
+		EXPECT_EQ(run.status, 0) << run.err;
+		std::vector<std::string> planned;
+		for (const auto &line : lines_of(run.out))
+			if (!line.starts_with("#"))
+				planned.push_back(line.substr(0, line.find(" default=")));
+		EXPECT_EQ(planned, std::vector<std::string> { "u32 match:x,y own" }) << run.out;
+	}
 }
 
 } // namespace

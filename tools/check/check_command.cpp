@@ -19,28 +19,39 @@ namespace tavik::tool {
 namespace {
 
 constexpr const char *check_footer =
-	R"(A plan has one read per line, in the argument order of the C call:
+	R"(--from DRIVER.c runs each probe the file registers (the of_device_id table of
+its platform_driver, i2c_driver or spi_driver) over the tree: on every node it
+binds as the driver core binds (compatible matched ignoring case, the node and
+its parents available), statements in order, the file's functions followed,
+the kernel's device-tree API and tavik's readers called with what the board
+holds. A condition the board cannot decide is explored on both sides (within
+bounds, said when hit). Per bound node: the verdict (completes, fails at
+FILE:LINE returning N, depends on a condition), then one row per read: FROM,
+CALL, NODE, PROPERTY, STATUS (ok, fallback, failed, not reached, not
+evaluated) and VALUE. --json prints {"tree", "drivers": [{"file",
+"compatibles", "not_bound", "probes": [{"node", "verdict", "at", "returns",
+"reads": [ROW]}]}], "summary"}, ROW = {"from", "call", "node", "property",
+"status", "value", "result", "log", "condition", "reason"}.
+
+--plan FILE runs a plan, one read per line in the argument order of the C call:
 
   READER NODE|COMPATIBLE PROP [default=N] [len=N] [index=N] [row=N] [col=N]
          [tag=TEXT] [expect=ok|fallback|fail|VALUE] [from=FILE:LINE]
 
 NODE is a full path, an alias (with an optional sub-path) or match:C1|C2[/child]
-(every enabled node whose compatible list holds C1 or C2, as the driver core
-binds a driver with that of_device_id table, or the named child of each).
-Texts may be double-quoted; '#' starts a comment. VALUE is a number, comma-
-separated numbers for an array, or a text for a string reader. 'tavik plan
-DRIVER.c' writes the plan of a driver's source; --from runs it directly.
+(every enabled node whose compatible list holds C1 or C2, or the named child of
+each). Texts may be double-quoted; '#' starts a comment. 'tavik plan DRIVER.c'
+writes the plan of a driver's tavik reads. Its --json rows are ROWs with the
+plan's "text", "met" and "expected".
 
-Every read runs in order with the module's default log mask (0x07: error
-lines on, debug lines off). STATUS is ok, fallback used (the read failed and
-the driver goes on with its default), failed, or not evaluated (an argument of
-the call is not a constant). --json prints {"reads": [{"from", "call", "text",
-"node", "status", "result", "data" | "out", "log", "met", "expected"?,
-"reason"?}], "summary": {...}}. Colour only on a terminal, never with NO_COLOR.
+Reads run with the module's default log mask (0x07). Colour only on a
+terminal, never with NO_COLOR.
 
-Exit status: 0 when every evaluated read met its expectation (ok when none is
-given), 1 otherwise, 2 for a usage error, a bad plan or a tree that cannot be
-loaded.
+Exit status: 0 when every bound probe completes (nothing bound is 0) or every
+planned read met its expectation; 1 when a probe fails or an expectation is
+missed (--strict: also a probe that depends, a read not evaluated); 2 for a
+usage error, a bad plan, a tree or driver that cannot be loaded, or sources
+with no read and no driver.
 
 Many boards at once (the matrix): several TREEs, or --boards DIR for every
 .dts under DIR, each loaded once and checked on -j N threads. The table has a
@@ -58,8 +69,8 @@ Examples:
   tavik check examples/acme-phone.dts -I examples/include \
       --plan examples/acme-phone.plan
   tavik check examples/acme-phone.dts -I examples/include \
-      --overlay examples/acme-phone-fix.dts \
-      --from examples/acme_fg.c --from-I include --from-I examples/include
+      --overlay examples/acme-phone-fix.dts --from examples/acme_fg.c \
+      --from examples/acme_charger.c --from-I include --from-I examples/include
 )";
 
 std::vector<plan_read> planned_reads(const check_request &request)

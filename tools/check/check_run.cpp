@@ -68,8 +68,9 @@ check_row make_row(const plan_read &read, std::string node, read_status status)
 	row.read = &read;
 	row.node = std::move(node);
 	row.status = status;
-	row.outcome.function = read.function.empty() ? "tavik_read_" + std::string(read.entry->name)
-						     : read.function;
+	if (status == read_status::not_evaluated)
+		row.reason = read.not_evaluated;
+	row.outcome.function = read.function.empty() ? function_name(*read.entry) : read.function;
 	return row;
 }
 
@@ -81,6 +82,7 @@ check_row run_one(const plan_read &read, const call_target &target, std::string 
 	args.init = read.entry->output == output_kind::scalar ? args.default_value + 1 : 0;
 	host::clear_log();
 	row.outcome = run_reader(*read.entry, args, target);
+	row.ran = true;
 	row.log = host::take_log();
 	row.status = status_of(read, row.outcome);
 	judge(row);
@@ -98,12 +100,21 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 		target.compatible = read.where;
 		const std::string path = compatible_node_path(read.where);
 		rows.push_back(run_one(read, target, path.empty() ? "no compatible node" : path));
+		if (!path.empty())
+			rows.back().node_path = path;
 		return;
 	}
 	const auto targets = by_node_targets(tree, read.where);
+	// No node to bind, no probe: the read never runs, and so cannot meet
+	// any expectation.
 	if (targets.empty()) {
-		check_row row = make_row(read, "no enabled node matches", read_status::failed);
-		judge(row);
+		check_row row =
+			make_row(read, "no enabled node matches", read_status::not_evaluated);
+		row.reason = "the driver binds to no node: no available node's compatible list "
+			     "holds an entry of the table";
+		row.met = false;
+		row.missed =
+			read.expect.kind == expect_kind::none ? "ok" : expect_text(read.expect);
 		rows.push_back(std::move(row));
 	}
 	for (const auto &t : targets) {
@@ -111,6 +122,8 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 		target.np = t.np;
 		target.node_path = t.np ? t.shown : "NULL";
 		rows.push_back(run_one(read, target, t.shown));
+		if (t.np)
+			rows.back().node_path = t.shown;
 	}
 }
 
@@ -120,7 +133,7 @@ std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector
 {
 	const host::live_tree live(tree);
 	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(default_log_mask);
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<check_row> rows;
 	for (const auto &read : reads)
 		run_planned(tree, read, rows);
@@ -130,9 +143,7 @@ std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector
 
 bool all_met(const std::vector<check_row> &rows)
 {
-	return std::all_of(rows.begin(), rows.end(), [](const check_row &row) {
-		return row.status == read_status::not_evaluated || row.met;
-	});
+	return std::all_of(rows.begin(), rows.end(), [](const check_row &row) { return row.met; });
 }
 
 std::string_view status_text(read_status status)

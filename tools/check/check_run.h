@@ -11,6 +11,7 @@
 #include "tools/read/readers_table.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ enum class read_status : std::uint8_t {
 	ok,	       // result not negative
 	fallback,      // failed, and the reader stored its default
 	failed,	       // failed otherwise (or no node to run on)
-	not_evaluated, // an argument is not a constant: not run
+	not_evaluated, // an argument is not a constant, or no node is bound: not run
 };
 
 // One row of the report: one read on one node.
@@ -32,10 +33,11 @@ struct check_row {
 	std::vector<host::log_record> log;
 	bool met = true;    // the expectation (ok when none) was met
 	std::string missed; // what was expected, when it was not met
+	std::string reason; // why the read did not run (not evaluated)
+	// The full path of the node the read ran on; none when it found none.
+	std::optional<std::string> node_path;
+	bool ran = false; // a reader ran
 };
-
-// The module's log mask at load: error lines on, debug lines off.
-inline constexpr std::uint32_t default_log_mask = 0x07;
 
 // Runs @reads against @tree in order (a by-node read once per node it
 // resolves to).  Makes @tree live for the duration.

@@ -3,7 +3,8 @@
 #include "host/kernel_log.h"
 
 #include "tools/common/text.h"
-#include "tools/plan/parameters.h"
+#include "tools/read/output.h"
+#include "tools/read/parameters.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,9 +27,9 @@ std::string call_text(const check_row &row)
 	if (read.entry->by_compatible)
 		text += c_quote(read.where) + ", ";
 	text += c_quote(read.args.prop);
-	for (const auto &p : plan_parameters)
-		if (read.entry->options.*p.type != num_type::none)
-			text += ", " + std::string(p.key) + "=" +
+	for (const auto &p : call_parameters)
+		if (p.in_plans && takes(*read.entry, p))
+			text += ", " + std::string(p.name) + "=" +
 				std::to_string(read.args.*p.value);
 	return text + ")";
 }
@@ -56,7 +57,7 @@ std::string numbers_text(const std::vector<std::int64_t> &values)
 std::string value_text(const check_row &row)
 {
 	if (row.status == read_status::not_evaluated)
-		return row.read->not_evaluated;
+		return row.reason;
 	const call_outcome &outcome = row.outcome;
 	if (row.status == read_status::failed)
 		return "result " + std::to_string(outcome.result);
@@ -111,7 +112,7 @@ void print_line(std::ostream &os, const table_line &line, const std::array<std::
 			os << reset;
 	}
 	os << line.cells[4];
-	if (line.row && !line.row->met && line.row->status != read_status::not_evaluated) {
+	if (line.row && !line.row->met) {
 		const std::string note = "  <- expected " + line.row->missed;
 		os << (colour ? "\033[1;31m" + note + std::string(reset) : note);
 	}
@@ -124,7 +125,7 @@ std::string summary(const std::vector<check_row> &rows)
 	std::size_t missed = 0;
 	for (const auto &row : rows) {
 		++counts[static_cast<std::size_t>(row.status)];
-		missed += row.status != read_status::not_evaluated && !row.met;
+		missed += !row.met;
 	}
 	std::string text = std::to_string(rows.size()) + " reads: ";
 	for (std::size_t i = 0; i < counts.size(); ++i)
@@ -162,46 +163,93 @@ void print_table(std::ostream &os, const std::vector<check_row> &rows, bool colo
 	os << summary(rows) << '\n';
 }
 
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+// A status as the JSON rows name it, the same words as a probe's rows.
+std::string json_status(read_status status)
+{
+	switch (status) {
+	case read_status::ok:
+		return "ok";
+	case read_status::fallback:
+		return "fallback";
+	case read_status::failed:
+		return "failed";
+	case read_status::not_evaluated:
+		break;
+	}
+	return "not evaluated";
+}
+
+// What the driver ends up with: the value read, or the default a reader
+// stored; nothing for a read that failed or did not run.
+ordered row_value(const check_row &row)
+{
+	if (!row.ran || (row.status != read_status::ok && row.status != read_status::fallback))
+		return nullptr;
+	const call_outcome &o = row.outcome;
+	switch (o.output) {
+	case output_kind::scalar:
+		return o.data.empty() ? ordered(nullptr) : ordered(o.data[0]);
+	case output_kind::array:
+		return o.data;
+	case output_kind::string:
+		return o.out ? ordered(*o.out) : ordered(nullptr);
+	case output_kind::count:
+		break;
+	}
+	return o.result;
+}
+
+// The row as a driver's interpreted probe shows it (see probe_report),
+// with the plan's own text and expectation.
+ordered row_json(const check_row &row)
+{
+	ordered item;
+	item["from"] = row.read->from.empty() ? ordered(nullptr) : ordered(row.read->from);
+	item["call"] = row.outcome.function;
+	item["node"] = row.node_path ? ordered(*row.node_path) : ordered(nullptr);
+	item["property"] =
+		row.read->args.prop.empty() ? ordered(nullptr) : ordered(row.read->args.prop);
+	item["status"] = json_status(row.status);
+	item["value"] = row_value(row);
+	item["result"] = row.ran ? ordered(row.outcome.result) : ordered(nullptr);
+	item["log"] = ordered::array();
+	for (const auto &record : row.log)
+		item["log"].push_back({ { "level", record.level }, { "text", record.text } });
+	item["condition"] = nullptr;
+	std::string reason = row.reason;
+	if (reason.empty() && !row.node_path && !row.node.empty() && !row.ran)
+		reason = row.node;
+	if (reason.empty() && !row.node_path && row.ran)
+		reason = row.node; // no node: the reader ran on NULL
+	item["reason"] = reason.empty() ? ordered(nullptr) : ordered(reason);
+	item["text"] = call_text(row);
+	item["met"] = row.met;
+	if (!row.met)
+		item["expected"] = row.missed;
+	return item;
+}
+
+} // namespace
+
 void print_json(std::ostream &os, const std::vector<check_row> &rows)
 {
-	using json = nlohmann::ordered_json;
-	json reads = json::array();
-	json counts = { { "reads", rows.size() }, { "ok", 0 },
-			{ "fallback used", 0 },	  { "failed", 0 },
-			{ "not evaluated", 0 },	  { "not as expected", 0 } };
+	ordered reads = ordered::array();
+	ordered counts = { { "reads", rows.size() }, { "ok", 0 },
+			   { "fallback", 0 },	     { "failed", 0 },
+			   { "not evaluated", 0 },   { "not as expected", 0 } };
 	for (const auto &row : rows) {
-		json item;
-		item["from"] = row.read->from.empty() ? json(nullptr) : json(row.read->from);
-		item["call"] = row.outcome.function;
-		item["text"] = call_text(row);
-		item["node"] = row.node.empty() ? json(nullptr) : json(row.node);
-		item["status"] = status_text(row.status);
-		counts[std::string(status_text(row.status))] =
-			counts[std::string(status_text(row.status))].get<int>() + 1;
-		if (row.status == read_status::not_evaluated) {
-			item["reason"] = row.read->not_evaluated;
-			reads.push_back(item);
-			continue;
-		}
-		item["result"] = row.outcome.result;
-		if (row.outcome.output == output_kind::scalar ||
-		    row.outcome.output == output_kind::array)
-			item["data"] = row.outcome.data;
-		if (row.outcome.output == output_kind::string)
-			item["out"] = row.outcome.out ? json(*row.outcome.out) : json(nullptr);
-		item["log"] = json::array();
-		for (const auto &record : row.log)
-			item["log"].push_back(
-				{ { "level", record.level }, { "text", record.text } });
-		item["met"] = row.met;
-		if (!row.met) {
-			item["expected"] = row.missed;
+		const std::string status = json_status(row.status);
+		counts[status] = counts[status].get<int>() + 1;
+		if (!row.met)
 			counts["not as expected"] = counts["not as expected"].get<int>() + 1;
-		}
-		reads.push_back(item);
+		reads.push_back(row_json(row));
 	}
-	const json doc = { { "reads", reads }, { "summary", counts } };
-	os << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+	const ordered doc = { { "reads", reads }, { "summary", counts } };
+	os << doc.dump(2, ' ', false, ordered::error_handler_t::replace) << '\n';
 }
 
 } // namespace tavik::tool

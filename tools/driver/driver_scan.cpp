@@ -75,7 +75,7 @@ file_facts collect(CXTranslationUnit tu)
 			break;
 		case CXCursor_CallExpr:
 			facts.all_calls.push_back(c);
-			if (clang::spelling(c).starts_with("tavik_read_"))
+			if (clang::spelling(c).starts_with(reader_prefix))
 				facts.calls.push_back(c);
 			break;
 		default:
@@ -106,9 +106,14 @@ public:
 		if (names_of_node(expr))
 			return probed();
 		const CXCursor c = clang::stripped(expr);
+		// Stripping may also take off a member access clang could not
+		// resolve (`np->parent` around `np`): that is another node.
+		if (!same_but_parens(expr, c))
+			return { "", "'" + joined(clang::tokens(expr)) +
+					     "' is not a node expression that is understood" };
 		switch (clang_getCursorKind(c)) {
 		case CXCursor_MemberRefExpr:
-			if (clang::spelling(c) == "of_node")
+			if (clang::spelling(c) == "of_node" && names_of_node(c))
 				return probed();
 			break;
 		case CXCursor_CallExpr:
@@ -122,12 +127,47 @@ public:
 	}
 
 private:
+	static std::string joined(const std::vector<std::string> &words)
+	{
+		std::string text;
+		for (const auto &w : words)
+			text += w;
+		return text;
+	}
+
+	// Whether @inner is @outer without parentheses and casts around it.
+	static bool same_but_parens(CXCursor outer, CXCursor inner)
+	{
+		const auto a = clang::tokens(outer), b = clang::tokens(inner);
+		if (a.size() < b.size())
+			return false;
+		const auto at = std::search(a.begin(), a.end(), b.begin(), b.end());
+		if (at == a.end() && !b.empty())
+			return false;
+		// What is around the inner tokens may only be "(" ... ")" pairs
+		// and a cast: no "->" or "." after it.
+		for (auto it = at + std::ptrdiff_t(b.size()); it != a.end(); ++it)
+			if (*it != ")")
+				return false;
+		return true;
+	}
+
+	// `X->of_node`, `X.of_node` or `X->dev.of_node` (and `->dev->`): the
+	// device's own node.  `dev->parent->of_node` and the like are another
+	// device's, and are not taken for it.
 	static bool names_of_node(CXCursor expr)
 	{
-		const auto words = clang::tokens(expr);
+		auto words = clang::tokens(expr);
+		while (words.size() > 2 && words.front() == "(" && words.back() == ")") {
+			words.erase(words.begin());
+			words.pop_back();
+		}
 		const std::size_t n = words.size();
-		return n >= 3 && words[n - 1] == "of_node" &&
-		       (words[n - 2] == "->" || words[n - 2] == ".");
+		const auto is_access = [](const std::string &w) { return w == "->" || w == "."; };
+		if (n == 3)
+			return is_access(words[1]) && words[2] == "of_node";
+		return n == 5 && is_access(words[1]) && words[2] == "dev" && is_access(words[3]) &&
+		       words[4] == "of_node";
 	}
 
 	node_source probed() const
@@ -245,7 +285,7 @@ public:
 		const clang::location loc = clang::where(call);
 		read.from = (loc.file == main_file_ ? shown_ : loc.file) + ":" +
 			    std::to_string(loc.line);
-		read.entry = find_reader(std::string_view(read.function).substr(11));
+		read.entry = find_reader_function(read.function);
 		if (!read.entry) {
 			read.not_evaluated = "not a tavik reader";
 			return read;

@@ -2,7 +2,7 @@
 #include "tools/plan/plan.h"
 
 #include "tools/common/errors.h"
-#include "tools/plan/parameters.h"
+#include "tools/read/parameters.h"
 #include "tools/tree/tree_input.h"
 
 #include <algorithm>
@@ -55,11 +55,6 @@ std::vector<std::string> split_words(std::string_view line)
 	return words;
 }
 
-std::string function_of(const reader_entry &entry)
-{
-	return "tavik_read_" + std::string(entry.name);
-}
-
 // The key=value words after the first three, by key, each key at most once.
 struct keyed_words {
 	std::vector<std::pair<std::string, std::string>> items;
@@ -75,16 +70,21 @@ struct keyed_words {
 
 keyed_words split_keys(const std::vector<std::string> &words)
 {
-	static constexpr std::array<std::string_view, 8> known = { "default", "len", "index",
-								   "row",     "col", "tag",
-								   "expect",  "from" };
+	static constexpr std::array<std::string_view, 3> other_keys = { "tag", "expect", "from" };
+	const auto known = [](std::string_view key) {
+		return std::find(other_keys.begin(), other_keys.end(), key) != other_keys.end() ||
+		       std::any_of(call_parameters.begin(), call_parameters.end(),
+				   [key](const call_parameter &p) {
+					   return p.in_plans && p.name == key;
+				   });
+	};
 	keyed_words keyed;
 	for (std::size_t i = 3; i < words.size(); ++i) {
 		const auto eq = words[i].find('=');
 		if (eq == std::string::npos)
 			throw usage_error("'" + words[i] + "' is not key=value");
 		std::string key = words[i].substr(0, eq);
-		if (std::find(known.begin(), known.end(), key) == known.end())
+		if (!known(key))
 			throw usage_error("unknown key '" + key + "'");
 		if (keyed.find(key))
 			throw usage_error(key + "= given twice");
@@ -93,25 +93,13 @@ keyed_words split_keys(const std::vector<std::string> &words)
 	return keyed;
 }
 
-void take_parameters(plan_read &read, const keyed_words &keyed)
+void take_plan_parameters(plan_read &read, const keyed_words &keyed)
 {
-	const reader_entry &entry = *read.entry;
-	for (const auto &p : plan_parameters) {
-		const num_type type = entry.options.*p.type;
-		const std::string *text = keyed.find(p.key);
-		const std::string flag = std::string(p.key) + "=";
-		if (type == num_type::none && text)
-			throw usage_error(flag + " is not used by " + function_of(entry));
-		if (type != num_type::none && !text && p.required)
-			throw usage_error(function_of(entry) + " needs " + flag);
-		if (text)
-			read.args.*p.value = parse_number(flag, *text, type);
-	}
-	const std::uint32_t elements = buffer_elements(entry, read.args);
-	if (elements > max_buffer_elements)
-		throw usage_error("a buffer of " + std::to_string(elements) +
-				  " elements is above the limit of " +
-				  std::to_string(max_buffer_elements));
+	const given_parameters given {
+		[&keyed](const call_parameter &p) { return keyed.find(p.name); },
+		[](const call_parameter &p) { return std::string(p.name) + "="; },
+	};
+	take_parameters(*read.entry, given, read.args);
 }
 
 std::vector<std::string> split_commas(const std::string &text)
@@ -155,7 +143,7 @@ expectation take_expectation(const plan_read &read, const std::string *text)
 		return { expect_kind::fail, {}, {} };
 	if (*text == "fallback") {
 		if (read.entry->output != output_kind::scalar)
-			throw usage_error(function_of(*read.entry) + " has no fallback value");
+			throw usage_error(function_name(*read.entry) + " has no fallback value");
 		return { expect_kind::fallback, {}, {} };
 	}
 	return exact_value(read, *text);
@@ -168,14 +156,14 @@ plan_read parse_words(const std::vector<std::string> &words)
 	if (!read.entry)
 		throw usage_error("unknown reader '" + words[0] + "'");
 	if (words.size() < 3)
-		throw usage_error(function_of(*read.entry) + " needs a " +
+		throw usage_error(function_name(*read.entry) + " needs a " +
 				  (read.entry->by_compatible ? "compatible" : "node") +
 				  " and a property");
 	read.where = words[1];
 	read.args.prop = words[2];
 	read.args.tag = "plan";
 	const keyed_words keyed = split_keys(words);
-	take_parameters(read, keyed);
+	take_plan_parameters(read, keyed);
 	if (const std::string *tag = keyed.find("tag"))
 		read.args.tag = *tag;
 	if (const std::string *from = keyed.find("from"))

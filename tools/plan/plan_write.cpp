@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/plan/plan.h"
 
-#include "tools/plan/parameters.h"
+#include "tools/read/parameters.h"
 
 namespace tavik::tool {
 
@@ -43,9 +43,10 @@ std::string numbers_text(const std::vector<std::int64_t> &values)
 std::string parameters_text(const plan_read &read)
 {
 	std::string text;
-	for (const auto &p : plan_parameters)
-		if (read.entry->options.*p.type != num_type::none)
-			text += " " + std::string(p.key) + "=" + std::to_string(read.args.*p.value);
+	for (const auto &p : call_parameters)
+		if (p.in_plans && takes(*read.entry, p))
+			text += " " + std::string(p.name) + "=" +
+				std::to_string(read.args.*p.value);
 	return text;
 }
 

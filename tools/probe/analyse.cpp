@@ -45,6 +45,7 @@ driver_result probe_driver(const host::device_tree &tree, const translation_unit
 		ctx.node = n.np;
 		ctx.match_data = n.entry->data;
 		ctx.compatible = n.entry->compatible;
+		ctx.id_table = d.id_table_var;
 		ctx.limits = limits;
 		probe_result r = explore_probe(ctx, d.probe, file_rows);
 		r.node = path_of(n.np);
@@ -79,8 +80,7 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 {
 	const host::live_tree live(tree);
 	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(default_log_mask);
-	use_tree(&tree);
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<driver_result> results;
 	for (const auto &parsed : drivers) {
 		if (parsed.reg.drivers.empty()) {
@@ -99,7 +99,6 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 		}
 	}
 	tavik_set_log_mask(saved_mask);
-	use_tree(nullptr);
 	return results;
 }
 

@@ -73,9 +73,11 @@ binding bind_driver(const host::device_tree &tree, const registered_driver &driv
 		std::optional<std::string> why;
 		if (const auto status = disabled_status(np))
 			why = path_of(np) + " is disabled (status \"" + *status + "\")";
-		for (const device_node *up = np->parent(); !why && up && up->parent(); up = up->parent())
+		for (const device_node *up = np->parent(); !why && up && up->parent();
+		     up = up->parent())
 			if (const auto status = disabled_status(up))
-				why = path_of(np) + " is below " + path_of(up) + ", which is disabled (status \"" + *status + "\")";
+				why = path_of(np) + " is below " + path_of(up) +
+				      ", which is disabled (status \"" + *status + "\")";
 		if (why) {
 			refused.push_back(*why);
 			continue;

@@ -41,34 +41,52 @@ bool starts_with(const std::vector<bool> &v, const std::vector<bool> &prefix)
 	return v.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), v.begin());
 }
 
-// A decision is a guard when every run down its other side ends in an
-// error that an unknown condition decides (an allocation, a register):
-// the reads after it do not depend on it in any way the board shows.
-bool is_guard(const std::vector<path_result> &paths, const path_result &p, std::size_t i)
+std::string row_key(const read_row &row);
+
+// The runs down the other side of decision @i of @p: whether there are
+// any, whether all of them end in an error an unknown condition decides,
+// and the reads they make.
+struct other_side {
+	bool any = false;
+	bool all_environment = true;
+	std::set<std::string> keys;
+};
+
+other_side other_side_of(const std::vector<path_result> &paths, const path_result &p, std::size_t i)
 {
 	std::vector<bool> other(p.choices.begin(), p.choices.begin() + std::ptrdiff_t(i));
 	other.push_back(!p.choices[i]);
-	bool any = false;
+	other_side side;
 	for (const auto &q : paths) {
 		if (!starts_with(q.choices, other))
 			continue;
-		any = true;
-		if (q.end != path_end::environment)
-			return false;
+		side.any = true;
+		side.all_environment = side.all_environment && q.end == path_end::environment;
+		for (const auto &r : q.reads)
+			side.keys.insert(row_key(r.row));
 	}
-	return any;
+	return side;
 }
 
+constexpr std::size_t condition_width = 160;
+
+// The unknown decisions a read depends on: those before it whose other
+// side does not make it too, leaving out guards (every run down the
+// other side ends in an error an unknown condition decides: an
+// allocation, a register), which say nothing the board shows.
 std::string condition_of(const std::vector<path_result> &paths, const path_result &p,
-			 std::size_t before)
+			 std::size_t before, const std::string &key)
 {
 	std::string text;
 	for (std::size_t i = 0; i < before && i < p.decisions.size(); ++i) {
-		if (is_guard(paths, p, i))
+		const other_side side = other_side_of(paths, p, i);
+		if ((side.any && side.all_environment) || side.keys.contains(key))
 			continue;
 		const decision &d = p.decisions[i];
 		text += (text.empty() ? "" : " && ") + (d.taken ? d.text : "!(" + d.text + ")");
 	}
+	if (text.size() > condition_width)
+		text = text.substr(0, condition_width - 3) + "...";
 	return text;
 }
 
@@ -92,7 +110,7 @@ void join_rows(probe_result &out, const std::vector<path_result> &paths)
 			const std::string key = row_key(r.row);
 			if (on_this.insert(key).second)
 				++seen_on[key];
-			const std::string cond = condition_of(paths, p, r.decisions_before);
+			const std::string cond = condition_of(paths, p, r.decisions_before, key);
 			const auto found = index.find(key);
 			if (found == index.end()) {
 				index[key] = out.reads.size();
@@ -116,15 +134,16 @@ void judge(probe_result &out, const std::vector<path_result> &paths, bool bounde
 	for (const auto &p : paths)
 		if (p.end != path_end::environment)
 			counted.push_back(&p);
-	const bool all_fail = !counted.empty() &&
-			      std::all_of(counted.begin(), counted.end(), [&](const path_result *p) {
-				      return p->end == path_end::fails && p->at == counted[0]->at &&
-					     p->returns == counted[0]->returns;
-			      });
-	const bool all_complete = !counted.empty() && !bounded &&
-				  std::all_of(counted.begin(), counted.end(), [](const path_result *p) {
-					  return p->end == path_end::completes;
-				  });
+	const bool all_fail =
+		!counted.empty() &&
+		std::all_of(counted.begin(), counted.end(), [&](const path_result *p) {
+			return p->end == path_end::fails && p->at == counted[0]->at &&
+			       p->returns == counted[0]->returns;
+		});
+	const bool all_complete =
+		!counted.empty() && !bounded &&
+		std::all_of(counted.begin(), counted.end(),
+			    [](const path_result *p) { return p->end == path_end::completes; });
 	if (all_fail) {
 		out.outcome = verdict::fails;
 		out.at = counted[0]->at;
@@ -132,6 +151,25 @@ void judge(probe_result &out, const std::vector<path_result> &paths, bool bounde
 	} else {
 		out.outcome = all_complete ? verdict::completes : verdict::depends;
 	}
+	if (out.outcome != verdict::depends)
+		return;
+	for (const auto *p : counted) {
+		if (p->end == path_end::unknown) {
+			out.depends_on = "the value returned: " + p->unknown_return;
+			return;
+		}
+		for (std::size_t i = 0; i < p->decisions.size(); ++i) {
+			const other_side side = other_side_of(paths, *p, i);
+			if (side.any && side.all_environment)
+				continue; // a guard: its other side is an error the board does not
+					  // decide
+			out.depends_on = p->decisions[i].text + " (" + p->decisions[i].from + ")";
+			return;
+		}
+	}
+	if (counted.empty() && !paths.empty() && !paths.front().decisions.empty())
+		out.depends_on = paths.front().decisions.front().text + " (" +
+				 paths.front().decisions.front().from + ")";
 }
 
 } // namespace

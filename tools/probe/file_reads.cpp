@@ -17,7 +17,6 @@ bool is_read_function(const std::string &name)
 
 namespace {
 
-
 std::optional<std::string> property_argument(CXCursor call, const std::string &name)
 {
 	const int index = name.starts_with("tavik_read_") ? 2 : 1;
@@ -29,7 +28,8 @@ std::optional<std::string> property_argument(CXCursor call, const std::string &n
 } // namespace
 
 std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &main_file,
-				    const std::string &shown, const std::vector<std::string> &probes)
+				    const std::string &shown,
+				    const std::vector<std::string> &probes)
 {
 	std::vector<read_row> rows;
 	std::set<std::pair<unsigned, unsigned>> parsed;
@@ -58,8 +58,9 @@ std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &mai
 	for (const CXCursor top : clang::children(clang_getTranslationUnitCursor(tu))) {
 		if (!clang_Location_isFromMainFile(clang_getCursorLocation(top)))
 			continue;
-		const std::string function =
-			clang_getCursorKind(top) == CXCursor_FunctionDecl ? clang::spelling(top) : "";
+		const std::string function = clang_getCursorKind(top) == CXCursor_FunctionDecl
+						     ? clang::spelling(top)
+						     : "";
 		clang::walk(top, [&](CXCursor c) { visit(c, function); });
 	}
 	for (const auto &[c, name, fn] : calls) {
@@ -68,9 +69,8 @@ std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &mai
 		row.call = name;
 		row.property = property_argument(c, name);
 		row.status = read_status::not_reached;
-		row.reason = referenced.contains(fn)
-				     ? "not on any path this board takes"
-				     : "in " + fn + "(), which no probe calls";
+		row.reason = referenced.contains(fn) ? "not on any path this board takes"
+						     : "in " + fn + "(), which no probe calls";
 		rows.push_back(std::move(row));
 	}
 	// A read whose statement clang dropped leaves only its tokens.

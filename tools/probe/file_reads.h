@@ -22,6 +22,7 @@ bool is_read_function(const std::string &name);
 // not_reached with the reason, or not_evaluated when the statement did not
 // parse.  @probes: the names of the probe functions.
 std::vector<read_row> reads_in_file(CXTranslationUnit tu, const std::string &main_file,
-				    const std::string &shown, const std::vector<std::string> &probes);
+				    const std::string &shown,
+				    const std::vector<std::string> &probes);
 
 } // namespace tavik::tool::probe

@@ -25,11 +25,14 @@ namespace tavik::tool::probe {
 // What stays the same over every run of one probe.
 struct probe_context {
 	CXTranslationUnit tu = nullptr;
-	std::string main_file; // as libclang names it
-	std::string shown;     // as the user gave it
-	device_node *node = nullptr;		 // the bound node
+	std::string main_file;			     // as libclang names it
+	std::string shown;			     // as the user gave it
+	device_node *node = nullptr;		     // the bound node
 	CXCursor match_data = clang_getNullCursor(); // the matched entry's .data
 	std::string compatible;
+	// The driver's i2c/spi id table, when it has one: its entry for the
+	// bound node is what the bus passes the probe.
+	CXCursor id_table = clang_getNullCursor();
 	bounds limits;
 };
 
@@ -51,6 +54,7 @@ enum class path_end : std::uint8_t {
 	fails,	     // returned an error the board decides
 	environment, // returned an error an unknown condition decides
 	bounded,     // a bound was hit
+	unknown,     // returned a value that is not known
 };
 
 struct path_result {
@@ -59,8 +63,9 @@ struct path_result {
 	std::vector<bool> choices; // the side taken at each unknown decision
 	path_end end = path_end::completes;
 	std::optional<std::int64_t> returns;
-	std::string at; // where it fails
-	std::string bound; // which bound, when hit
+	std::string at;			  // where it fails
+	std::string bound;		  // which bound, when hit
+	std::string unknown_return;	  // why the returned value is not known
 	std::set<std::string> calls_made; // "FILE:LINE:COL" of every call run
 	std::size_t steps = 0;
 };

@@ -1,293 +1,195 @@
 // SPDX-License-Identifier: GPL-2.0
+//
+// The interpreter's side of the kernel API: its evaluated values turned
+// into a call of the host's model (host/kernel_api), and the model's
+// outcome turned back into values, writes and a row.
 #include "tools/probe/kernel_api.h"
 
+#include "host/kernel_api/kernel_api.h"
 #include "host/node.h"
-#include "src/dt/kernel_services.h"
-
-#include <cerrno>
-#include <functional>
-#include <map>
 
 namespace tavik::tool::probe {
 
-namespace {
+namespace api = tavik::host::kernel_api;
 
-device_node *parent_of(device_node *np)
-{
-	return np ? np->parent() : nullptr;
-}
+namespace {
 
 // The node of the device at @level above the probed one: a device's parent
 // device is the one the driver core created for the node above (the bus,
-// the MFD, the i2c adapter); the root has none.
+// the MFD, the i2c adapter); the root's devices have none with a node.
 device_node *device_node_at(device_node *np, unsigned level)
 {
-	for (unsigned i = 0; i < level && np; ++i)
-		np = parent_of(np);
-	return np && np->parent() ? np : (level == 0 ? np : nullptr);
+	for (unsigned i = 0; i < level && np; ++i) {
+		np = np->parent();
+		if (np && !np->parent())
+			return nullptr; // the root: platform devices hang from no node
+	}
+	return np;
 }
 
-bool available(const device_node *np)
+std::string why_not(const value &v, const char *what)
 {
-	const char *status = nullptr;
-	if (of_property_read_string(np, "status", &status) != 0)
-		return true;
-	return std::string_view(status) == "okay" || std::string_view(status) == "ok";
+	return v.why.empty() ? std::string(what) : v.why;
 }
 
-struct call_site {
+struct builder {
+	const api::function &fn;
 	const std::vector<value> &args;
-	api_outcome out;
+	api::call call;
+	std::optional<std::string> missing;
+	std::size_t output_arg = 0;
+	bool has_node = false;
 
-	const value &arg(std::size_t i) const
+	void fail(std::size_t i, const std::string &why)
 	{
-		static const value none = value::unknown("missing argument");
-		return i < args.size() ? args[i] : none;
+		if (!missing)
+			missing = "argument " + std::to_string(i + 1) + ": " + why;
 	}
-	// Argument @i as a node; false (and not_evaluated set) when unknown.
-	bool node(std::size_t i, device_node *&np)
+	std::optional<std::string> text(std::size_t i)
 	{
-		const auto n = node_of(arg(i));
-		if (!n) {
-			out.not_evaluated = "argument " + std::to_string(i + 1) + ": " +
-					    (arg(i).why.empty() ? "not a node" : arg(i).why);
-			return false;
+		const value &v = args[i];
+		if (v.kind == value_kind::text)
+			return v.text;
+		if (!(v.kind == value_kind::integer && v.integer == 0))
+			fail(i, why_not(v, "not a constant text"));
+		return std::nullopt;
+	}
+	std::uint64_t number(std::size_t i)
+	{
+		if (args[i].kind != value_kind::integer) {
+			fail(i, why_not(args[i], "not a constant"));
+			return 0;
 		}
-		np = *n;
-		return true;
+		return static_cast<std::uint64_t>(args[i].integer);
 	}
-	bool text(std::size_t i, std::string &s)
+	device_node *node(std::size_t i)
 	{
-		if (arg(i).kind != value_kind::text) {
-			out.not_evaluated = "argument " + std::to_string(i + 1) + ": " +
-					    (arg(i).why.empty() ? "not a constant text" : arg(i).why);
-			return false;
+		const auto np = node_of(args[i]);
+		if (!np)
+			fail(i, why_not(args[i], "not a node"));
+		return np.value_or(nullptr);
+	}
+
+	void take(std::size_t i, api::arg role)
+	{
+		using enum api::arg;
+		switch (role) {
+		case node:
+		case fwnode:
+		case device:
+			call.node = this->node(i);
+			has_node = true;
+			break;
+		case from:
+			call.from = this->node(i);
+			break;
+		case property:
+			call.property = text(i);
+			break;
+		case output:
+			output_arg = i;
+			call.output_null =
+				args[i].kind == value_kind::integer && args[i].integer == 0;
+			break;
+		case count:
+			call.count = number(i);
+			break;
+		case min_count:
+			call.min_count = number(i);
+			break;
+		case max_count:
+			call.max_count = number(i);
+			break;
+		case index:
+			call.index = number(i);
+			break;
+		case elem_size:
+			call.elem_size = static_cast<int>(number(i));
+			break;
+		case compatible:
+			call.compatible = text(i);
+			break;
+		case string:
+		case type:
+		case name:
+		case path:
+		case con_id:
+		case supply:
+			call.string = text(i);
+			break;
+		case flags:
+			break;
 		}
-		s = arg(i).text;
-		return true;
-	}
-	bool integer(std::size_t i, std::int64_t &n)
-	{
-		if (arg(i).kind != value_kind::integer) {
-			out.not_evaluated = "argument " + std::to_string(i + 1) + ": " +
-					    (arg(i).why.empty() ? "not a constant" : arg(i).why);
-			return false;
-		}
-		n = arg(i).integer;
-		return true;
-	}
-	// A property read on argument @node_arg with the name at @prop_arg.
-	bool read(std::size_t node_arg, std::size_t prop_arg, std::string &prop)
-	{
-		out.modelled = out.is_read = true;
-		device_node *np = nullptr;
-		if (!node(node_arg, np) || !text(prop_arg, prop))
-			return false;
-		out.np = np;
-		out.has_node = true;
-		out.property = prop;
-		return true;
-	}
-	void lookup(device_node *np)
-	{
-		out.modelled = true;
-		out.result = value::of_node(np);
 	}
 };
 
-template <typename T>
-void cells(call_site &c, int (*reader)(const device_node *, const char *, T *, size_t, size_t),
-	   std::size_t count, unsigned bits, bool is_signed)
+bool is_a_read(const api::function &fn)
 {
-	std::string prop;
-	if (!c.read(0, 1, prop))
-		return;
-	c.out.type.bits = bits;
-	c.out.type.is_signed = is_signed;
-	c.out.type.min_items = c.out.type.max_items = count;
-	c.out.type.is_array = count != 1;
-	c.out.output_arg = 2;
-	std::vector<T> buf(count);
-	// The kernel's fixed-size array read: at least @count elements, of
-	// which @count are written; 0 on success.
-	const int ret = reader(c.out.np, prop.c_str(), buf.data(), count, 0);
-	c.out.result = value::number(ret < 0 ? ret : 0);
-	if (ret < 0)
-		return;
-	value written;
-	if (count == 1) {
-		std::int64_t n = buf[0];
-		if (is_signed)
-			n = static_cast<std::int32_t>(buf[0]);
-		written = value::number(n);
-	} else {
-		written.kind = value_kind::ints;
-		for (T v : buf)
-			written.numbers.push_back(v);
-	}
-	c.out.writes.emplace_back(2, written);
+	for (const api::arg a : fn.args)
+		if (a == api::arg::property || a == api::arg::con_id || a == api::arg::supply)
+			return true;
+	return fn.what == api::kind::battery;
 }
 
-std::optional<std::size_t> count_arg(call_site &c, std::size_t i)
+read_type type_of(const api::function &fn)
 {
-	std::int64_t n = 0;
-	if (!c.integer(i, n))
-		return std::nullopt;
-	return n > 0 && n <= 4096 ? std::optional<std::size_t>(std::size_t(n)) : std::nullopt;
+	read_type t;
+	t.bits = fn.width * 8;
+	t.is_signed = fn.is_signed;
+	t.is_array = fn.is_array;
+	t.is_string = fn.what == api::kind::string;
+	t.is_string_array = fn.what == api::kind::strings;
+	t.is_flag = fn.what == api::kind::presence || fn.what == api::kind::lookup;
+	t.is_count = fn.what == api::kind::count;
+	t.is_phandle = fn.what == api::kind::node && is_a_read(fn);
+	return t;
 }
 
-void read_string(call_site &c, std::size_t node_arg)
+// What the call stored through its output, as a value.
+value written(const api::function &fn, const api::outcome &o)
 {
-	std::string prop;
-	if (!c.read(node_arg, node_arg + 1, prop))
-		return;
-	c.out.type.is_string = true;
-	c.out.output_arg = node_arg + 2;
-	const char *s = nullptr;
-	const int ret = of_property_read_string(c.out.np, prop.c_str(), &s);
-	c.out.result = value::number(ret);
-	if (ret == 0)
-		c.out.writes.emplace_back(node_arg + 2, value::of_text(s));
-}
-
-void read_bool(call_site &c, std::size_t node_arg)
-{
-	std::string prop;
-	if (!c.read(node_arg, node_arg + 1, prop))
-		return;
-	c.out.type.is_flag = true;
-	c.out.result = value::number(host::find_property(c.out.np, prop.c_str()) != nullptr);
-}
-
-const host::device_tree *current_tree = nullptr;
-
-device_node *by_phandle(std::uint32_t phandle)
-{
-	if (!current_tree)
-		return nullptr;
-	for (device_node *np : current_tree->nodes()) {
-		const auto *prop = host::find_property(np, "phandle");
-		if (prop && prop->length() == 4) {
-			const auto *b = static_cast<const std::uint8_t *>(prop->value());
-			if ((std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
-			     std::uint32_t(b[2]) << 8 | b[3]) == phandle)
-				return np;
+	value v;
+	if (!o.output_written)
+		return v;
+	if (!o.strings.empty() || fn.what == api::kind::string || fn.what == api::kind::strings) {
+		if (fn.is_array || o.strings.size() > 1) {
+			v.kind = value_kind::texts;
+			v.strings = o.strings;
+		} else if (!o.strings.empty()) {
+			v = value::of_text(o.strings[0]);
 		}
+		return v;
 	}
-	return nullptr;
+	if (fn.is_array) {
+		v.kind = value_kind::ints;
+		for (const auto &n : o.values)
+			v.numbers.push_back(n.as_signed());
+		return v;
+	}
+	if (!o.values.empty())
+		v = value::number(o.values[0].as_signed());
+	return v;
 }
 
-using handler = std::function<void(call_site &)>;
-
-const std::map<std::string_view, handler> &handlers()
+value returned(const api::function &fn, const api::outcome &o)
 {
-	static const std::map<std::string_view, handler> table = {
-		{ "of_property_read_u8",
-		  [](call_site &c) { cells<std::uint8_t>(c, of_property_read_variable_u8_array, 1, 8, false); } },
-		{ "of_property_read_u16",
-		  [](call_site &c) { cells<std::uint16_t>(c, of_property_read_variable_u16_array, 1, 16, false); } },
-		{ "of_property_read_u32",
-		  [](call_site &c) { cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32, false); } },
-		{ "of_property_read_s32",
-		  [](call_site &c) { cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32, true); } },
-		{ "of_property_read_u32_array",
-		  [](call_site &c) {
-			  if (const auto n = count_arg(c, 3))
-				  cells<std::uint32_t>(c, of_property_read_variable_u32_array, *n, 32, false);
-			  else
-				  c.out.modelled = c.out.is_read = true;
-		  } },
-		{ "of_property_read_string", [](call_site &c) { read_string(c, 0); } },
-		{ "of_property_read_bool", [](call_site &c) { read_bool(c, 0); } },
-		{ "device_property_read_bool", [](call_site &c) { read_bool(c, 0); } },
-		{ "device_property_present", [](call_site &c) { read_bool(c, 0); } },
-		{ "device_property_read_u32",
-		  [](call_site &c) { cells<std::uint32_t>(c, of_property_read_variable_u32_array, 1, 32, false); } },
-		{ "device_property_read_string", [](call_site &c) { read_string(c, 0); } },
-		{ "of_get_parent",
-		  [](call_site &c) {
-			  device_node *np = nullptr;
-			  c.out.modelled = true;
-			  if (c.node(0, np))
-				  c.lookup(parent_of(np));
-		  } },
-		{ "of_get_child_by_name",
-		  [](call_site &c) {
-			  device_node *np = nullptr;
-			  std::string name;
-			  c.out.modelled = true;
-			  if (!c.node(0, np) || !c.text(1, name))
-				  return;
-			  device_node *found = nullptr;
-			  for (device_node *ch = np ? np->child() : nullptr; ch && !found; ch = ch->sibling()) {
-				  const char *nm = nullptr;
-				  if (of_property_read_string(ch, "name", &nm) == 0 && name == nm)
-					  found = ch;
-			  }
-			  c.lookup(found);
-		  } },
-		{ "of_get_next_child",
-		  [](call_site &c) {
-			  device_node *np = nullptr, *prev = nullptr;
-			  c.out.modelled = true;
-			  if (!c.node(0, np) || !c.node(1, prev))
-				  return;
-			  c.lookup(!np ? nullptr : prev ? prev->sibling() : np->child());
-		  } },
-		{ "of_get_next_available_child",
-		  [](call_site &c) {
-			  device_node *np = nullptr, *prev = nullptr;
-			  c.out.modelled = true;
-			  if (!c.node(0, np) || !c.node(1, prev))
-				  return;
-			  device_node *next = !np ? nullptr : prev ? prev->sibling() : np->child();
-			  while (next && !available(next))
-				  next = next->sibling();
-			  c.lookup(next);
-		  } },
-		{ "of_find_node_by_path",
-		  [](call_site &c) {
-			  std::string path;
-			  c.out.modelled = true;
-			  if (c.text(0, path))
-				  c.lookup(current_tree ? current_tree->find_node(path) : nullptr);
-		  } },
-		{ "of_parse_phandle",
-		  [](call_site &c) {
-			  std::string prop;
-			  std::int64_t index = 0;
-			  if (!c.read(0, 1, prop) || !c.integer(2, index))
-				  return;
-			  c.out.type.is_phandle = true;
-			  const auto *p = host::find_property(c.out.np, prop.c_str());
-			  device_node *found = nullptr;
-			  if (p && index >= 0 && (index + 1) * 4 <= p->length()) {
-				  const auto *b = static_cast<const std::uint8_t *>(p->value()) + index * 4;
-				  found = by_phandle(std::uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
-			  }
-			  c.out.result = value::of_node(found);
-		  } },
-		{ "of_device_is_available",
-		  [](call_site &c) {
-			  device_node *np = nullptr;
-			  c.out.modelled = true;
-			  if (c.node(0, np))
-				  c.out.result = value::number(np && available(np));
-		  } },
-		{ "of_node_put", [](call_site &c) {
-			  c.out.modelled = true;
-			  c.out.result = value::number(0);
-		  } },
-	};
-	return table;
+	switch (fn.what) {
+	case api::kind::node:
+		if (o.result < 0)
+			return value::unknown(std::string(fn.name) +
+					      "() returns an error pointer (" +
+					      std::to_string(o.result) + ")");
+		return value::of_node(o.node);
+	case api::kind::property:
+		if (!o.bytes)
+			return value::number(0);
+		return value::of_text(o.bytes->substr(0, o.bytes->find('\0')));
+	default:
+		return value::number(o.result);
+	}
 }
 
 } // namespace
-
-void use_tree(const host::device_tree *tree)
-{
-	current_tree = tree;
-}
 
 std::optional<device_node *> node_of(const value &v)
 {
@@ -302,15 +204,83 @@ std::optional<device_node *> node_of(const value &v)
 
 api_outcome call_kernel_api(std::string_view name, const std::vector<value> &args)
 {
-	const auto &table = handlers();
-	const auto found = table.find(name);
-	call_site site { args, {} };
-	if (found == table.end())
-		return site.out;
-	found->second(site);
-	if (site.out.not_evaluated)
-		site.out.result = value::unknown(std::string(name) + "(): " + *site.out.not_evaluated);
-	return site.out;
+	api_outcome out;
+	const api::function *fn = api::find_function(name);
+	if (!fn)
+		return out;
+	out.modelled = true;
+	out.is_read = is_a_read(*fn);
+	out.type = type_of(*fn);
+	if (args.size() != fn->args.size()) {
+		out.not_evaluated = "called with " + std::to_string(args.size()) + " arguments";
+		out.result = value::unknown(std::string(name) + "(): " + *out.not_evaluated);
+		return out;
+	}
+	builder b { *fn, args, {}, std::nullopt, 0, false };
+	b.call.fn = fn;
+	for (std::size_t i = 0; i < args.size(); ++i)
+		b.take(i, fn->args[i]);
+	out.property = b.call.property;
+	out.has_node = b.has_node;
+	out.np = b.call.node;
+	out.output_arg = b.output_arg;
+	if (b.missing) {
+		out.not_evaluated = *b.missing;
+		out.result = value::unknown(std::string(name) + "(): " + *b.missing);
+		return out;
+	}
+	const api::outcome o = api::evaluate(b.call);
+	for (const auto &rec : o.log)
+		out.log.push_back({ rec.level, rec.text });
+	if (!o.not_known.empty() || o.dereferences_null) {
+		out.not_evaluated = o.dereferences_null
+					    ? "the kernel stores through a NULL pointer here"
+					    : o.not_known;
+		out.result = value::unknown(std::string(name) + "(): " + *out.not_evaluated);
+		return out;
+	}
+	out.result = returned(*fn, o);
+	if (fn->what == api::kind::battery) {
+		out.battery = o.node;
+		out.property = "monitored-battery";
+	}
+	if (const value w = written(*fn, o); w.known() && b.output_arg)
+		out.writes.emplace_back(b.output_arg, w);
+	return out;
+}
+
+std::vector<battery_read> battery_reads(device_node *battery)
+{
+	std::vector<battery_read> reads;
+	for (const auto &bp : api::battery_properties()) {
+		const api::function *fn = api::find_function(bp.reader);
+		if (!fn || std::string_view(bp.property).find('<') != std::string_view::npos)
+			continue;
+		api::call c;
+		c.fn = fn;
+		c.node = battery;
+		c.property = std::string(bp.property);
+		c.count = fn->is_array ? 2 : 1;
+		c.output_null = fn->what == api::kind::property;
+		const api::outcome o = api::evaluate(c);
+		battery_read r { std::string(bp.property),
+				 std::string(bp.reader),
+				 std::string(bp.when_absent),
+				 bp.fails_call,
+				 {} };
+		r.outcome.modelled = r.outcome.is_read = true;
+		r.outcome.np = battery;
+		r.outcome.has_node = true;
+		r.outcome.property = r.property;
+		r.outcome.type = type_of(*fn);
+		if (!o.not_known.empty())
+			r.outcome.not_evaluated = o.not_known;
+		r.outcome.result = returned(*fn, o);
+		if (const value w = written(*fn, o); w.known())
+			r.outcome.writes.emplace_back(0, w);
+		reads.push_back(std::move(r));
+	}
+	return reads;
 }
 
 } // namespace tavik::tool::probe

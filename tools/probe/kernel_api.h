@@ -34,10 +34,21 @@ struct api_outcome {
 	read_type type;
 	std::size_t output_arg = 0; // the argument the value goes to (0: none)
 	std::vector<log_line> log;
+	// power_supply_get_battery_info: the battery node it found, if any.
+	device_node *battery = nullptr;
 };
 
-// The tree path and phandle lookups search (nullptr: none).
-void use_tree(const host::device_tree *tree);
+// The properties power_supply_get_battery_info() reads from @battery, in
+// its order, each as the read the power-supply core makes (property, type,
+// result, the value read).  Its OCV tables are one row, their count.
+struct battery_read {
+	std::string property;
+	std::string reader;
+	std::string when_absent;
+	bool fails_call = false; // absent, the call fails; else the field stays unset
+	api_outcome outcome;
+};
+std::vector<battery_read> battery_reads(device_node *battery);
 
 // Calls @name with @args against the live tree.  modelled is false for a
 // function the API does not cover.

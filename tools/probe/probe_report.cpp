@@ -65,8 +65,8 @@ std::string value_text(const read_value &v, bool wide)
 	}
 	if (wide || text.size() <= value_width)
 		return text;
-	return text.substr(0, value_width - 3) + "... (" + std::to_string(count ? count : text.size()) +
-	       (count ? " values)" : " characters)");
+	return text.substr(0, value_width - 3) + "... (" +
+	       std::to_string(count ? count : text.size()) + (count ? " values)" : " characters)");
 }
 
 std::string padded(const std::string &s, std::size_t width)
@@ -77,7 +77,7 @@ std::string padded(const std::string &s, std::size_t width)
 void print_rows(std::ostream &os, const std::vector<read_row> &rows, const report_options &opts)
 {
 	std::vector<std::array<std::string, 6>> lines { { "FROM", "CALL", "NODE", "PROPERTY",
-							   "STATUS", "VALUE" } };
+							  "STATUS", "VALUE" } };
 	for (const auto &r : rows)
 		lines.push_back({ r.from, r.call, r.node.value_or("-"), r.property.value_or("-"),
 				  status_name(r.status), value_text(r.value, opts.wide) });
@@ -115,7 +115,9 @@ std::string verdict_line(const probe_result &p)
 	if (p.outcome == verdict::completes)
 		line += " its device-tree reads";
 	if (p.outcome == verdict::depends)
-		line += " on conditions the board does not decide";
+		line += " on " + (p.depends_on.empty()
+					  ? std::string("conditions the board does not decide")
+					  : p.depends_on);
 	if (p.bounded)
 		line += " (exploration stopped: " + p.bound + ")";
 	return line;
@@ -153,7 +155,8 @@ void print_probe_table(std::ostream &os, const board_result &board, const report
 			compat += (compat.empty() ? "" : ", ") + c;
 		os << d.file << (compat.empty() ? "" : " (" + compat + ")") << '\n';
 		if (d.probes.empty())
-			os << "  not bound: " << visible(d.not_bound.value_or("nothing binds")) << '\n';
+			os << "  not bound: " << visible(d.not_bound.value_or("nothing binds"))
+			   << '\n';
 		for (const auto &p : d.probes) {
 			os << "  " << visible(verdict_line(p)) << '\n';
 			print_rows(os, p.reads, opts);
@@ -206,6 +209,24 @@ json row_json(const read_row &r)
 		row["log"].push_back({ { "level", l.level }, { "text", l.text } });
 	row["condition"] = optional_json(r.condition);
 	row["reason"] = optional_json(r.reason);
+	// What the matrix and the derived binding read beyond the table.
+	json type = { { "bits", r.type.bits },
+		      { "signed", r.type.is_signed },
+		      { "array", r.type.is_array },
+		      { "string", r.type.is_string || r.type.is_string_array },
+		      { "flag", r.type.is_flag },
+		      { "count", r.type.is_count },
+		      { "phandle", r.type.is_phandle } };
+	row["type"] = type;
+	row["fallback"] = optional_json(r.fallback);
+	row["checks"] = json::array();
+	for (const auto &c : r.checks)
+		row["checks"].push_back({ { "op", c.op },
+					  { "constant", c.constant },
+					  { "rejects", c.rejects },
+					  { "from", c.from } });
+	row["used_unset"] = r.used_unset;
+	row["comment"] = r.comment.empty() ? json(nullptr) : json(r.comment);
 	return row;
 }
 
@@ -220,12 +241,15 @@ void print_probe_json(std::ostream &os, const board_result &board, const report_
 			json reads = json::array();
 			for (const auto &r : p.reads)
 				reads.push_back(row_json(r));
-			probes.push_back({ { "node", p.node },
-					   { "verdict", verdict_name(p.outcome) },
-					   { "at", optional_json(p.at) },
-					   { "returns", optional_json(p.returns) },
-					   { "bounded", p.bounded ? json(p.bound) : json(nullptr) },
-					   { "reads", reads } });
+			probes.push_back(
+				{ { "node", p.node },
+				  { "verdict", verdict_name(p.outcome) },
+				  { "at", optional_json(p.at) },
+				  { "returns", optional_json(p.returns) },
+				  { "depends_on",
+				    p.depends_on.empty() ? json(nullptr) : json(p.depends_on) },
+				  { "bounded", p.bounded ? json(p.bound) : json(nullptr) },
+				  { "reads", reads } });
 		}
 		drivers.push_back({ { "file", d.file },
 				    { "compatibles", d.compatibles },
@@ -233,11 +257,16 @@ void print_probe_json(std::ostream &os, const board_result &board, const report_
 				    { "probes", probes } });
 	}
 	const tally t = count(board);
-	const json summary = { { "probes", t.probes },	     { "completes", t.completes },
-			       { "fails", t.fails },	     { "depends", t.depends },
-			       { "not_bound", t.not_bound }, { "ok", t.reads[0] },
-			       { "fallback", t.reads[1] },   { "failed", t.reads[2] },
-			       { "not reached", t.reads[3] }, { "not evaluated", t.reads[4] },
+	const json summary = { { "probes", t.probes },
+			       { "completes", t.completes },
+			       { "fails", t.fails },
+			       { "depends", t.depends },
+			       { "not_bound", t.not_bound },
+			       { "ok", t.reads[0] },
+			       { "fallback", t.reads[1] },
+			       { "failed", t.reads[2] },
+			       { "not reached", t.reads[3] },
+			       { "not evaluated", t.reads[4] },
 			       { "exit", probe_exit_status(board, opts.strict) } };
 	const json doc = { { "tree", board.tree }, { "drivers", drivers }, { "summary", summary } };
 	os << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';

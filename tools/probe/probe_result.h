@@ -31,8 +31,8 @@ struct log_line {
 
 // A value as the driver ends up with it, typed as its C type: integers
 // sign-extended from a signed type, unsigned ones as they are.
-using read_value = std::variant<std::monostate, std::int64_t, std::vector<std::int64_t>, std::string,
-				std::vector<std::string>>;
+using read_value = std::variant<std::monostate, std::int64_t, std::vector<std::int64_t>,
+				std::string, std::vector<std::string>>;
 
 // A comparison the probe makes between a read's value and a constant, and
 // what the probe does when it holds (rejects the value: returns an error).
@@ -40,16 +40,16 @@ using read_value = std::variant<std::monostate, std::int64_t, std::vector<std::i
 struct value_check {
 	std::string op;
 	std::int64_t constant = 0;
-	bool rejects = false;	 // the branch taken when it holds fails the probe
-	std::string compatible;	 // the match entry the constant came from, or ""
-	std::string from;	 // "FILE:LINE" of the comparison
+	bool rejects = false;	// the branch taken when it holds fails the probe
+	std::string compatible; // the match entry the constant came from, or ""
+	std::string from;	// "FILE:LINE" of the comparison
 };
 
 // How a read's element is typed: what the reader is.
 struct read_type {
-	unsigned bits = 0;	 // 8, 16, 32, 64 for integer reads; 0 otherwise
-	bool is_signed = false;	 // s32 readers
-	bool is_array = false;	 // array readers (fixed or variable length)
+	unsigned bits = 0;			  // 8, 16, 32, 64 for integer reads; 0 otherwise
+	bool is_signed = false;			  // s32 readers
+	bool is_array = false;			  // array readers (fixed or variable length)
 	std::size_t min_items = 0, max_items = 0; // element counts asked for
 	bool is_string = false, is_string_array = false;
 	bool is_flag = false;	 // bool / present readers
@@ -58,9 +58,9 @@ struct read_type {
 };
 
 struct read_row {
-	std::string from;		    // "FILE:LINE" of the call
-	std::string call;		    // the function as written
-	std::optional<std::string> node;    // full path, or none when not known
+	std::string from;		     // "FILE:LINE" of the call
+	std::string call;		     // the function as written
+	std::optional<std::string> node;     // full path, or none when not known
 	std::optional<std::string> property; // none when not known
 	read_status status = read_status::not_evaluated;
 	read_value value;		    // what the driver ends up with
@@ -79,17 +79,22 @@ struct read_row {
 	std::string comment; // the comment above the call in the driver, if any
 };
 
-enum class verdict : std::uint8_t { completes, fails, depends };
+enum class verdict : std::uint8_t {
+	completes,
+	fails,
+	depends
+};
 
 struct probe_result {
 	std::string node; // the bound node's full path
 	verdict outcome = verdict::completes;
-	std::optional<std::string> at;	   // "FILE:LINE" where it fails
+	std::optional<std::string> at;	     // "FILE:LINE" where it fails
 	std::optional<std::int64_t> returns; // the value it returns when it fails
-	std::string compatible;		   // the match entry that bound it
+	std::string compatible;		     // the match entry that bound it
 	std::vector<read_row> reads;
-	bool bounded = false; // the exploration bound was hit
-	std::string bound;    // which bound, when one was hit
+	bool bounded = false;	// the exploration bound was hit
+	std::string bound;	// which bound, when one was hit
+	std::string depends_on; // "depends": the first condition or value not known
 };
 
 struct driver_result {

@@ -102,8 +102,8 @@ registration find_registration(CXTranslationUnit tu)
 			continue;
 		auto entries = read_table(c);
 		for (const auto &e : entries)
-			if (std::find(reg.compatibles.begin(), reg.compatibles.end(), e.compatible) ==
-			    reg.compatibles.end())
+			if (std::find(reg.compatibles.begin(), reg.compatibles.end(),
+				      e.compatible) == reg.compatibles.end())
 				reg.compatibles.push_back(e.compatible);
 		tables.emplace_back(clang::spelling(c), std::move(entries));
 	}
@@ -131,6 +131,11 @@ registration find_registration(CXTranslationUnit tu)
 				d.of_match = entries;
 		if (const auto fn = find_function(tu, d.probe_name))
 			d.probe = *fn;
+		for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu)))
+			if (clang_getCursorKind(c) == CXCursor_VarDecl && is_main(c) &&
+			    !d.id_table.empty() && clang::spelling(c) == d.id_table &&
+			    clang_isCursorDefinition(c))
+				d.id_table_var = c;
 		reg.drivers.push_back(std::move(d));
 		i = end;
 	}

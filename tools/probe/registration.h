@@ -19,13 +19,14 @@ struct match_entry {
 };
 
 struct registered_driver {
-	std::string name;		// the driver variable
-	std::string bus;		// "platform", "i2c", "spi"
-	std::string driver_name;	// .driver.name, for binding by name
+	std::string name;			// the driver variable
+	std::string bus;			// "platform", "i2c", "spi"
+	std::string driver_name;		// .driver.name, for binding by name
 	CXCursor probe = clang_getNullCursor(); // the probe's definition
 	std::string probe_name;
-	std::vector<match_entry> of_match; // .of_match_table's entries
-	std::string id_table;		    // .id_table's variable name
+	std::vector<match_entry> of_match;	       // .of_match_table's entries
+	std::string id_table;			       // .id_table's variable name
+	CXCursor id_table_var = clang_getNullCursor(); // its definition, if in the file
 };
 
 struct registration {

@@ -4,8 +4,12 @@
 // and globals, decisions on unknown conditions, and how the run ends.
 #include "tools/probe/runner.h"
 
+#include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/syntax.h"
+
+#include <map>
+#include <set>
 
 namespace tavik::tool::probe {
 
@@ -42,12 +46,16 @@ std::string runner::from(CXCursor c) const
 bool runner::decide(const value &v, CXCursor cond)
 {
 	if (const auto t = truth(v)) {
-		last_ = { true, v.origin, from(cond) };
+		// A value an unknown condition decided decides nothing the board
+		// shows.
+		last_ = { !v.environmental, v.origin, from(cond) };
 		return *t;
 	}
+	if (unknown_is_false_)
+		return false;
 	const std::size_t i = result.decisions.size();
-	if (i >= 4096)
-		throw bound_hit { "more than 4096 unknown conditions on one path" };
+	if (i >= 512)
+		throw bound_hit { "more than 512 unknown conditions on one path" };
 	const bool taken = i < choices_.size() ? choices_[i] : true;
 	result.decisions.push_back({ source_text(cond), from(cond), taken });
 	result.choices.push_back(taken);
@@ -70,7 +78,9 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
 	else
-		slot->content = value::unknown("'" + clang::spelling(decl) + "' is defined elsewhere");
+		slot->content = value::unknown(
+			"'" + clang::spelling(decl) +
+			"' has no value in what was parsed (a header may be missing)");
 	return slot;
 }
 
@@ -91,6 +101,81 @@ value runner::match_data()
 		return value::number(0); // the matched entry has no .data: NULL
 	frame none;
 	return eval(ctx.match_data, none);
+}
+
+value runner::id_entry()
+{
+	if (clang_Cursor_isNull(ctx.id_table))
+		return value::unknown("the driver's id table is not in the file");
+	const char *first = nullptr;
+	if (of_property_read_string(ctx.node, "compatible", &first) != 0 || !first)
+		return value::number(0);
+	// The client's name, as of_modalias_node() makes it.
+	std::string name = first;
+	if (const auto comma = name.find(','); comma != std::string::npos)
+		name = name.substr(comma + 1);
+	const value table = global(ctx.id_table)->content;
+	if (table.kind != value_kind::object)
+		return value::unknown("the driver's id table is not understood");
+	for (const auto &entry : table.obj->elements) {
+		const value &e = entry->content;
+		if (e.kind != value_kind::object)
+			continue;
+		const value n = e.obj->field("name")->content;
+		if (n.kind == value_kind::text && n.text == name) {
+			value v;
+			v.kind = value_kind::address;
+			v.target = entry;
+			return v;
+		}
+		if (n.kind != value_kind::text &&
+		    !(n.kind == value_kind::integer && n.integer == 0))
+			return value::unknown("an id table entry's name is not known");
+	}
+	return value::number(0);
+}
+
+void runner::note_use(cell &c)
+{
+	for (const std::size_t i : c.outputs_of)
+		if (result.reads[i].row.status == read_status::failed)
+			result.reads[i].row.used_unset = true;
+}
+
+void runner::note_comparison(const std::string &op, const value &a, const value &b, CXCursor expr)
+{
+	static const std::set<std::string> comparisons = { "<", ">", "<=", ">=", "==", "!=" };
+	if (!comparisons.contains(op))
+		return;
+	// One side is a read's value, the other a constant of the source.
+	const bool read_left = a.read_value && b.origin.empty();
+	const bool read_right = a.origin.empty() && b.read_value;
+	if (!read_left && !read_right)
+		return;
+	const std::string &origin = read_left ? a.origin : b.origin;
+	static const std::map<std::string, std::string> mirrored = {
+		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
+		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
+	};
+	value_check check;
+	check.op = read_left ? op : mirrored.at(op);
+	check.constant = read_left ? b.integer : a.integer;
+	check.from = from(expr);
+	for (std::size_t i = result.reads.size(); i-- > 0;) {
+		read_row &row = result.reads[i].row;
+		if (row.from != origin || row.status != read_status::ok)
+			continue;
+		for (std::size_t k = 0; k < row.checks.size(); ++k)
+			if (row.checks[k].op == check.op &&
+			    row.checks[k].constant == check.constant &&
+			    row.checks[k].from == check.from) {
+				pending_checks_.emplace_back(i, k);
+				return;
+			}
+		row.checks.push_back(check);
+		pending_checks_.emplace_back(i, row.checks.size() - 1);
+		return;
+	}
 }
 
 void runner::assign(const std::shared_ptr<cell> &target, const value &v)
@@ -135,6 +220,12 @@ path_result runner::run(CXCursor probe)
 		slot->set = true;
 		f.vars[decl_key(clang_Cursor_getArgument(probe, 0))] = slot;
 	}
+	if (clang_Cursor_getNumArguments(probe) > 1) {
+		auto slot = std::make_shared<cell>();
+		slot->content = id_entry();
+		slot->set = true;
+		f.vars[decl_key(clang_Cursor_getArgument(probe, 1))] = slot;
+	}
 	flow fl = flow::normal;
 	try {
 		const CXCursor body = body_of(probe);
@@ -147,7 +238,7 @@ path_result runner::run(CXCursor probe)
 	}
 	const value ret = fl == flow::returned ? f.returned : value::number(0);
 	const std::optional<branch> b = fl == flow::returned ? return_branch_ : std::nullopt;
-	const bool unknown_branch = b && !b->known;
+	const bool unknown_branch = (b && !b->known) || ret.environmental;
 	if (ret.kind == value_kind::integer && ret.integer < 0) {
 		result.end = unknown_branch ? path_end::environment : path_end::fails;
 		result.returns = ret.integer;
@@ -157,8 +248,11 @@ path_result runner::run(CXCursor probe)
 		else if (result.at.empty())
 			result.at = from(probe);
 	} else {
-		result.end = !ret.known() && unknown_branch ? path_end::environment
-							     : path_end::completes;
+		result.end = ret.known()      ? path_end::completes
+			     : unknown_branch ? path_end::environment
+					      : path_end::unknown;
+		if (result.end == path_end::unknown)
+			result.unknown_return = ret.why;
 		result.at.clear();
 		if (ret.kind == value_kind::integer)
 			result.returns = ret.integer;

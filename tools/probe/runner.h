@@ -7,16 +7,31 @@
 #include "tools/probe/interpreter.h"
 
 #include <map>
+#include <set>
 
 namespace tavik::tool::probe {
 
 // How a statement ends.
-enum class flow : std::uint8_t { normal, returned, jumped, broke, continued, stopped };
+enum class flow : std::uint8_t {
+	normal,
+	returned,
+	jumped,
+	broke,
+	continued,
+	stopped
+};
 
 struct frame {
 	std::map<unsigned, std::shared_ptr<cell>> vars;
 	value returned;
 	std::string label; // the goto target, when jumped
+	// The branches open when the function was entered: those above are
+	// its own.
+	std::size_t open_base = 0;
+	// The function's own branch a goto left, if any.
+	bool jumped_in_branch = false;
+	bool jumped_known = true;
+	std::string jumped_origin;
 };
 
 // Thrown to end the run when a bound is hit.
@@ -45,7 +60,17 @@ public:
 	std::shared_ptr<cell> variable(CXCursor decl, frame &f);
 	std::shared_ptr<cell> global(CXCursor decl);
 	value match_data();
+	// The id table's entry the bus matches for the bound node (its first
+	// compatible without the vendor), or NULL.
+	value id_entry();
 	void assign(const std::shared_ptr<cell> &target, const value &v);
+	// A failed read's output is used before anything set it.
+	void note_use(cell &c);
+	// `read OP constant`: a check the probe makes on a read's value.
+	void note_comparison(const std::string &op, const value &a, const value &b, CXCursor expr);
+	// Adds a read to the path, once for the same read with the same outcome.
+	// Returns its index in the path's reads.
+	std::size_t push_read(path_read read);
 
 	const probe_context &ctx;
 	path_result result;
@@ -54,6 +79,7 @@ private:
 	const std::vector<bool> &choices_;
 	std::size_t depth_ = 0;
 	std::map<unsigned, std::shared_ptr<cell>> globals_;
+
 public:
 	// A condition decided: whether the board decided it, and what did.
 	struct branch {
@@ -61,9 +87,15 @@ public:
 		std::string origin; // the device-tree call its value came from
 		std::string from;   // the condition
 	};
-	branch last_;			     // the latest condition decided
-	std::vector<branch> open_;	     // the branches being run, innermost last
-	std::optional<branch> jumped_from_;  // the branch a goto left
+	branch last_; // the latest condition decided
+	// While a loop's condition is evaluated after its first unknown one,
+	// an unknown condition is false: it ends the loop.
+	bool unknown_is_false_ = false;
+	CXCursor current_call_ = clang_getNullCursor(); // the kernel call being made
+	// The checks made by the condition being decided, to be told whether
+	// the branch they guard leaves the probe.
+	std::vector<std::pair<std::size_t, std::size_t>> pending_checks_;
+	std::vector<branch> open_;	      // the branches being run, innermost last
 	std::optional<branch> return_branch_; // the branch the probe returned in
 
 private:
@@ -75,6 +107,7 @@ private:
 		std::vector<path_read> reads;
 	};
 	std::map<std::string, memo> memo_;
+	std::map<std::string, std::size_t> seen_reads_;
 	friend struct memo_scope;
 
 public:

@@ -6,12 +6,12 @@
 // as a result that is not known.
 #include "host/device_tree.h"
 #include "host/kernel_log.h"
+#include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
 #include "tools/read/readers_table.h"
-#include "src/dt/kernel_services.h"
 
 #include <algorithm>
 #include <set>
@@ -76,6 +76,9 @@ read_value row_value(const value &v)
 // Records @row as made now, and where its output goes.
 void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 {
+	if (row.comment.empty() && !clang_Cursor_isNull(r.current_call_))
+		row.comment = comment_above(r.current_call_);
+	bool watch = false;
 	if (row.status == read_status::failed && output) {
 		if (output->set && !output->set_by_read && output->content.known() &&
 		    output->content.kind == value_kind::integer) {
@@ -83,10 +86,31 @@ void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 			row.value = output->content.integer;
 			row.fallback = output->content.integer;
 		} else {
-			output->outputs_of.push_back(r.result.reads.size());
+			watch = true;
 		}
 	}
-	r.result.reads.push_back({ std::move(row), r.result.decisions.size() });
+	const std::size_t at = r.push_read({ std::move(row), r.result.decisions.size() });
+	if (watch)
+		output->outputs_of.push_back(at);
+}
+
+std::size_t runner::push_read(path_read read)
+{
+	// The same read with the same outcome again on one path (a helper
+	// called from many places) adds nothing to what the path shows.
+	std::string key = read.row.from + "|" + read.row.call + "|" + read.row.node.value_or("") +
+			  "|" + read.row.property.value_or("") + "|" +
+			  std::to_string(int(read.row.status)) + "|" +
+			  std::to_string(read.row.result.value_or(0)) + "|" +
+			  std::to_string(read.row.value.index());
+	if (const auto *n = std::get_if<std::int64_t>(&read.row.value))
+		key += ":" + std::to_string(*n);
+	if (const auto *t = std::get_if<std::string>(&read.row.value))
+		key += ":" + *t;
+	const auto [it, added] = seen_reads_.emplace(key, result.reads.size());
+	if (added)
+		result.reads.push_back(std::move(read));
+	return it->second;
 }
 
 namespace {
@@ -102,6 +126,7 @@ void write_output(runner &r, const std::shared_ptr<cell> &target, value v)
 	if (!target)
 		return;
 	target->content = std::move(v);
+	target->content.read_value = true;
 	target->set = target->set_by_read = true;
 	target->outputs_of.clear();
 }
@@ -117,7 +142,8 @@ std::optional<std::string> compatible_node(const std::string &compatible)
 	return path;
 }
 
-value tavik_reader(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args)
+value tavik_reader(runner &r, CXCursor call, const std::string &name,
+		   const std::vector<value> &args)
 {
 	const reader_entry *entry = find_reader(std::string_view(name).substr(11));
 	read_row row;
@@ -143,13 +169,16 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name, const std:
 	} else {
 		const auto np = node_of(args[1]);
 		if (!np)
-			return fail("argument 'np': " + (args[1].why.empty() ? "not a node" : args[1].why));
+			return fail("argument 'np': " +
+				    (args[1].why.empty() ? "not a node" : args[1].why));
 		target.np = *np;
-		target.node_path = node_text(*np);
-		row.node = target.node_path;
+		target.node_path = *np ? node_text(*np) : "NULL";
+		if (*np)
+			row.node = target.node_path;
 	}
 	if (args[2].kind != value_kind::text)
-		return fail("argument 'prop': " + (args[2].why.empty() ? "not a constant text" : args[2].why));
+		return fail("argument 'prop': " +
+			    (args[2].why.empty() ? "not a constant text" : args[2].why));
 	ca.prop = args[2].text;
 	row.property = ca.prop;
 	std::size_t out_index = 0;
@@ -195,8 +224,8 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name, const std:
 	const bool stored_default = entry->output == output_kind::scalar && outcome.result < 0 &&
 				    !outcome.data.empty() && outcome.data[0] == ca.default_value;
 	row.status = outcome.result >= 0 ? read_status::ok
-				: stored_default ? read_status::fallback
-						 : read_status::failed;
+		     : stored_default	 ? read_status::fallback
+					 : read_status::failed;
 	if (row.status != read_status::failed)
 		row.value = row_value(written);
 	if (stored_default)
@@ -210,6 +239,43 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name, const std:
 	return ret;
 }
 
+// One row per property the power-supply core reads from the battery.
+void battery_rows(runner &r, const std::string &from, const std::string &name, device_node *battery,
+		  bool call_failed)
+{
+	for (auto &b : battery_reads(battery)) {
+		read_row row;
+		row.from = from;
+		row.call = name;
+		row.node = node_text(battery);
+		row.property = b.property;
+		row.type = b.outcome.type;
+		if (b.outcome.not_evaluated) {
+			row.reason = *b.outcome.not_evaluated;
+			r.push_read({ std::move(row), r.result.decisions.size() });
+			continue;
+		}
+		const value &res = b.outcome.result;
+		const bool pointer = b.reader == "of_get_property";
+		const bool ok = res.kind == value_kind::text ||
+				(!pointer && res.kind == value_kind::integer && res.integer >= 0);
+		if (res.kind == value_kind::integer && !pointer)
+			row.result = res.integer;
+		// An optional property the core does without leaves its field
+		// unset, which is the core's own fallback.
+		row.status = ok				   ? read_status::ok
+			     : b.fails_call && call_failed ? read_status::failed
+							   : read_status::fallback;
+		if (ok && !b.outcome.writes.empty())
+			row.value = row_value(b.outcome.writes.front().second);
+		else if (ok && res.kind == value_kind::integer && row.type.is_count)
+			row.value = res.integer;
+		if (!ok)
+			row.reason = "read by " + b.reader + "; absent: " + b.when_absent;
+		r.push_read({ std::move(row), r.result.decisions.size() });
+	}
+}
+
 value kernel_call(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args,
 		  bool &handled)
 {
@@ -219,6 +285,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 		return {};
 	value ret = out.result;
 	ret.origin = r.from(call);
+	ret.read_value = out.type.is_count; // a count's value is what it returns
 	if (!out.is_read)
 		return ret;
 	read_row row;
@@ -228,6 +295,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	row.property = out.property;
 	if (out.has_node)
 		row.node = out.np ? std::optional<std::string>(node_text(out.np)) : std::nullopt;
+	row.property = out.property;
 	if (out.not_evaluated) {
 		row.reason = *out.not_evaluated;
 		record_read(r, std::move(row), nullptr);
@@ -257,23 +325,75 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	row.status = ok ? read_status::ok : read_status::failed;
 	if (!ok)
 		row.value = {};
+	const std::string call_from = row.from;
 	record_read(r, std::move(row), ok ? nullptr : target);
+	if (out.battery)
+		battery_rows(r, call_from, name, out.battery, !ok);
 	return ret;
 }
 
-// The kernel helpers that pass a node or an error on, allocate, or log.
-std::optional<value> kernel_helper(runner &r, const std::string &name, const std::vector<value> &args)
+// A power supply as __power_supply_register() makes it: its node is the
+// config's fwnode or of_node when set, else none (and the battery lookup
+// goes through the parent device's node).  The registration itself may
+// fail, which the board does not say.
+value supply(const value &dev, const value &config)
 {
-	static const std::set<std::string> identity = { "dev_of_node", "dev_fwnode", "to_of_node",
-							"of_fwnode_handle", "of_node_get",
-							"fwnode_handle_get" };
-	static const std::set<std::string> logs = {
-		"dev_err", "dev_warn", "dev_info", "dev_dbg", "dev_notice", "_dev_err", "_dev_warn",
-		"_dev_info", "_dev_notice", "printk", "_printk", "pr_err", "pr_warn", "pr_info",
-		"pr_debug", "of_node_put", "fwnode_handle_put", "dev_set_drvdata",
-		"platform_set_drvdata", "i2c_set_clientdata", "spi_set_drvdata", "__dynamic_dev_dbg",
-		"__dynamic_pr_debug"
-	};
+	value cfg = config.kind == value_kind::address && config.target ? config.target->content
+									: config;
+	std::optional<device_node *> np;
+	if (cfg.kind == value_kind::object) {
+		for (const char *field : { "fwnode", "of_node" }) {
+			const auto found = cfg.obj->fields.find(field);
+			if (found != cfg.obj->fields.end() && found->second->set) {
+				np = node_of(found->second->content);
+				if (!np)
+					return value::unknown(std::string("the supply's ") + field +
+							      " is not known");
+				break;
+			}
+		}
+	} else if (!(cfg.kind == value_kind::integer && cfg.integer == 0)) {
+		return value::unknown("the supply's configuration is not known");
+	}
+	if (!np)
+		np = node_of(dev);
+	if (!np)
+		return value::unknown("the supply's device is not known");
+	value v = value::of_node(*np);
+	v.maybe_null = true;
+	return v;
+}
+
+// The kernel helpers that pass a node or an error on, allocate, or log.
+std::optional<value> kernel_helper(runner &r, const std::string &name,
+				   const std::vector<value> &args)
+{
+	static const std::set<std::string> identity = { "dev_of_node", "dev_fwnode",
+							"to_of_node",  "of_fwnode_handle",
+							"of_node_get", "fwnode_handle_get" };
+	static const std::set<std::string> logs = { "dev_err",
+						    "dev_warn",
+						    "dev_info",
+						    "dev_dbg",
+						    "dev_notice",
+						    "_dev_err",
+						    "_dev_warn",
+						    "_dev_info",
+						    "_dev_notice",
+						    "printk",
+						    "_printk",
+						    "pr_err",
+						    "pr_warn",
+						    "pr_info",
+						    "pr_debug",
+						    "of_node_put",
+						    "fwnode_handle_put",
+						    "dev_set_drvdata",
+						    "platform_set_drvdata",
+						    "i2c_set_clientdata",
+						    "spi_set_drvdata",
+						    "__dynamic_dev_dbg",
+						    "__dynamic_pr_debug" };
 	if (identity.contains(name) && !args.empty()) {
 		if (args[0].kind == value_kind::device) {
 			const auto np = node_of(args[0]);
@@ -285,18 +405,25 @@ std::optional<value> kernel_helper(runner &r, const std::string &name, const std
 		return value::number(0);
 	if (name == "of_device_get_match_data" || name == "device_get_match_data")
 		return r.match_data();
-	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" || name == "kcalloc")
+	if (name == "i2c_client_get_device_id" || name == "i2c_match_id" ||
+	    name == "spi_get_device_id")
+		return r.id_entry();
+	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" ||
+	    name == "kcalloc")
 		return object_value(true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
 		return object_value(false);
+	if ((name == "devm_power_supply_register" || name == "power_supply_register") &&
+	    args.size() == 3)
+		return supply(args[0], args[2]);
 	if (name == "dev_err_probe" && args.size() >= 2)
 		return args[1];
 	if ((name == "IS_ERR" || name == "IS_ERR_OR_NULL") && !args.empty()) {
 		const value &a = args[0];
-		if (a.kind == value_kind::node || a.kind == value_kind::device ||
+		if ((a.kind == value_kind::node && !a.maybe_null) || a.kind == value_kind::device ||
 		    (a.kind == value_kind::object && !a.maybe_null))
-			return value::number(name == "IS_ERR_OR_NULL" && a.kind == value_kind::node &&
-					     !a.np);
+			return value::number(name == "IS_ERR_OR_NULL" &&
+					     a.kind == value_kind::node && !a.np);
 		if (a.kind == value_kind::integer && a.integer == 0)
 			return value::number(name == "IS_ERR_OR_NULL");
 	}
@@ -307,6 +434,7 @@ std::optional<value> kernel_helper(runner &r, const std::string &name, const std
 
 value runner::call(CXCursor call, frame &f)
 {
+	const CXCursor outer = current_call_;
 	result.calls_made.insert(call_key(call));
 	const std::string name = clang::spelling(call);
 	std::vector<value> args;
@@ -318,6 +446,12 @@ value runner::call(CXCursor call, frame &f)
 	if (!clang_Cursor_isNull(def) && clang_getCursorKind(def) == CXCursor_FunctionDecl &&
 	    clang_Location_isFromMainFile(clang_getCursorLocation(def)))
 		return call_function(def, args, call);
+	current_call_ = call;
+	struct restore {
+		CXCursor &slot;
+		CXCursor value;
+		~restore() { slot = value; }
+	} const back { current_call_, outer };
 	if (name.starts_with("tavik_read_"))
 		return tavik_reader(*this, call, name, args);
 	if (auto v = kernel_helper(*this, name, args))
@@ -344,13 +478,14 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	if (memoisable)
 		if (const auto hit = memos().find(key); hit != memos().end()) {
 			for (const auto &read : hit->second.reads)
-				result.reads.push_back({ read.row, result.decisions.size() });
+				push_read({ read.row, result.decisions.size() });
 			return hit->second.returned;
 		}
 	if (depth() >= ctx.limits.call_depth)
-		throw bound_hit { "calls nested deeper than " + std::to_string(ctx.limits.call_depth) +
-				  " at " + from(site) };
+		throw bound_hit { "calls nested deeper than " +
+				  std::to_string(ctx.limits.call_depth) + " at " + from(site) };
 	frame callee;
+	callee.open_base = open_.size();
 	const int params = clang_Cursor_getNumArguments(fn);
 	for (int i = 0; i < params; ++i) {
 		auto slot = std::make_shared<cell>();
@@ -370,7 +505,8 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	const flow fl = clang_Cursor_isNull(body) ? flow::normal : exec(body, callee);
 	--depth();
 	value returned = fl == flow::returned ? callee.returned : value::number(0);
-	if (memoisable && result.decisions.size() == decisions && result.calls_made.size() >= calls) {
+	if (memoisable && result.decisions.size() == decisions &&
+	    result.calls_made.size() >= calls) {
 		memo m { returned, {} };
 		for (std::size_t i = reads; i < result.reads.size(); ++i)
 			m.reads.push_back(result.reads[i]);

@@ -3,13 +3,15 @@
 // Expressions: constants, variables, members of the device, its nodes and
 // the driver's objects, operators (read from the tokens: libclang 14 does
 // not name them), conditionals and initializer lists.
-#include "tools/driver/clang_cursor.h"
 #include "host/device_tree.h"
+#include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
 
 #include "host/node.h"
+
+#include <algorithm>
 
 namespace tavik::tool::probe {
 
@@ -24,6 +26,8 @@ value unknown_of(CXCursor expr, const std::string &why)
 value with_origin(value v, const value &a, const value &b = {})
 {
 	v.origin = !a.origin.empty() ? a.origin : b.origin;
+	v.environmental = a.environmental || b.environmental;
+	v.read_value = false; // computed from a read, not the read's value itself
 	return v;
 }
 
@@ -119,12 +123,14 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 		if (name == "sibling")
 			return value::of_node(base.np->sibling());
 		return unknown_of(expr, "the node's '" + name + "' is not modelled");
-	case value_kind::object:
-		return base.obj->field(name)->content;
+	case value_kind::object: {
+		const auto slot = base.obj->field(name);
+		r.note_use(*slot);
+		return slot->content;
+	}
 	default:
 		break;
 	}
-	(void)r;
 	return unknown_of(expr, base.why.empty() ? "not a known structure" : base.why);
 }
 
@@ -145,6 +151,12 @@ std::optional<std::pair<CXCursor, std::string>> unresolved_member(CXCursor expr)
 	return std::make_pair(kids[0], words[n - 1]);
 }
 
+// What an array's address points at: the array itself.
+value pointee(const value &v)
+{
+	return v.kind == value_kind::address && v.target ? v.target->content : v;
+}
+
 // The member a member expression names; clang leaves the spelling empty
 // when the struct's type is not known, and the tokens still say it.
 std::string member_name(CXCursor expr)
@@ -159,28 +171,65 @@ std::string member_name(CXCursor expr)
 	return "";
 }
 
+// The fields of a struct type, in declaration order; empty when @type is
+// not a struct whose definition was parsed.
+std::vector<std::string> record_fields(CXType type)
+{
+	std::vector<std::string> names;
+	type = clang_getCanonicalType(type);
+	if (type.kind != CXType_Record)
+		return names;
+	clang_Type_visitFields(
+		type,
+		[](CXCursor field, CXClientData data) {
+			static_cast<std::vector<std::string> *>(data)->push_back(
+				clang::spelling(field));
+			return CXVisit_Continue;
+		},
+		&names);
+	return names;
+}
+
+// An initializer list as the object it makes: a struct's fields by name
+// (positional ones by the struct's field order), an array's elements.
+// What the list leaves out is zero, as C makes it, when the type is known;
+// otherwise it is not known.
 value object_of_init(runner &r, CXCursor init, frame &f)
 {
 	value v;
 	v.kind = value_kind::object;
 	v.obj = std::make_shared<object>();
-	v.obj->zeroed = true;
+	const CXType type = clang_getCanonicalType(clang_getCursorType(init));
+	const auto fields = record_fields(type);
+	v.obj->zeroed = !fields.empty() || type.kind == CXType_ConstantArray;
+	std::size_t position = 0;
 	for (const CXCursor c : clang::children(init)) {
 		const auto below = clang::children(c);
 		auto slot = std::make_shared<cell>();
 		slot->set = true;
+		const auto content = [&](CXCursor e) {
+			return clang_getCursorKind(e) == CXCursor_InitListExpr
+				       ? object_of_init(r, e, f)
+				       : r.eval(e, f);
+		};
 		if (clang_getCursorKind(c) == CXCursor_UnexposedExpr && below.size() == 2 &&
 		    clang_getCursorKind(below[0]) == CXCursor_MemberRef) {
-			slot->content = clang_getCursorKind(below[1]) == CXCursor_InitListExpr
-						? object_of_init(r, below[1], f)
-						: r.eval(below[1], f);
-			v.obj->fields[clang::spelling(below[0])] = slot;
+			slot->content = content(below[1]);
+			const std::string name = clang::spelling(below[0]);
+			v.obj->fields[name] = slot;
+			const auto at = std::find(fields.begin(), fields.end(), name);
+			position = at == fields.end() ? position
+						      : std::size_t(at - fields.begin()) + 1;
 			continue;
 		}
-		slot->content = clang_getCursorKind(c) == CXCursor_InitListExpr
-					? object_of_init(r, c, f)
-					: r.eval(c, f);
-		v.obj->elements.push_back(slot);
+		slot->content = content(c);
+		if (!fields.empty()) {
+			if (position < fields.size())
+				v.obj->fields[fields[position]] = slot;
+			++position;
+		} else {
+			v.obj->elements.push_back(slot);
+		}
 	}
 	return v;
 }
@@ -226,7 +275,8 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 		const value a = target->content;
 		value v = unknown_of(expr, a.why.empty() ? b.why : a.why);
 		if (a.kind == value_kind::integer && b.kind == value_kind::integer)
-			if (const auto n = arithmetic(op.substr(0, op.size() - 1), a.integer, b.integer))
+			if (const auto n =
+				    arithmetic(op.substr(0, op.size() - 1), a.integer, b.integer))
 				v = value::number(*n);
 		r.assign(target, with_origin(v, a, b));
 		return target->content;
@@ -238,6 +288,7 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	const value a = r.eval(kids[0], f);
 	const value b = r.eval(kids[1], f);
 	if (a.kind == value_kind::integer && b.kind == value_kind::integer) {
+		r.note_comparison(op, a, b, expr);
 		if (const auto n = arithmetic(op, a.integer, b.integer))
 			return with_origin(value::number(*n), a, b);
 		return unknown_of(expr, "the operation has no value");
@@ -245,8 +296,9 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	if (op == "==" || op == "!=")
 		if (const auto same = same_pointer(a, b))
 			return with_origin(value::number(*same == (op == "==")), a, b);
-	return with_origin(unknown_of(expr, !a.why.empty() ? a.why : !b.why.empty() ? b.why
-									 : "not a number"),
+	return with_origin(unknown_of(expr, !a.why.empty()   ? a.why
+					    : !b.why.empty() ? b.why
+							     : "not a number"),
 			   a, b);
 }
 
@@ -257,15 +309,16 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		return unknown_of(expr, "not understood");
 	const unary_op u = unary_operator(expr);
 	if (u.op == "&") {
-		const value inner = r.eval(kids[0], f);
-		if (inner.kind == value_kind::device || inner.kind == value_kind::node)
-			return inner;
 		value v;
 		v.kind = value_kind::address;
 		v.target = r.lvalue(kids[0], f);
-		if (!v.target)
-			return unknown_of(expr, "the address of what is not a variable");
-		return v;
+		if (v.target)
+			return v;
+		// &pdev->dev: the device itself.
+		const value inner = r.eval(kids[0], f);
+		if (inner.kind == value_kind::device || inner.kind == value_kind::node)
+			return inner;
+		return unknown_of(expr, "the address of what is not a variable");
 	}
 	if (u.op == "*") {
 		const value p = r.eval(kids[0], f);
@@ -314,8 +367,10 @@ value eval_reference(runner &r, CXCursor expr, frame &f)
 	}
 	case CXCursor_VarDecl:
 	case CXCursor_ParmDecl:
-		if (const auto slot = r.variable(decl, f))
+		if (const auto slot = r.variable(decl, f)) {
+			r.note_use(*slot);
 			return slot->content;
+		}
 		return unknown_of(expr, "not a variable of this run");
 	default:
 		return unknown_of(expr, "not declared in what was parsed");
@@ -328,6 +383,17 @@ value runner::eval(CXCursor expr, frame &f)
 {
 	step();
 	const auto kind = clang_getCursorKind(expr);
+	// An array used as a value is the address of its first element: where
+	// a read stores its elements.
+	if ((kind == CXCursor_DeclRefExpr || kind == CXCursor_MemberRefExpr) &&
+	    clang_getCursorType(expr).kind == CXType_ConstantArray) {
+		if (const auto slot = lvalue(expr, f)) {
+			value v;
+			v.kind = value_kind::address;
+			v.target = slot;
+			return v;
+		}
+	}
 	switch (kind) {
 	case CXCursor_IntegerLiteral:
 	case CXCursor_CharacterLiteral:
@@ -373,7 +439,7 @@ value runner::eval(CXCursor expr, frame &f)
 			return unknown_of(expr, "not understood");
 		if (const auto slot = lvalue(expr, f))
 			return slot->content;
-		const value base = eval(kids[0], f);
+		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::ints && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.numbers.size())
@@ -397,7 +463,8 @@ value runner::eval(CXCursor expr, frame &f)
 	}
 	default:
 		return unknown_of(expr, "not modelled (" +
-					 clang::take(clang_getCursorKindSpelling(kind)) + ")");
+						clang::take(clang_getCursorKindSpelling(kind)) +
+						")");
 	}
 }
 
@@ -410,16 +477,18 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 	if ((kind == CXCursor_ParenExpr || kind == CXCursor_UnexposedExpr) && kids.size() == 1) {
 		if (const auto m = unresolved_member(expr)) {
 			const value base = eval(m->first, f);
-			return base.kind == value_kind::object ? base.obj->field(m->second) : nullptr;
+			return base.kind == value_kind::object ? base.obj->field(m->second)
+							       : nullptr;
 		}
 		return lvalue(kids[0], f);
 	}
 	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
 		const value base = eval(kids[0], f);
-		return base.kind == value_kind::object ? base.obj->field(member_name(expr)) : nullptr;
+		return base.kind == value_kind::object ? base.obj->field(member_name(expr))
+						       : nullptr;
 	}
 	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
-		const value base = eval(kids[0], f);
+		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size())

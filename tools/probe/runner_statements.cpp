@@ -6,6 +6,8 @@
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
 
+#include <set>
+
 namespace tavik::tool::probe {
 
 namespace {
@@ -96,22 +98,42 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 		slot->content = value::unknown("'" + clang::spelling(var) + "' is never set");
 		f.vars[decl_key(var)] = slot;
 		const CXCursor init = clang_Cursor_getVarDeclInitializer(var);
-		if (!clang_Cursor_isNull(init))
+		const CXType type = clang_getCanonicalType(clang_getCursorType(var));
+		if (type.kind == CXType_Record && clang_Cursor_isNull(init)) {
+			// A struct on the stack: its fields are the driver's to set.
+			slot->content.kind = value_kind::object;
+			slot->content.why.clear();
+			slot->content.obj = std::make_shared<object>();
+		} else if (!clang_Cursor_isNull(init)) {
 			r.assign(slot, r.eval(init, f));
+		}
 	}
 	return flow::normal;
 }
 
-flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
-	       std::optional<CXCursor> inc, bool test_first, frame &f)
+flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body, std::optional<CXCursor> inc,
+	       bool test_first, frame &f)
 {
 	flow out = flow::normal;
+	bool forked = false;
 	for (std::size_t pass = 0;; ++pass) {
 		if (pass >= r.ctx.limits.loop_passes)
 			throw bound_hit { "a loop ran " + std::to_string(pass) + " passes at " +
 					  r.from(body) };
-		if ((test_first || pass > 0) && cond && !r.decide(r.eval(*cond, f), *cond))
-			return flow::normal;
+		if ((test_first || pass > 0) && cond) {
+			// A loop whose condition the board does not decide is run
+			// once and not at all, not once per possible pass: after
+			// its first unknown condition, the next one ends it.
+			const std::size_t before = r.result.decisions.size();
+			const bool saved = r.unknown_is_false_;
+			r.unknown_is_false_ = forked;
+			const value v = r.eval(*cond, f);
+			const bool go_on = r.decide(v, *cond);
+			r.unknown_is_false_ = saved;
+			forked = forked || r.result.decisions.size() > before;
+			if (!go_on)
+				return flow::normal;
+		}
 		if (!loop_goes_on(r.exec(body, f), out))
 			return out;
 		if (inc)
@@ -119,14 +141,37 @@ flow exec_loop(runner &r, std::optional<CXCursor> cond, CXCursor body,
 	}
 }
 
+// Whether @branch leaves the function: a return or goto at its top.
+bool leaves(CXCursor branch)
+{
+	const auto kind = clang_getCursorKind(branch);
+	if (kind == CXCursor_ReturnStmt || kind == CXCursor_GotoStmt)
+		return true;
+	if (kind != CXCursor_CompoundStmt)
+		return false;
+	for (const CXCursor c : clang::children(branch)) {
+		const auto k = clang_getCursorKind(c);
+		if (k == CXCursor_ReturnStmt || k == CXCursor_GotoStmt)
+			return true;
+	}
+	return false;
+}
+
 flow exec_if(runner &r, CXCursor stmt, frame &f)
 {
 	const auto kids = clang::children(stmt);
 	if (kids.size() < 2)
 		return flow::normal;
+	r.pending_checks_.clear();
 	const bool side = r.decide(r.eval(kids[0], f), kids[0]);
+	if (leaves(kids[1]))
+		for (const auto &[row, k] : r.pending_checks_)
+			r.result.reads[row].row.checks[k].rejects = true;
+	r.pending_checks_.clear();
 	r.open_.push_back(r.last_);
-	const flow fl = side ? r.exec(kids[1], f) : kids.size() > 2 ? r.exec(kids[2], f) : flow::normal;
+	const flow fl = side		  ? r.exec(kids[1], f)
+			: kids.size() > 2 ? r.exec(kids[2], f)
+					  : flow::normal;
 	r.open_.pop_back();
 	return fl;
 }
@@ -185,6 +230,51 @@ flow exec_switch(runner &r, CXCursor stmt, frame &f)
 	return fl == flow::broke ? flow::normal : fl;
 }
 
+// The kernel's child iterations (<linux/of.h>, <linux/property.h>):
+// `for (child = NEXT(parent, NULL); child [!= NULL]; child = NEXT(parent,
+// child))`.  Their operators have no tokens of their own (see
+// binary_operator), so the loop is run from that known shape: the
+// assignments' sides, and the child as the condition.
+const std::set<std::string> &child_walks()
+{
+	static const std::set<std::string> names = {
+		"for_each_child_of_node",
+		"for_each_available_child_of_node",
+		"device_for_each_child_node",
+		"fwnode_for_each_child_node",
+		"fwnode_for_each_available_child_node",
+	};
+	return names;
+}
+
+std::optional<flow> exec_child_walk(runner &r, CXCursor stmt, frame &f)
+{
+	if (!child_walks().contains(first_token(stmt)))
+		return std::nullopt;
+	const auto kids = clang::children(stmt);
+	if (kids.size() != 4)
+		return std::nullopt;
+	const auto sides = [](CXCursor c) { return clang::children(c); };
+	const auto init = sides(kids[0]), inc = sides(kids[2]);
+	if (init.size() != 2 || inc.size() != 2)
+		return std::nullopt;
+	const auto child = r.lvalue(init[0], f);
+	if (!child)
+		return std::nullopt;
+	r.assign(child, r.eval(init[1], f));
+	flow out = flow::normal;
+	for (std::size_t pass = 0;; ++pass) {
+		if (pass >= r.ctx.limits.loop_passes)
+			throw bound_hit { "a loop ran " + std::to_string(pass) + " passes at " +
+					  r.from(stmt) };
+		if (!r.decide(child->content, kids[1]))
+			return flow::normal;
+		if (!loop_goes_on(r.exec(kids[3], f), out))
+			return out;
+		r.assign(child, r.eval(inc[1], f));
+	}
+}
+
 } // namespace
 
 flow runner::exec(CXCursor stmt, frame &f)
@@ -217,6 +307,8 @@ flow runner::exec(CXCursor stmt, frame &f)
 				       : exec_loop(*this, kids[1], kids[0], std::nullopt, false, f);
 	}
 	case CXCursor_ForStmt: {
+		if (const auto fl = exec_child_walk(*this, stmt, f))
+			return *fl;
 		const for_parts p = parts_of_for(stmt);
 		if (clang_Cursor_isNull(p.body))
 			return flow::normal;
@@ -227,17 +319,27 @@ flow runner::exec(CXCursor stmt, frame &f)
 	case CXCursor_ReturnStmt: {
 		const auto kids = clang::children(stmt);
 		f.returned = kids.empty() ? value::number(0) : eval(kids[0], f);
+		std::optional<branch> in;
+		if (open_.size() > f.open_base)
+			in = open_.back();
+		else if (f.jumped_in_branch)
+			in = branch { f.jumped_known, f.jumped_origin, "" };
+		if (in && !in->known)
+			f.returned.environmental = true;
 		if (depth() == 0) {
 			result.at = from(stmt);
-			return_branch_ = !open_.empty() ? std::optional<branch>(open_.back())
-							: jumped_from_;
+			return_branch_ = in;
 		}
 		return flow::returned;
 	}
 	case CXCursor_GotoStmt: {
 		const auto kids = clang::children(stmt);
 		f.label = kids.empty() ? "" : clang::spelling(kids[0]);
-		jumped_from_ = !open_.empty() ? std::optional<branch>(open_.back()) : std::nullopt;
+		f.jumped_in_branch = open_.size() > f.open_base;
+		if (f.jumped_in_branch) {
+			f.jumped_known = open_.back().known;
+			f.jumped_origin = open_.back().origin;
+		}
 		return flow::jumped;
 	}
 	case CXCursor_BreakStmt:

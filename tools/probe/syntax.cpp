@@ -3,8 +3,10 @@
 
 #include "tools/driver/clang_cursor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
+#include <set>
 
 namespace tavik::tool::probe {
 
@@ -51,15 +53,16 @@ std::vector<spelled_token> main_file_spelled_tokens(CXTranslationUnit tu)
 	std::size_t size = 0;
 	if (!file || !clang_getFileContents(tu, file, &size))
 		return {};
-	const CXSourceRange range = clang_getRange(clang_getLocationForOffset(tu, file, 0),
-						   clang_getLocationForOffset(tu, file, unsigned(size)));
+	const CXSourceRange range =
+		clang_getRange(clang_getLocationForOffset(tu, file, 0),
+			       clang_getLocationForOffset(tu, file, unsigned(size)));
 	const token_list tokens(tu, range);
 	std::vector<spelled_token> words;
 	words.reserve(tokens.count);
 	for (unsigned i = 0; i < tokens.count; ++i) {
 		spelled_token t { tokens.spelling(i) };
-		clang_getSpellingLocation(clang_getTokenLocation(tu, tokens.list[i]), nullptr, &t.line,
-					  &t.column, nullptr);
+		clang_getSpellingLocation(clang_getTokenLocation(tu, tokens.list[i]), nullptr,
+					  &t.line, &t.column, nullptr);
 		words.push_back(std::move(t));
 	}
 	return words;
@@ -92,39 +95,71 @@ std::size_t matching_brace(const std::vector<std::string> &words, std::size_t op
 	return words.size();
 }
 
+namespace {
+
+unsigned start_offset(CXCursor c)
+{
+	unsigned off = 0;
+	clang_getSpellingLocation(clang_getRangeStart(clang_getCursorExtent(c)), nullptr, nullptr,
+				  nullptr, &off);
+	return off;
+}
+
+// The tokens of @expr from offset @from up to (not including) @to.
+std::vector<std::string> tokens_between(CXCursor expr, unsigned from, unsigned to)
+{
+	const token_list tokens(clang_Cursor_getTranslationUnit(expr), clang_getCursorExtent(expr));
+	std::vector<std::string> found;
+	for (unsigned i = 0; i < tokens.count; ++i)
+		if (tokens.offset(i) >= from && tokens.offset(i) < to)
+			found.push_back(tokens.spelling(i));
+	return found;
+}
+
+} // namespace
+
+// libclang 14 locates everything a macro expands to at the macro's use, so
+// an operator written in a macro's body has no tokens of its own: the one
+// token between the operands is the operator, and anything else is not
+// known.
 std::string binary_operator(CXCursor expr)
 {
 	const auto sides = clang::children(expr);
-	if (sides.empty())
+	if (sides.size() != 2)
 		return "";
 	const unsigned lhs_end = end_offset(sides[0]);
-	const token_list tokens(clang_Cursor_getTranslationUnit(expr), clang_getCursorExtent(expr));
-	for (unsigned i = 0; i < tokens.count; ++i)
-		if (tokens.offset(i) >= lhs_end)
-			return tokens.spelling(i);
-	return "";
+	const unsigned rhs_start = start_offset(sides[1]);
+	if (lhs_end > rhs_start)
+		return "";
+	const auto between = tokens_between(expr, lhs_end, rhs_start);
+	return between.size() == 1 ? between[0] : "";
 }
 
 unary_op unary_operator(CXCursor expr)
 {
-	const token_list tokens(clang_Cursor_getTranslationUnit(expr), clang_getCursorExtent(expr));
-	if (tokens.count == 0)
+	const auto kids = clang::children(expr);
+	if (kids.size() != 1)
 		return {};
-	const std::string first = tokens.spelling(0);
-	const std::string last = tokens.spelling(tokens.count - 1);
-	if ((last == "++" || last == "--") && first != "++" && first != "--")
-		return { last, true };
-	return { first, false };
+	const unsigned begin = start_offset(expr), end = end_offset(expr);
+	const unsigned inner_begin = start_offset(kids[0]), inner_end = end_offset(kids[0]);
+	const auto before = tokens_between(expr, begin, inner_begin);
+	const auto after = tokens_between(expr, inner_end, end);
+	if (before.size() == 1 && after.empty())
+		return { before[0], false };
+	if (before.empty() && after.size() == 1)
+		return { after[0], true };
+	return {};
 }
 
 std::string source_text(CXCursor c)
 {
 	std::string text;
 	for (const auto &word : clang::tokens(c)) {
-		const bool wordy = !text.empty() &&
-				   (std::isalnum(static_cast<unsigned char>(text.back())) ||
-				    text.back() == '_') &&
-				   (std::isalnum(static_cast<unsigned char>(word[0])) || word[0] == '_');
+		const bool wordy =
+			!text.empty() &&
+			(std::isalnum(static_cast<unsigned char>(text.back())) ||
+			 text.back() == '_') &&
+			(std::isalnum(static_cast<unsigned char>(word[0])) || word[0] == '_');
 		text += (wordy ? " " : "") + word;
 	}
 	return text;
@@ -154,13 +189,111 @@ std::vector<int> for_header_slots(CXCursor stmt, const std::vector<CXCursor> &ki
 	std::vector<int> slots;
 	for (const CXCursor kid : kids) {
 		unsigned off = 0;
-		clang_getSpellingLocation(clang_getCursorLocation(kid), nullptr, nullptr, nullptr, &off);
+		clang_getSpellingLocation(clang_getCursorLocation(kid), nullptr, nullptr, nullptr,
+					  &off);
 		int slot = 2;
 		if (semis.size() == 2)
 			slot = off < semis[0] ? 0 : off < semis[1] ? 1 : 2;
 		slots.push_back(slot);
 	}
 	return slots;
+}
+
+} // namespace tavik::tool::probe
+
+namespace tavik::tool::probe {
+
+std::string first_token(CXCursor c)
+{
+	const CXTranslationUnit tu = clang_Cursor_getTranslationUnit(c);
+	CXFile file = nullptr;
+	unsigned offset = 0;
+	clang_getExpansionLocation(clang_getRangeStart(clang_getCursorExtent(c)), &file, nullptr,
+				   nullptr, &offset);
+	if (!file)
+		return "";
+	CXToken *token = clang_getToken(tu, clang_getLocationForOffset(tu, file, offset));
+	if (!token)
+		return "";
+	std::string text = clang::take(clang_getTokenSpelling(tu, *token));
+	clang_disposeTokens(tu, token, 1);
+	return text;
+}
+
+} // namespace tavik::tool::probe
+
+namespace tavik::tool::probe {
+
+namespace {
+
+std::string trimmed(std::string_view s)
+{
+	while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+		s.remove_prefix(1);
+	while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+		s.remove_suffix(1);
+	return std::string(s);
+}
+
+// Comment text without its markers, its lines joined by spaces.
+std::string comment_text(const std::vector<std::string> &lines)
+{
+	std::string text;
+	for (std::string line : lines) {
+		for (const char *marker : { "/**", "/*", "*/", "//" }) {
+			const auto at = line.find(marker);
+			if (at != std::string::npos)
+				line.erase(at, std::string_view(marker).size());
+		}
+		line = trimmed(line);
+		if (line.starts_with("*"))
+			line = trimmed(std::string_view(line).substr(1));
+		if (!line.empty())
+			text += (text.empty() ? "" : " ") + line;
+	}
+	return text;
+}
+
+} // namespace
+
+std::string comment_above(CXCursor c)
+{
+	const CXTranslationUnit tu = clang_Cursor_getTranslationUnit(c);
+	CXFile file = nullptr;
+	unsigned line = 0;
+	clang_getExpansionLocation(clang_getCursorLocation(c), &file, &line, nullptr, nullptr);
+	std::size_t size = 0;
+	const char *data = file ? clang_getFileContents(tu, file, &size) : nullptr;
+	if (!data || line < 2)
+		return "";
+	std::vector<std::string_view> lines;
+	std::string_view all(data, size);
+	for (std::size_t at = 0; at <= all.size() && lines.size() < line;) {
+		const std::size_t end = all.find('\n', at);
+		lines.push_back(
+			all.substr(at, end == std::string_view::npos ? all.npos : end - at));
+		if (end == std::string_view::npos)
+			break;
+		at = end + 1;
+	}
+	std::vector<std::string> block;
+	std::size_t i = line - 1; // the call's line, 0-based
+	if (i == 0 || i > lines.size())
+		return "";
+	const std::string above = trimmed(lines[i - 1]);
+	if (above.ends_with("*/")) {
+		for (std::size_t k = i; k-- > 0;) {
+			block.insert(block.begin(), std::string(lines[k]));
+			if (lines[k].find("/*") != std::string_view::npos)
+				return comment_text(block);
+			if (i - k > 20)
+				break;
+		}
+		return "";
+	}
+	for (std::size_t k = i; k-- > 0 && trimmed(lines[k]).starts_with("//");)
+		block.insert(block.begin(), std::string(lines[k]));
+	return comment_text(block);
 }
 
 } // namespace tavik::tool::probe

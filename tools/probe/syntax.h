@@ -40,7 +40,7 @@ namespace tavik::tool::probe {
 // header parts: the slot of each child but the body (0 init, 1 condition,
 // 2 increment), from where it stands between the header's semicolons.
 std::vector<int> for_header_slots(CXCursor stmt, const std::vector<CXCursor> &kids);
-}
+} // namespace tavik::tool::probe
 
 namespace tavik::tool::probe {
 // A token of the main file with where it is.
@@ -51,4 +51,16 @@ struct spelled_token {
 std::vector<spelled_token> main_file_spelled_tokens(CXTranslationUnit tu);
 // Line and column where @c's extent starts, in the main file.
 std::pair<unsigned, unsigned> start_of(CXCursor c);
-}
+} // namespace tavik::tool::probe
+
+namespace tavik::tool::probe {
+// The token where @c starts, as written: for a statement a macro expands
+// to, the macro's name.
+std::string first_token(CXCursor c);
+} // namespace tavik::tool::probe
+
+namespace tavik::tool::probe {
+// The comment written on the lines right above @c's line in the main file
+// (a /* */ block or // lines), without its markers; "" when none.
+std::string comment_above(CXCursor c);
+} // namespace tavik::tool::probe

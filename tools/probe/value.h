@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +49,11 @@ struct value {
 	// "FILE:LINE" of the device-tree call this value comes from, so that a
 	// branch on it names that call.
 	std::string origin;
+	// Returned on a branch a condition the board does not decide chose
+	// (an allocation, a register): an error in it is not the board's.
+	bool environmental = false;
+	// The value a read stored (not its return), as the driver holds it.
+	bool read_value = false;
 
 	static value unknown(std::string why_text)
 	{
@@ -83,7 +88,7 @@ struct value {
 // A variable, a field or an array element: where a value lives.
 struct cell {
 	value content;
-	bool set = false; // written since it came to be
+	bool set = false;	  // written since it came to be
 	bool set_by_read = false; // last written by a read's output, not by the driver
 	// Watches: the read rows whose output this is, on the current path.
 	std::vector<std::size_t> outputs_of;

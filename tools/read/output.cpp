@@ -57,11 +57,9 @@ void print_text(std::ostream &os, const call_outcome &outcome,
 	print_log(os, log);
 }
 
-void print_json(std::ostream &os, const call_outcome &outcome,
-		const std::vector<host::log_record> &log)
+void add_outcome(nlohmann::ordered_json &json, const call_outcome &outcome,
+		 const std::vector<host::log_record> &log)
 {
-	nlohmann::ordered_json json;
-	json["call"] = outcome.function;
 	json["result"] = outcome.result;
 	if (outcome.output == output_kind::scalar || outcome.output == output_kind::array)
 		json["data"] = outcome.data;
@@ -70,6 +68,14 @@ void print_json(std::ostream &os, const call_outcome &outcome,
 	json["log"] = nlohmann::ordered_json::array();
 	for (const auto &record : log)
 		json["log"].push_back({ { "level", record.level }, { "text", record.text } });
+}
+
+void print_json(std::ostream &os, const call_outcome &outcome,
+		const std::vector<host::log_record> &log)
+{
+	nlohmann::ordered_json json;
+	json["call"] = outcome.function;
+	add_outcome(json, outcome, log);
 	// Texts from the tree or the command line need not be UTF-8.
 	os << json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }

@@ -7,6 +7,8 @@
 #include "host/kernel_log.h"
 #include "tools/read/readers_table.h"
 
+#include <nlohmann/json.hpp>
+
 #include <ostream>
 #include <vector>
 
@@ -22,5 +24,11 @@ void print_text(std::ostream &os, const call_outcome &outcome,
 // for the string readers; the count readers have neither.
 void print_json(std::ostream &os, const call_outcome &outcome,
 		const std::vector<host::log_record> &log);
+
+// Adds what print_json() prints after "call" to @json: "result", "data" |
+// "out", and "log" as a list of {"level", "text"} records.  tavik check's
+// rows share it.
+void add_outcome(nlohmann::ordered_json &json, const call_outcome &outcome,
+		 const std::vector<host::log_record> &log);
 
 } // namespace tavik::tool

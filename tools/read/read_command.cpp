@@ -11,38 +11,13 @@
 #include "tools/tree/tree_source.h"
 
 #include <array>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
 namespace tavik::tool {
 
 namespace {
-
-// A numeric option: where the command line keeps it, which C type the reader
-// gives it, where the checked value goes, and whether a reader that uses it
-// may leave it out (the value is then 0).
-struct numeric_option {
-	std::string_view flag;
-	std::optional<std::string> read_request::*text;
-	num_type reader_options::*type;
-	std::int64_t call_args::*value;
-	bool required;
-};
-
-constexpr std::array<numeric_option, 6> numeric_options = { {
-	{ "--default", &read_request::default_value, &reader_options::default_value,
-	  &call_args::default_value, false },
-	{ "--len", &read_request::len, &reader_options::len, &call_args::len, true },
-	{ "--index", &read_request::index, &reader_options::index, &call_args::index, false },
-	{ "--row", &read_request::row, &reader_options::row, &call_args::row, true },
-	{ "--col", &read_request::col, &reader_options::col, &call_args::col, true },
-	{ "--init", &read_request::init, &reader_options::init, &call_args::init, false },
-} };
-
-std::string function_name(const reader_entry &entry)
-{
-	return "tavik_read_" + std::string(entry.name);
-}
 
 const reader_entry &find_entry(const read_request &request)
 {
@@ -81,23 +56,14 @@ void check_target(const reader_entry &entry, const read_request &request)
 call_args checked_args(const reader_entry &entry, const read_request &request)
 {
 	call_args args { .tag = request.tag, .prop = request.prop };
-	for (const auto &option : numeric_options) {
-		const num_type type = entry.options.*option.type;
-		const auto &text = request.*option.text;
-		if (type == num_type::none && text)
-			throw usage_error(std::string(option.flag) + " is not used by " +
-					  function_name(entry));
-		if (type != num_type::none && !text && option.required)
-			throw usage_error(function_name(entry) + " needs " +
-					  std::string(option.flag));
-		if (type != num_type::none && text)
-			args.*option.value = parse_number(option.flag, *text, type);
-	}
-	const std::uint32_t elements = buffer_elements(entry, args);
-	if (elements > max_buffer_elements)
-		throw usage_error("a buffer of " + std::to_string(elements) +
-				  " elements is above the limit of " +
-				  std::to_string(max_buffer_elements));
+	const given_parameters given {
+		[&request](const call_parameter &p) {
+			const auto &text = request.numbers[&p - call_parameters.data()];
+			return text ? &*text : nullptr;
+		},
+		[](const call_parameter &p) { return "--" + std::string(p.name); },
+	};
+	take_parameters(entry, given, args);
 	return args;
 }
 
@@ -123,14 +89,13 @@ call_target find_target(const reader_entry &entry, const read_request &request,
 std::string reader_help_line(const reader_entry &entry)
 {
 	std::string options;
-	for (const auto &option : numeric_options) {
-		const num_type type = entry.options.*option.type;
-		if (type == num_type::none)
+	for (const call_parameter &p : call_parameters) {
+		if (!takes(entry, p))
 			continue;
-		const bool optional = !option.required;
-		options += std::string(options.empty() ? "" : " ") + (optional ? "[" : "") +
-			   std::string(option.flag) + " " + std::string(c_type_name(type)) +
-			   (optional ? "]" : "");
+		const bool optional = !p.required;
+		options += std::string(options.empty() ? "" : " ") + (optional ? "[" : "") + "--" +
+			   std::string(p.name) + " " +
+			   std::string(c_type_name(entry.options.*p.type)) + (optional ? "]" : "");
 	}
 	std::string name = std::string(entry.name) + "[_compatible]";
 	name.resize(std::max<std::size_t>(name.size() + 1, 28), ' ');
@@ -219,13 +184,9 @@ CLI::App *add_read_command(CLI::App &app, read_request &request)
 	read->add_option("--tag", request.tag, "the caller's tag, used in log lines")
 		->type_name("TEXT")
 		->capture_default_str();
-	add_text_option(read, "--default", request.default_value, "N", "fallback value");
-	add_text_option(read, "--len", request.len, "N", "number of array elements");
-	add_text_option(read, "--index", request.index, "N", "position in a string list");
-	add_text_option(read, "--row", request.row, "N", "largest number of rows");
-	add_text_option(read, "--col", request.col, "N", "values in each row");
-	add_text_option(read, "--init", request.init, "N",
-			"value of every buffer element before the call");
+	for (std::size_t i = 0; i < call_parameters.size(); i++)
+		add_text_option(read, "--" + std::string(call_parameters[i].name),
+				request.numbers[i], "N", std::string(call_parameters[i].help));
 	read->add_option("--log-level", request.log_level,
 			 "tavik's log mask during the call: 0x01 errors (the [E/tavik] lines), "
 			 "0x02 warning, 0x04 info, 0x08 debug (the [D/tavik] fallback lines), "
@@ -236,6 +197,13 @@ CLI::App *add_read_command(CLI::App &app, read_request &request)
 	add_tree_options(*read, request.tree_opts);
 	read->footer(read_help_footer());
 	return read;
+}
+
+std::string default_log_level()
+{
+	char text[sizeof("0x") + 8];
+	std::snprintf(text, sizeof(text), "0x%02x", unsigned { TAVIK_LOG_DEFAULT_MASK });
+	return text;
 }
 
 int run_read(const read_request &request)

@@ -4,14 +4,19 @@
 // driver would and shows what the driver sees.
 #pragma once
 
+#include "tools/read/parameters.h"
 #include "tools/tree/tree_source.h"
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
 
 namespace tavik::tool {
+
+// The module's log mask at load, as --log-level takes it ("0x07").
+std::string default_log_level();
 
 // The command line of `tavik read`, as typed: numbers stay text until the
 // reader, and with it each argument's C type, is known.
@@ -23,13 +28,9 @@ struct read_request {
 	std::optional<std::string> compatible;
 	std::string prop;
 	std::string tag = "cli";
-	std::optional<std::string> default_value;
-	std::optional<std::string> len;
-	std::optional<std::string> index;
-	std::optional<std::string> row;
-	std::optional<std::string> col;
-	std::optional<std::string> init;
-	std::string log_level = "0x07";
+	// The text of each of call_parameters, as --NAME gave it.
+	std::array<std::optional<std::string>, call_parameters.size()> numbers;
+	std::string log_level = default_log_level();
 	bool json = false;
 };
 

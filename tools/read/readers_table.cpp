@@ -12,19 +12,82 @@ namespace tavik::tool {
 
 namespace {
 
-constexpr reader_options value_options(num_type type)
+// The number type of a reader's C argument type; none for void.
+template <typename T>
+constexpr num_type num_of = num_type::none;
+template <>
+constexpr num_type num_of<std::uint8_t> = num_type::u8;
+template <>
+constexpr num_type num_of<std::uint16_t> = num_type::u16;
+template <>
+constexpr num_type num_of<std::uint32_t> = num_type::u32;
+template <>
+constexpr num_type num_of<std::int32_t> = num_type::s32;
+
+// What each shape of reader hands back and which options it takes, from the
+// types of its buffer element and of its number.
+struct shape_info {
+	output_kind output;
+	reader_options options;
+};
+
+constexpr shape_info shape_value(num_type data, num_type number)
 {
-	return { .default_value = type, .init = type };
+	return { output_kind::scalar, { .default_value = number, .init = data } };
 }
 
-constexpr reader_options array_options(num_type len, num_type element)
+constexpr shape_info shape_array(num_type data, num_type number)
 {
-	return { .len = len, .init = element };
+	return { output_kind::array, { .len = number, .init = data } };
 }
 
-constexpr reader_options shape_options(num_type element)
+constexpr shape_info shape_string(num_type, num_type)
 {
-	return { .row = num_type::u32, .col = num_type::u32, .init = element };
+	return { output_kind::string, {} };
+}
+
+constexpr shape_info shape_string_index(num_type, num_type number)
+{
+	return { output_kind::string, { .index = number } };
+}
+
+constexpr shape_info shape_count(num_type, num_type)
+{
+	return { output_kind::count, { .row = num_type::u32, .col = num_type::u32 } };
+}
+
+constexpr shape_info shape_table(num_type data, num_type)
+{
+	return { output_kind::array, { .row = num_type::u32, .col = num_type::u32, .init = data } };
+}
+
+constexpr std::string_view summary(reader_kind kind)
+{
+	switch (kind) {
+	case reader_kind::u8:
+		return "one 8-bit value; --default stored when it cannot be read";
+	case reader_kind::u32:
+		return "one 32-bit cell; --default stored when it cannot be read";
+	case reader_kind::u8_array:
+		return "exactly --len 8-bit values";
+	case reader_kind::u16_array:
+		return "exactly --len 16-bit values";
+	case reader_kind::u32_array:
+		return "exactly --len 32-bit cells";
+	case reader_kind::string:
+		return "the first string";
+	case reader_kind::string_index:
+		return "string --index of a string list (default 0)";
+	case reader_kind::u32_count:
+		return "number of 32-bit cells, checked against --row x --col";
+	case reader_kind::count_strings:
+		return "number of strings, checked against --row x --col";
+	case reader_kind::str2int:
+		return "an integer written as text; --default stored on failure";
+	case reader_kind::string_array:
+		return "a --row x --col table of integers written as text";
+	}
+	return {};
 }
 
 struct reader_kind_info {
@@ -36,40 +99,19 @@ struct reader_kind_info {
 	std::string_view summary;
 };
 
-constexpr std::array<reader_kind_info, 11> kinds = { {
-	{ reader_kind::u8, "u8", "u8_compatible", output_kind::scalar, value_options(num_type::u8),
-	  "one 8-bit value; --default stored when it cannot be read" },
-	{ reader_kind::u32, "u32", "u32_compatible", output_kind::scalar,
-	  value_options(num_type::u32),
-	  "one 32-bit cell; --default stored when it cannot be read" },
-	{ reader_kind::u8_array, "u8_array", "u8_array_compatible", output_kind::array,
-	  array_options(num_type::u16, num_type::u8), "exactly --len 8-bit values" },
-	{ reader_kind::u16_array, "u16_array", "u16_array_compatible", output_kind::array,
-	  array_options(num_type::u16, num_type::u16), "exactly --len 16-bit values" },
-	{ reader_kind::u32_array, "u32_array", "u32_array_compatible", output_kind::array,
-	  array_options(num_type::u32, num_type::u32), "exactly --len 32-bit cells" },
-	{ reader_kind::string,
-	  "string",
-	  "string_compatible",
-	  output_kind::string,
-	  {},
-	  "the first string" },
-	{ reader_kind::string_index,
-	  "string_index",
-	  "string_index_compatible",
-	  output_kind::string,
-	  { .index = num_type::s32 },
-	  "string --index of a string list (default 0)" },
-	{ reader_kind::u32_count, "u32_count", "u32_count_compatible", output_kind::count,
-	  shape_options(num_type::none), "number of 32-bit cells, checked against --row x --col" },
-	{ reader_kind::count_strings, "count_strings", "count_strings_compatible",
-	  output_kind::count, shape_options(num_type::none),
-	  "number of strings, checked against --row x --col" },
-	{ reader_kind::str2int, "str2int", "str2int_compatible", output_kind::scalar,
-	  value_options(num_type::s32), "an integer written as text; --default stored on failure" },
-	{ reader_kind::string_array, "string_array", "string_array_compatible", output_kind::array,
-	  shape_options(num_type::s32), "a --row x --col table of integers written as text" },
-} };
+constexpr reader_kind_info kind_info(reader_kind kind, std::string_view name,
+				     std::string_view compatible_name, shape_info shape)
+{
+	return { kind, name, compatible_name, shape.output, shape.options, summary(kind) };
+}
+
+constexpr std::array kinds = {
+#define KIND_INFO(name, NAME, shape, data_t, num_t)                                                \
+	kind_info(reader_kind::name, #name, #name "_compatible",                                   \
+		  shape_##shape(num_of<data_t>, num_of<num_t>)),
+	TAVIK_READERS(KIND_INFO)
+#undef KIND_INFO
+};
 
 constexpr reader_entry make_entry(const reader_kind_info &info, bool by_compatible)
 {
@@ -154,20 +196,26 @@ void run_array(const call_env &env,
 	env.outcome.data = widened(buffer, len);
 }
 
-void run_string(const call_env &env)
+void run_string(const call_env &env,
+		int (*by_node)(const char *, const device_node *, const char *, const char **),
+		int (*by_compatible)(const char *, const char *, const char *, const char **))
 {
 	const char *slot = nullptr;
-	env.invoke(tavik_read_string, tavik_read_string_compatible, "&out", &slot);
+	env.invoke(by_node, by_compatible, "&out", &slot);
 	if (slot)
 		env.outcome.out = slot;
 }
 
-void run_string_index(const call_env &env)
+template <typename Index>
+void run_string_index(const call_env &env,
+		      int (*by_node)(const char *, const device_node *, const char *, Index,
+				     const char **),
+		      int (*by_compatible)(const char *, const char *, const char *, Index,
+					   const char **))
 {
 	const char *slot = nullptr;
-	const auto index = static_cast<std::int32_t>(env.args.index);
-	env.invoke(tavik_read_string_index, tavik_read_string_index_compatible,
-		   std::to_string(index) + ", &out", index, &slot);
+	const auto index = static_cast<Index>(env.args.index);
+	env.invoke(by_node, by_compatible, std::to_string(index) + ", &out", index, &slot);
 	if (slot)
 		env.outcome.out = slot;
 }
@@ -188,12 +236,16 @@ void run_count(const call_env &env,
 		   static_cast<std::uint32_t>(env.args.col));
 }
 
-void run_string_array(const call_env &env)
+template <typename T>
+void run_table(const call_env &env,
+	       int (*by_node)(const char *, const device_node *, const char *, T *, std::uint32_t,
+			      std::uint32_t),
+	       int (*by_compatible)(const char *, const char *, const char *, T *, std::uint32_t,
+				    std::uint32_t))
 {
 	const std::uint32_t elements = buffer_elements(env.entry, env.args);
-	auto buffer = filled_buffer<std::int32_t>(elements, env.args.init);
-	env.invoke(tavik_read_string_array, tavik_read_string_array_compatible,
-		   "data, " + shape_text(env.args), buffer.data(),
+	auto buffer = filled_buffer<T>(elements, env.args.init);
+	env.invoke(by_node, by_compatible, "data, " + shape_text(env.args), buffer.data(),
 		   static_cast<std::uint32_t>(env.args.row),
 		   static_cast<std::uint32_t>(env.args.col));
 	env.outcome.data = widened(buffer, elements);
@@ -213,6 +265,18 @@ const reader_entry *find_reader(std::string_view name)
 	return it == table.end() ? nullptr : &*it;
 }
 
+std::string function_name(const reader_entry &entry)
+{
+	return std::string(reader_prefix) + std::string(entry.name);
+}
+
+const reader_entry *find_reader_function(std::string_view function)
+{
+	return function.starts_with(reader_prefix)
+		       ? find_reader(function.substr(reader_prefix.size()))
+		       : nullptr;
+}
+
 std::uint32_t buffer_elements(const reader_entry &entry, const call_args &args)
 {
 	if (entry.output == output_kind::scalar)
@@ -227,43 +291,16 @@ std::uint32_t buffer_elements(const reader_entry &entry, const call_args &args)
 call_outcome run_reader(const reader_entry &entry, const call_args &args, const call_target &target)
 {
 	call_outcome outcome;
-	outcome.function = "tavik_read_" + std::string(entry.name);
+	outcome.function = function_name(entry);
 	outcome.output = entry.output;
 	const call_env env { entry, args, target, outcome };
 	switch (entry.kind) {
-	case reader_kind::u8:
-		run_value(env, tavik_read_u8, tavik_read_u8_compatible);
+#define RUN(name, NAME, shape, data_t, num_t)                                                      \
+	case reader_kind::name:                                                                    \
+		run_##shape(env, tavik_read_##name, tavik_read_##name##_compatible);               \
 		break;
-	case reader_kind::u32:
-		run_value(env, tavik_read_u32, tavik_read_u32_compatible);
-		break;
-	case reader_kind::u8_array:
-		run_array(env, tavik_read_u8_array, tavik_read_u8_array_compatible);
-		break;
-	case reader_kind::u16_array:
-		run_array(env, tavik_read_u16_array, tavik_read_u16_array_compatible);
-		break;
-	case reader_kind::u32_array:
-		run_array(env, tavik_read_u32_array, tavik_read_u32_array_compatible);
-		break;
-	case reader_kind::string:
-		run_string(env);
-		break;
-	case reader_kind::string_index:
-		run_string_index(env);
-		break;
-	case reader_kind::u32_count:
-		run_count(env, tavik_read_u32_count, tavik_read_u32_count_compatible);
-		break;
-	case reader_kind::count_strings:
-		run_count(env, tavik_read_count_strings, tavik_read_count_strings_compatible);
-		break;
-	case reader_kind::str2int:
-		run_value(env, tavik_read_str2int, tavik_read_str2int_compatible);
-		break;
-	case reader_kind::string_array:
-		run_string_array(env);
-		break;
+		TAVIK_READERS(RUN)
+#undef RUN
 	}
 	return outcome;
 }

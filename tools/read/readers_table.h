@@ -4,6 +4,7 @@
 // with a prepared buffer the way a driver calls it.
 #pragma once
 
+#include "src/readers/reader_list.h"
 #include "tools/read/number.h"
 
 #include <cstdint>
@@ -38,17 +39,9 @@ struct reader_options {
 
 // The eleven readers by node; each also has a _compatible twin.
 enum class reader_kind : std::uint8_t {
-	u8,
-	u32,
-	u8_array,
-	u16_array,
-	u32_array,
-	string,
-	string_index,
-	u32_count,
-	count_strings,
-	str2int,
-	string_array,
+#define TAVIK_READER_KIND(name, NAME, shape, data_t, num_t) name,
+	TAVIK_READERS(TAVIK_READER_KIND)
+#undef TAVIK_READER_KIND
 };
 
 struct reader_entry {
@@ -64,6 +57,14 @@ struct reader_entry {
 std::span<const reader_entry> readers();
 // The reader called tavik_read_<name>, or nullptr.
 const reader_entry *find_reader(std::string_view name);
+
+// What every reader's C function name starts with.
+inline constexpr std::string_view reader_prefix = "tavik_read_";
+// The C function of @entry: "tavik_read_u32_compatible".
+std::string function_name(const reader_entry &entry);
+// The reader whose C function is @function, or nullptr (also for a name
+// without the prefix).
+const reader_entry *find_reader_function(std::string_view function);
 
 // The option values of one call, already range-checked for the reader.
 struct call_args {

@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik check --from` interpreting a driver's probe over a board:
+// fixtures/probe/*.c (with their small kernel header, and without it) on
+// fixtures/probe/boards.dts or on boards written here.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+using nlohmann::json;
+using args_t = std::vector<std::string>;
+
+const std::string dir = std::string(TOOLS_FIXTURES) + "/probe";
+const std::string boards = dir + "/boards.dts";
+
+struct probe_run {
+	int status = -1;
+	json doc;
+	std::string err;
+};
+
+// `tavik check BOARD --from DIR/DRIVER.c --json`, with the fixtures'
+// kernel header when @headers.
+probe_run check(const std::string &board, const std::string &driver, bool headers = true,
+		const args_t &extra = {})
+{
+	args_t args = { "check", board, "--from",
+			driver.find('/') == std::string::npos ? dir + "/" + driver : driver,
+			"--json" };
+	if (headers)
+		args.insert(args.end(), { "--from-I", dir + "/include" });
+	args.insert(args.end(), extra.begin(), extra.end());
+	const tool_run run = run_tool(args);
+	probe_run out { run.status, json(), run.err };
+	if (!run.out.empty())
+		out.doc = json::parse(run.out);
+	return out;
+}
+
+// A board holding @body under a simple-bus, as boards.dts does.
+std::string board_with(const scratch_dir &scratch, const std::string &body)
+{
+	return scratch.file("board.dts",
+			    "/dts-v1/;\n/ {\n\t#address-cells = <1>;\n\t#size-cells = <0>;\n" +
+				    body + "\n};\n");
+}
+
+// "LINE NODE PROPERTY STATUS VALUE" for each read of the first probe.
+std::vector<std::string> rows(const json &doc)
+{
+	std::vector<std::string> out;
+	for (const auto &r : doc["drivers"][0]["probes"][0]["reads"]) {
+		const std::string from = r["from"];
+		std::string line =
+			from.substr(from.rfind(':') + 1) + " " +
+			(r["node"].is_null() ? "-" : r["node"].get<std::string>()) + " " +
+			(r["property"].is_null() ? "-" : r["property"].get<std::string>()) + " " +
+			r["status"].get<std::string>();
+		if (!r["value"].is_null())
+			line += " " + r["value"].dump();
+		if (!r["condition"].is_null())
+			line += " if " + r["condition"].get<std::string>();
+		out.push_back(line);
+	}
+	return out;
+}
+
+const json &probe0(const probe_run &run)
+{
+	return run.doc["drivers"][0]["probes"][0];
+}
+
+// A required read that is missing fails the probe where the read is, with
+// the error the probe returns; the reads after it are not reached.  With
+// the property present, the probe completes, and the two fallback patterns
+// (a value set before the read, `if (ret) v = D;`) give their values.
+TEST(Probe, RequiredReadFailsTheProbeAndFallbacksCarryTheirValues)
+{
+	const probe_run good = check(boards, "required.c");
+	EXPECT_EQ(good.status, 0) << good.err;
+	EXPECT_EQ(probe0(good)["verdict"], "completes");
+	EXPECT_EQ(rows(good.doc), (std::vector<std::string> {
+					  "19 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					  "25 /bus-a/gauge@10 fixture,design-mah fallback 3000",
+					  "26 /bus-a/gauge@10 fixture,term-ma fallback 100" }));
+
+	const scratch_dir scratch;
+	const probe_run bad =
+		check(board_with(scratch,
+				 "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
+		      "required.c");
+	EXPECT_EQ(bad.status, 1);
+	EXPECT_EQ(probe0(bad)["verdict"], "fails");
+	EXPECT_EQ(probe0(bad)["at"], dir + "/required.c:19");
+	EXPECT_EQ(probe0(bad)["returns"], -22);
+	EXPECT_EQ(rows(bad.doc),
+		  (std::vector<std::string> { "19 /gauge@10 fixture,calib-micro-ohms failed",
+					      "25 - fixture,design-mah not reached",
+					      "26 - fixture,term-ma not reached" }));
+}
+
+// Every node expression gives the node the kernel gives, with the fixture
+// header and without any header (clang then leaves members unresolved):
+// never the device's own node for its parent, child or parent device.
+class NodeExpressions : public testing::TestWithParam<bool> {};
+
+TEST_P(NodeExpressions, ReachTheNodesTheKernelReaches)
+{
+	const probe_run run = check(boards, "nodes.c", GetParam());
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> { "37 /bus-a clock-frequency ok 400000",
+					      "38 /bus-a fixture,bus-parent failed",
+					      "16 /bus-a clock-frequency ok 400000",
+					      "40 /bus-a/gauge@10/charger fixture,limit-ma ok 1500",
+					      "42 /bus-a/gauge@10/charger fixture,limit-ma ok 1500",
+					      "45 - fixture,below-none failed",
+					      "23 - fixture,unused not reached" }));
+	const json &unused = probe0(run)["reads"].back();
+	EXPECT_EQ(unused["reason"], "in never_called(), which no probe calls");
+}
+
+INSTANTIATE_TEST_SUITE_P(Probe, NodeExpressions, testing::Bool(), [](const auto &info) {
+	return info.param ? "WithHeader" : "WithoutHeaders";
+});
+
+// Per-chip match data, a switch, an unrolled table of names, a register
+// the board cannot tell (its error return is no condition of the reads
+// after it), a do-while(0) and a rejected value that jumps to an error
+// label, on the two chips of the table.
+TEST(Probe, ControlFlowFollowsTheBoardsValues)
+{
+	const probe_run a = check(boards, "flow.c");
+	EXPECT_EQ(a.status, 1) << a.err;
+	EXPECT_EQ(probe0(a)["verdict"], "fails");
+	EXPECT_EQ(probe0(a)["at"], dir + "/flow.c:41");
+	EXPECT_EQ(probe0(a)["returns"], -34);
+	EXPECT_EQ(rows(a.doc), (std::vector<std::string> {
+				       "25 /bus-a/gauge@10 fixture,a failed",
+				       "25 /bus-a/gauge@10 fixture,b failed",
+				       "27 /bus-a/gauge@10 fixture,charger-only failed",
+				       "30 /bus-a/gauge@10 fixture,slow ok 0",
+				       "39 /bus-a/gauge@10 fixture,when-status failed if status&1",
+				       "41 /bus-a/gauge@10 fixture,min-mv ok -200",
+				       "33 - fixture,fast not reached" }));
+
+	const scratch_dir scratch;
+	const probe_run b = check(
+		board_with(scratch, "\tgauge@10 { compatible = \"fixture,gauge-b\"; reg = <0x10>;\n"
+				    "\t\tfixture,min-mv = <5>; fixture,fast; };"),
+		"flow.c");
+	EXPECT_EQ(b.status, 0) << b.err;
+	EXPECT_EQ(probe0(b)["verdict"], "completes");
+	EXPECT_EQ(rows(b.doc),
+		  (std::vector<std::string> { "25 /gauge@10 fixture,a failed",
+					      "25 /gauge@10 fixture,b failed",
+					      "33 /gauge@10 fixture,fast ok 1",
+					      "39 /gauge@10 fixture,when-status failed if status&1",
+					      "41 /gauge@10 fixture,min-mv ok 5",
+					      "27 - fixture,charger-only not reached",
+					      "30 - fixture,slow not reached" }));
+}
+
+// Without the header, -ERANGE has no value: the probe depends on it, and
+// never completes on a guess.
+TEST(Probe, AReturnValueNotKnownMakesTheProbeDepend)
+{
+	const probe_run run = check(boards, "flow.c", false);
+	EXPECT_EQ(probe0(run)["verdict"], "depends");
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(check(boards, "flow.c", false, { "--strict" }).status, 1);
+}
+
+// The battery behind "monitored-battery", and one pass per child of the
+// board, in the tree's order.
+TEST(Probe, BatteryByPhandleAndEachChild)
+{
+	const probe_run run = check(boards, "battery.c");
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(rows(run.doc), (std::vector<std::string> {
+					 "12 /bus-a/gauge@10 monitored-battery ok \"/battery\"",
+					 "15 /battery charge-full-design-microamp-hours ok 4000000",
+					 "18 /bus-a/gauge@10/charger fixture,limit-ma ok 1500" }));
+	const scratch_dir scratch;
+	const probe_run two = check(
+		board_with(scratch, "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>;\n"
+				    "\t\tmonitored-battery = <&bat>;\n"
+				    "\t\ta { fixture,limit-ma = <1>; };\n"
+				    "\t\tb { fixture,limit-ma = <2>; };\n\t};\n"
+				    "\tbat: battery { charge-full-design-microamp-hours = <5>; };"),
+		"battery.c");
+	EXPECT_EQ(rows(two.doc),
+		  (std::vector<std::string> { "12 /gauge@10 monitored-battery ok \"/battery\"",
+					      "15 /battery charge-full-design-microamp-hours ok 5",
+					      "18 /gauge@10/a fixture,limit-ma ok 1",
+					      "18 /gauge@10/b fixture,limit-ma ok 2" }));
+	const probe_run none =
+		check(board_with(scratch,
+				 "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
+		      "battery.c");
+	EXPECT_EQ(probe0(none)["verdict"], "fails");
+	EXPECT_EQ(probe0(none)["returns"], -19);
+}
+
+// The driver core's binding: case ignored, a disabled node or one below a
+// disabled bus never probes, and a board where nothing binds says why in
+// one line and passes.
+TEST(Probe, BindsAsTheDriverCoreDoes)
+{
+	const std::string gauge =
+		"compatible = \"FIXTURE,Gauge\"; reg = <0x10>; fixture,calib-micro-ohms = <1>;";
+	struct {
+		std::string body;
+		std::string node;      // bound node, or "" for none
+		std::string not_bound; // the reason, when none
+	} const cases[] = {
+		{ "\tgauge@10 { " + gauge + " };", "/gauge@10", "" },
+		{ "\tgauge@10 { " + gauge + " status = \"disabled\"; };", "",
+		  "/gauge@10 is disabled (status \"disabled\")" },
+		{ "\tgauge@10 { " + gauge + " status = \"ok\"; };", "/gauge@10", "" },
+		{ "\tbus { compatible = \"simple-bus\"; status = \"fail\"; #address-cells = <1>; "
+		  "#size-cells = <0>;\n\t\tgauge@10 { " +
+			  gauge + " };\n\t};",
+		  "", "/bus/gauge@10 is below /bus, which is disabled (status \"fail\")" },
+		{ "\tother { compatible = \"fixture,other\"; };", "",
+		  "no node is compatible with fixture,gauge" },
+	};
+	for (const auto &c : cases) {
+		const scratch_dir scratch;
+		const probe_run run = check(board_with(scratch, c.body), "required.c");
+		EXPECT_EQ(run.status, 0) << c.body << run.err;
+		const json &d = run.doc["drivers"][0];
+		if (c.node.empty()) {
+			EXPECT_EQ(d["probes"].size(), 0u) << c.body;
+			EXPECT_EQ(d["not_bound"], c.not_bound) << c.body;
+		} else {
+			ASSERT_EQ(d["probes"].size(), 1u) << c.body;
+			EXPECT_EQ(d["probes"][0]["node"], c.node);
+			EXPECT_TRUE(d["not_bound"].is_null());
+		}
+	}
+}
+
+// A chain of helpers seven deep, each calling the next from ten places: the
+// interpretation of a helper with the same arguments is not redone, so the
+// run ends within its bounds with the one read it makes.
+TEST(Probe, HelperChainsAreInterpretedOncePerArguments)
+{
+	std::string c = "#include <linux/probe_fixture.h>\n"
+			"static int level0(struct device_node *np)\n{\n\tu32 v;\n\treturn "
+			"of_property_read_u32(np, \"fixture,calib-micro-ohms\", &v);\n}\n";
+	for (int level = 1; level <= 7; ++level) {
+		c += "static int level" + std::to_string(level) +
+		     "(struct device_node *np)\n{\n\tint ret = 0;\n";
+		for (int call = 0; call < 10; ++call)
+			c += "\tret |= level" + std::to_string(level - 1) + "(np);\n";
+		c += "\treturn ret;\n}\n";
+	}
+	c += "static int chain_probe(struct platform_device *pdev)\n{\n\treturn "
+	     "level7(pdev->dev.of_node);\n}\n"
+	     "static const struct of_device_id chain_match[] = { { .compatible = \"fixture,gauge\" "
+	     "}, {} };\n"
+	     "static struct platform_driver chain_driver = { .probe = chain_probe, .driver = { "
+	     ".of_match_table = chain_match } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("chain.c", c));
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "completes");
+	EXPECT_TRUE(probe0(run)["bounded"].is_null()) << probe0(run)["bounded"];
+	EXPECT_EQ(rows(run.doc), (std::vector<std::string> {
+					 "5 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000" }));
+}
+
+// A read whose statement clang cannot parse is still a row: not evaluated,
+// with the reason; --strict counts it.
+TEST(Probe, AReadThatDoesNotParseIsNotEvaluatedNotLost)
+{
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"static int broken_probe(struct platform_device *pdev)\n{\n"
+		"\tu32 v;\n"
+		"\tof_property_read_u32(pdev->dev.of_node, \"fixture,calib-micro-ohms\", &v);\n"
+		"\tof_property_read_u32(pdev->dev.of_node, \"fixture,missing\", 1 +);\n"
+		"\treturn 0;\n}\n"
+		"static const struct of_device_id broken_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver broken_driver = { .probe = broken_probe, .driver = "
+		"{ .of_match_table = broken_match } };\n";
+	const scratch_dir scratch;
+	const std::string file = scratch.file("broken.c", c);
+	const probe_run run = check(boards, file);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> { "5 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					      "6 - - not evaluated" }));
+	EXPECT_EQ(probe0(run)["reads"][1]["reason"],
+		  "its statement did not parse (a type or macro it uses may be missing)");
+	EXPECT_EQ(check(boards, file, true, { "--strict" }).status, 1);
+}
+
+// Nothing to check is an error, never "all as expected".
+TEST(Probe, SourcesWithoutReadsOrProbesExitTwo)
+{
+	const scratch_dir scratch;
+	const tool_run run =
+		run_tool({ "check", boards, "--from", scratch.file("empty.c", "static int x;\n") });
+	EXPECT_EQ(run.status, 2);
+	EXPECT_NE(run.err.find("no device-tree read"), std::string::npos) << run.err;
+}
+
+// The document's shape: each row has exactly the fields the format names.
+TEST(Probe, JsonRowsHaveTheDocumentedFields)
+{
+	const probe_run run = check(boards, "required.c");
+	const json &row = probe0(run)["reads"][0];
+	std::vector<std::string> keys;
+	for (const auto &[key, value] : row.items())
+		keys.push_back(key);
+	std::sort(keys.begin(), keys.end());
+	// The documented fields, then what the matrix and the derived binding
+	// read: the type, the fallback, the checks, the output used unset and
+	// the comment above the call.
+	EXPECT_EQ(keys,
+		  (std::vector<std::string> { "call", "checks", "comment", "condition", "fallback",
+					      "from", "log", "node", "property", "reason", "result",
+					      "status", "type", "used_unset", "value" }));
+	EXPECT_EQ(row["call"], "device_property_read_u32");
+	EXPECT_EQ(row["result"], 0);
+	EXPECT_EQ(run.doc["tree"], boards);
+}
+
+} // namespace
+
+namespace {
+
+// power_supply_get_battery_info() is one row per property the core reads
+// from the battery behind the supply's node: read, or left unset.
+TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
+{
+	const probe_run run = check(boards, "supply.c");
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "completes");
+	const auto all = rows(run.doc);
+	ASSERT_GE(all.size(), 5u);
+	EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 5),
+		  (std::vector<std::string> {
+			  "28 /bus-a/gauge@10 monitored-battery ok 0",
+			  "28 /battery compatible ok \"simple-battery\"",
+			  "28 /battery device-chemistry fallback",
+			  "28 /battery energy-full-design-microwatt-hours fallback",
+			  "28 /battery charge-full-design-microamp-hours ok 4000000" }));
+
+	const scratch_dir scratch;
+	const probe_run none =
+		check(board_with(scratch,
+				 "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
+		      "supply.c");
+	EXPECT_EQ(probe0(none)["verdict"], "fails");
+	EXPECT_EQ(probe0(none)["returns"], -19);
+	EXPECT_EQ(rows(none.doc),
+		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
+}
+
+} // namespace
+
+namespace {
+
+// What a row carries for the derived binding: a comparison against a
+// constant that rejects the value, a fallback constant, an output used
+// although its read failed, the comment above the call, and the type.
+TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
+{
+	const scratch_dir scratch;
+	const std::string c = "#include <linux/probe_fixture.h>\n"
+			      "static int x_probe(struct platform_device *pdev)\n{\n"
+			      "\tstruct device_node *np = pdev->dev.of_node;\n"
+			      "\tu32 v, w = 7, u;\n"
+			      "\t/* The sense resistor. */\n"
+			      "\tof_property_read_u32(np, \"fixture,calib-micro-ohms\", &v);\n"
+			      "\tif (v > 50000)\n\t\treturn -EINVAL;\n"
+			      "\tof_property_read_u32(np, \"fixture,absent\", &w);\n"
+			      "\tof_property_read_u32(np, \"fixture,unset\", &u);\n"
+			      "\treturn u == 3 ? 0 : 0;\n}\n"
+			      "static const struct of_device_id x_match[] = { { .compatible = "
+			      "\"fixture,gauge\" }, {} };\n"
+			      "static struct platform_driver x_driver = { .probe = x_probe, "
+			      ".driver = { .of_match_table = x_match } };\n";
+	const probe_run run = check(boards, scratch.file("x.c", c));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const json &reads = probe0(run)["reads"];
+	ASSERT_EQ(reads.size(), 3u);
+	EXPECT_EQ(reads[0]["comment"], "The sense resistor.");
+	EXPECT_EQ(reads[0]["checks"],
+		  json::parse(R"([{ "op": ">", "constant": 50000, "rejects": true,
+							   "from": ")" +
+			      scratch.path.string() + R"(/x.c:8" }])"));
+	EXPECT_EQ(reads[0]["type"]["bits"], 32);
+	EXPECT_EQ(reads[1]["status"], "fallback");
+	EXPECT_EQ(reads[1]["fallback"], 7);
+	EXPECT_FALSE(reads[1]["used_unset"]);
+	EXPECT_EQ(reads[2]["status"], "failed");
+	EXPECT_TRUE(reads[2]["used_unset"]);
+	EXPECT_TRUE(reads[2]["comment"].is_null());
+}
+
+} // namespace
+
+namespace {
+
+// An i2c probe's id argument is the id table's entry the bus matches for the
+// node (its first compatible without the vendor): its driver_data decides
+// branches as any constant does.
+TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
+{
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"struct i2c_device_id { char name[20]; unsigned long driver_data; };\n"
+		"static int id_probe(struct i2c_client *client, const struct i2c_device_id "
+		"*id)\n{\n"
+		"\tu32 v;\n"
+		"\tif (id->driver_data == 2)\n"
+		"\t\tof_property_read_u32(client->dev.of_node, \"fixture,calib-micro-ohms\", &v);\n"
+		"\telse\n"
+		"\t\tof_property_read_u32(client->dev.of_node, \"fixture,other\", &v);\n"
+		"\treturn 0;\n}\n"
+		"static const struct i2c_device_id id_ids[] = { { \"other\", 1 }, { \"gauge\", 2 "
+		"}, {} };\n"
+		"static const struct of_device_id id_match[] = { { .compatible = \"fixture,gauge\" "
+		"}, {} };\n"
+		"static struct i2c_driver id_driver = { .probe = id_probe, .id_table = id_ids,\n"
+		"\t.driver = { .of_match_table = id_match } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("id.c", c));
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> { "7 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					      "9 - fixture,other not reached" }));
+}
+
+} // namespace
