@@ -1,129 +1,170 @@
-# Host build of tavik: `make` builds build/tavik, the host library and the
-# tests; `make test` runs every test, once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency test
-# under ThreadSanitizer; `make demo` runs the tool on the bundled example.
-# Each other target says what it does where it is defined.
+# Host build of tavik and every other step: `make help` lists the targets.
+# Each target's `##` line above it is what `make help` prints for it.
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
 FUZZ_TIME  ?= 60
-JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# WERROR=ON fails the build on any compiler warning (CI sets it).
+WERROR     ?= OFF
+# V=1 shows cmake's line for every file and target it builds.
+V          ?= 0
 
-.PHONY: all deps test test-plain test-san test-tsan demo boards format tidy clean
-.PHONY: fuzz kernel kernel-test kernel-checks kernel-intree bench
-.PHONY: kernel-debug kernel-test-debug kernel-db kernel-drivers
+# The jobs default is the scripts' own (scripts/lib.sh).
+ifeq ($(origin JOBS),undefined)
+JOBS := $(shell . ./scripts/lib.sh && echo $$jobs)
+endif
 
+# Nested makes (cmake's) do not announce each folder they enter.
+MAKEFLAGS += --no-print-directory
+export JOBS
+
+CMAKE_MESSAGES = $(if $(filter 1,$(V)),ON,OFF)
+CMAKE_CONFIGURE = cmake -S . -DTAVIK_WERROR=$(WERROR) -DCMAKE_RULE_MESSAGES=$(CMAKE_MESSAGES) \
+	-DCMAKE_TARGET_MESSAGES=$(CMAKE_MESSAGES) $(CMAKE_ARGS)
+CTEST = ./scripts/ctest.sh run
+
+.PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards cold-start
+.PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench
+.PHONY: kernel-debug kernel-test-debug kernel-db kernel-parse kernel-drivers matrix-ci audit
+
+## build build/tavik, the host library and the tests (installs missing packages)
 all: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	@echo "build: $(BUILD)/ ($(JOBS) jobs)"
+	@$(CMAKE_CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 
+## this list
+help:
+	@awk '/^## / { text = substr($$0, 4); next } \
+		/^[a-z-]+:/ && text != "" { printf "  make %-18s %s\n", substr($$1, 1, length($$1) - 1), text } \
+		{ text = "" }' $(MAKEFILE_LIST)
+	@echo "Variables: JOBS=N (default: every core), WERROR=ON, V=1, SEED=N (kernel-test),"
+	@echo "FUZZ_TIME=SECONDS (fuzz), BUILD=DIR (default build)."
+
+## install the Debian packages the host build needs, when missing
 deps:
 	@./scripts/install-deps.sh
 
-test: test-plain test-san test-tsan
+## every host test, plainly, under ASan + UBSan, the threaded one under TSan; one summary line
+test: all build-san build-tsan
+	@status=0; \
+	$(CTEST) $(BUILD) || status=1; \
+	$(CTEST) $(BUILD_SAN) || status=1; \
+	$(CTEST) $(BUILD_TSAN) -R '^concurrency[.]' --no-tests=error || status=1; \
+	./scripts/ctest.sh summary $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) || status=1; \
+	exit $$status
 
+## the host tests once, plainly
 test-plain: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(CTEST) $(BUILD)
 
-test-san: deps
-	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
-	cmake --build $(BUILD_SAN) -j $(JOBS)
-	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+## the host tests under AddressSanitizer + UndefinedBehaviorSanitizer
+test-san: build-san
+	@$(CTEST) $(BUILD_SAN)
 
-# Readers on many threads while the log mask changes, under ThreadSanitizer.
-test-tsan: deps
-	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_TSAN=ON $(CMAKE_ARGS) >/dev/null
-	cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
-	ctest --test-dir $(BUILD_TSAN) --output-on-failure --no-tests=error -R '^concurrency[.]'
+## readers on many threads while the log mask changes, under ThreadSanitizer
+test-tsan: build-tsan
+	@$(CTEST) $(BUILD_TSAN) -R '^concurrency[.]' --no-tests=error
 
-# Every libFuzzer target for FUZZ_TIME seconds, built with clang.
+build-san: deps
+	@echo "build: $(BUILD_SAN)/ (AddressSanitizer + UBSan, $(JOBS) jobs)"
+	@$(CMAKE_CONFIGURE) -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD_SAN) -j $(JOBS)
+
+build-tsan: deps
+	@echo "build: $(BUILD_TSAN)/ (ThreadSanitizer, $(JOBS) jobs)"
+	@$(CMAKE_CONFIGURE) -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_TSAN=ON >/dev/null
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
+
+## every libFuzzer target for FUZZ_TIME seconds (default 60), built with clang
 fuzz: deps
 	@./scripts/install-deps.sh libclang-rt-dev
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer
+	@echo "build: $(BUILD_FUZZ)/ (clang, libFuzzer, $(JOBS) jobs)"
+	@CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target blob_fuzzer readers_fuzzer kstrtoint_fuzzer \
+		driver_fuzzer
 	./scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_TIME)
 
+## the README's first commands on a minimal Debian 12 in a chroot (as root; about 6 minutes)
+cold-start:
+	./scripts/cold-start.sh
+
+## build, then check the example fuel-gauge driver's reads against the example phone's tree
 demo: all
-	./scripts/demo.sh $(BUILD)/tavik
+	@./scripts/demo.sh $(BUILD)/tavik
 
-# Every arm64 board tree of Linux 6.1 (downloaded once into the cache),
-# loaded as the kernel build compiles it: "N loaded, M failed".
+## every arm64 board tree of Linux 6.1 (downloaded once) loaded and read: "N loaded, M failed"
 boards: all
-	JOBS=$(JOBS) ./scripts/boards.sh $(BUILD)/tavik
+	./scripts/boards.sh $(BUILD)/tavik
 
-# A small matrix: two real Linux 6.1 drivers over three vendors' arm64
-# boards, its JUnit file read by junitparser and its SARIF file validated
-# against the SARIF 2.1.0 schema.
+## a small matrix: two real drivers over three vendors' boards, its JUnit and SARIF checked by real parsers
 matrix-ci: all
 	JOBS=$(JOBS) ./scripts/matrix/ci.sh $(BUILD)/tavik
 
-# Every power-supply driver of Linux 6.1 with a match table (or an MFD cell)
-# against every arm64 board of 6.1, with the kernel's own headers: prints
-# the summary, writes $(BUILD)/audit/audit.json and audit.sarif.
+## every power-supply driver of Linux 6.1 against every arm64 board: summary, $(BUILD)/audit/audit.json and .sarif
 audit: all
 	JOBS=$(JOBS) ./scripts/matrix/audit.sh $(BUILD)/tavik
 
+## clang-format every tracked C and C++ file
 format:
 	git ls-files '*.h' '*.cpp' '*.c' | xargs clang-format -i
 
+## clang-tidy over the host and module sources
 tidy: all
 	git ls-files 'src/*.cpp' 'host/*.cpp' 'tools/*.cpp' 'tools/*/*.cpp' | xargs clang-tidy -p $(BUILD) --quiet
 
-# tavik.ko for Debian's arm64 Linux 6.1 (downloaded into build/kernel), with
-# its footprint checked.
+## tavik.ko for Debian's arm64 Linux 6.1 (downloaded into build/kernel), its footprint checked
 kernel:
 	./scripts/kernel/build.sh $(BUILD)/kernel
 
-# The case table and the calls generated from SEED inside that kernel under
-# QEMU, compared with the host; the kernel's checks first, so that the run's
-# "N passed, M failed" is the last line.
+# The kernel's checks first, so that the run's "N passed, M failed" is the
+# last line.
 SEED ?= 1
+## the case table and the calls generated from SEED inside that kernel under QEMU, compared with the host
 kernel-test: all
 	./scripts/kernel/checks.sh
-	SEED=$(SEED) ./tests/kernel/run.sh $(BUILD)
+	SEED=$(SEED) ./scripts/kernel/test.sh $(BUILD)
 
-# kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files.
+## kernel-doc and checkpatch.pl of Linux 6.1 over the header and the C files
 kernel-checks:
 	./scripts/kernel/checks.sh
 
-# tavik built inside a Linux 6.1 source tree as the README's in-tree section
-# says, with modpost checking it against vmlinux.
+## tavik built inside a Linux 6.1 source tree as the README says, modpost checking it
 kernel-intree:
-	JOBS=$(JOBS) ./scripts/kernel/intree.sh >/dev/null
+	./scripts/kernel/intree.sh >/dev/null
 
-# What tavik costs: arm64 instruction counts beside a plain-C reference, the
-# module's footprint and the host figures, as one table of goals.
+## what tavik costs: arm64 instruction counts beside plain C, the footprint, the host figures
 bench: all
 	./scripts/bench/run.sh $(BUILD)
 
-# Our own debug kernels (KASAN with gcc; shadow call stack and kCFI with
-# clang; both with real node references and KUnit), cached in the user's
-# cache folder.
+## our own debug kernels (KASAN with gcc; shadow call stack and kCFI with clang), cached
 kernel-debug:
-	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh gcc
-	JOBS=$(JOBS) ./scripts/kernel/debug-kernel.sh clang
+	./scripts/kernel/debug-kernel.sh gcc
+	./scripts/kernel/debug-kernel.sh clang
 
-# The case table as a KUnit suite inside both debug kernels.
+## the case table as a KUnit suite inside both debug kernels
 kernel-test-debug:
-	JOBS=$(JOBS) ./tests/kunit/run.sh $(BUILD)/kernel-debug
+	./scripts/kernel/kunit.sh $(BUILD)/kernel-debug
 
-# A Linux 6.1 arm64 build folder (defconfig, prepared, the power-supply
-# drivers the tests read built) whose compile_commands.json gives
-# `tavik check -p` the kernel's own flags; cached in the user's cache folder.
+## a Linux 6.1 arm64 build folder whose compile_commands.json gives `-p` the kernel's flags, cached
 kernel-db:
-	JOBS=$(JOBS) ./scripts/kernel/kbuild-db.sh
+	./scripts/kernel/kbuild-db.sh
 
-# Real Linux 6.1 drivers, unmodified, checked against real arm64 boards with
-# the kernel's flags: what the kernel does on each board, and every value
-# against fdtget.  One line per difference, then "N cases as the kernel, M
-# differ".
+## real Linux 6.1 drivers checked against real boards with the kernel's flags, values against fdtget
 kernel-drivers: all
-	@out=$$(JOBS=$(JOBS) ./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	@out=$$(./scripts/kernel/kbuild-db.sh | tail -n 2) && \
 	python3 scripts/kernel/drivers.py $(BUILD)/tavik "$$(echo "$$out" | head -n 1)" \
 		"$$(echo "$$out" | tail -n 1)"
 
+## the same drivers only parsed with the kernel's flags: every header found, nothing written
+kernel-parse: all
+	@out=$$(./scripts/kernel/kbuild-db.sh | tail -n 2) && \
+	python3 scripts/kernel/drivers.py --parse-only $(BUILD)/tavik \
+		"$$(echo "$$out" | head -n 1)" "$$(echo "$$out" | tail -n 1)"
+
+## remove the host build folders
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

@@ -13,8 +13,8 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 tool=${1:-$root/build/tavik}
-jobs=${JOBS:-$(nproc)}
 [ -x "$tool" ] || { echo "boards: $tool is not built (run make first)" >&2; exit 2; }
 tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 

@@ -7,6 +7,8 @@
 # silently falls back and the charger's probe fails (exit status 1), then on
 # the tree with the overlay that fixes both (exit status 0).  The demo fails
 # only when a status differs.
+# Each section says first what it should show; a note tavik repeats (the
+# kernel headers it read the drivers without) is shown the first time only.
 #
 # Usage: scripts/demo.sh [path/to/tavik]
 set -eu
@@ -19,16 +21,33 @@ if [ ! -x "$tool" ]; then
 	echo "demo: $tool is not built (run make first)" >&2
 	exit 2
 fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+: >"$work/notes"
 
-# run EXPECTED_STATUS WHAT ARGS...: runs tavik with ARGS, shows the command
-# and checks its exit status.
+# run EXPECTED_STATUS TITLE EXPECTATION ARGS...: shows the title, what the
+# command should show and the command, runs tavik with ARGS and checks its
+# exit status.
 run() {
 	expected=$1
-	what=$2
-	shift 2
-	printf '## %s\n$ tavik %s\n' "$what" "$*"
+	printf '## %s\n%s\n$ tavik' "$2" "$3"
+	shift 3
+	printf ' %s' "$@"
+	printf '\n'
 	status=0
-	"$tool" "$@" 2>&1 || status=$?
+	"$tool" "$@" >"$work/output" 2>&1 || status=$?
+	# A note's text after "tavik <command>: note: " is shown once.
+	awk -v notes="$work/notes" '
+		BEGIN { while ((getline line <notes) > 0) seen[line] = 1 }
+		/^tavik [a-z]+: note: / {
+			text = $0
+			sub(/^tavik [a-z]+: note: /, "", text)
+			if (text in seen)
+				next
+			seen[text] = 1
+			print text >>notes
+		}
+		{ print }' "$work/output"
 	if [ "$status" -ne "$expected" ]; then
 		echo "demo: expected exit status $expected, got $status" >&2
 		unexpected=$((unexpected + 1))
@@ -39,13 +58,19 @@ run() {
 driver="examples/acme_fg.c --from examples/acme_charger.c --from-I include --from-I examples/include"
 tree="examples/acme-phone.dts -I examples/include"
 
-run 0 "The reads the driver makes, found in its C source (no kernel headers needed)" \
+run 0 "1. The reads the driver makes, found in its C source" \
+	"Expected: a note that the kernel headers are not here (tavik stands in for them), then
+the driver's eleven reads as a plan, one line each; exit status 0." \
 	plan examples/acme_fg.c -I include -I examples/include
 # shellcheck disable=SC2086 # $driver and $tree are lists of arguments
-run 1 "Both drivers' probes run against the phone's tree (the gauge reads with tavik, the charger with the kernel's API): the gauge completes with one read falling back without a log line; the charger's probe fails, its charge current limit is missing (exit status 1)" \
+run 1 "2. Both drivers' probes against the phone's tree" \
+	"Expected: the gauge (tavik's readers) completes, one read falling back without a log line:
+the tree spells acme,term-current-microamp as acme,term-current-ua; the charger's probe (the
+kernel's own API) fails, its charge current limit is missing; exit status 1." \
 	check $tree --from $driver
 # shellcheck disable=SC2086
-run 0 "The same with the overlay that adds both properties, as the bootloader applies it: both probes complete (exit status 0)" \
+run 0 "3. The same with the overlay that adds both properties, as the bootloader applies it" \
+	"Expected: both probes complete; exit status 0." \
 	check $tree --overlay examples/acme-phone-fix.dts --from $driver
 
 if [ "$unexpected" -ne 0 ]; then

@@ -1,7 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages that the host build and its tests need, when
 # they are missing.  Safe to run again; asks for sudo only when not root.
+# Prints one line naming what it installs; apt's and dpkg's own messages
+# only when the install fails.
+#
+# usage: scripts/install-deps.sh [PACKAGE...]   (default: the host build's)
 set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 
 packages="cmake make g++ libfdt-dev device-tree-compiler libgtest-dev libgmock-dev
 libbenchmark-dev libcli11-dev nlohmann-json3-dev clang clang-format clang-tidy
@@ -15,10 +22,7 @@ for p in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "installing:$missing"
-# Another apt run (a parallel build's) holds the lock for a while: wait for it.
-lock="-o DPkg::Lock::Timeout=600"
-$sudo apt-get $lock update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get $lock install -y -qq --no-install-recommends $missing
+apt_update
+# shellcheck disable=SC2086 # $missing is a list of packages
+apt_install $missing

@@ -11,6 +11,7 @@ set -eu
 
 [ $# -eq 2 ] || { echo "usage: $0 BUILD OUT" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib.sh"
 build=$(cd "$1" && pwd)
 out=$2
 work=$build/bench/arm64
@@ -24,7 +25,6 @@ headers=$("$root/scripts/kernel/fetch.sh" "$build/kernel" | tail -n 1)
 clang_vars="CC=clang-16 CONFIG_CC_IS_GCC= CONFIG_CC_IS_CLANG=y CONFIG_GCC_VERSION=0
 CONFIG_CLANG_VERSION=$(clang-16 -dumpversion | awk -F. '{ printf "%d%02d%02d", $1, $2, $3 }')
 CONFIG_CC_IMPLICIT_FALLTHROUGH=-Wimplicit-fallthrough"
-android_flags="-ffixed-x18 -fsanitize=shadow-call-stack -fsanitize=kcfi"
 
 # module COMPILER NAME SOURCES...: builds the module NAME from SOURCES in its
 # own folder with the kernel's flags (and -fstack-usage, which only writes
@@ -37,7 +37,7 @@ module() {
 	mkdir -p "$dir"
 	cp "$@" "$dir/"
 	if [ "$compiler" = clang ]; then
-		vars=$clang_vars kcflags="$android_flags -fstack-usage"
+		vars=$clang_vars kcflags="$(android_flags) -fstack-usage"
 	else
 		vars="" kcflags=-fstack-usage
 	fi

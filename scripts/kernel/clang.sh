@@ -12,6 +12,7 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib.sh"
 out=${1:-$root/build/kernel/clang}
 mkdir -p "$out"
 
@@ -19,9 +20,9 @@ if apt-cache policy clang-16 2>/dev/null | grep -q 'Candidate: [0-9]'; then
 	"$root/scripts/install-deps.sh" clang-16 >&2
 fi
 if command -v clang++-16 >/dev/null; then
-	cxx=clang++-16 kcfi=-fsanitize=kcfi
+	cxx=clang++-16 kcfi=-fsanitize=kcfi android=$(android_flags)
 else
-	cxx=clang++ kcfi=""
+	cxx=clang++ kcfi="" android=$(android_flags --no-kcfi)
 	echo "clang: no clang 16 (apt has no clang-16 package here); clang $($cxx -dumpversion)" \
 		"has no -fsanitize=kcfi, so kCFI is left out" >&2
 fi
@@ -38,7 +39,7 @@ flags="--target=aarch64-linux-gnu -O2 -std=gnu++17 -D__KERNEL__ -DMODULE
 -mgeneral-regs-only -fno-strict-aliasing -fno-delete-null-pointer-checks
 -fstack-protector-strong -mstack-protector-guard=sysreg -mstack-protector-guard-reg=sp_el0
 -mstack-protector-guard-offset=0 -ftrivial-auto-var-init=zero -fpatchable-function-entry=2
--ffixed-x18 -fsanitize=shadow-call-stack $kcfi -mbranch-protection=pac-ret+leaf"
+-mbranch-protection=pac-ret+leaf $android"
 
 objects=""
 for s in $sources; do

@@ -15,8 +15,8 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib.sh"
 compiler=${1:-gcc}
-jobs=${JOBS:-$(nproc)}
 log() { echo "debug-kernel: $*" >&2; }
 
 case "$compiler" in
@@ -45,7 +45,7 @@ key=$({
 	$cc --version | head -n 1
 	for f in $fragments; do cat "$root/scripts/kernel/$f"; done
 } | sha256sum | cut -c 1-12)
-out=${XDG_CACHE_HOME:-$HOME/.cache}/tavik/debug-kernel-$(basename "$tree" | sed 's/^linux-source-//')-$compiler-$key
+out=$cache/debug-kernel-$(basename "$tree" | sed 's/^linux-source-//')-$compiler-$key
 if [ -e "$out/.built" ]; then
 	log "cached: $out"
 	echo "$out"

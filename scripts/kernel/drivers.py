@@ -5,8 +5,11 @@
 # kernel does on that board, read from the driver's source, and every value
 # tavik shows is compared with fdtget on the board compiled the kernel's way.
 #
-# usage: scripts/kernel/drivers.py TAVIK LINUX_TREE BUILD_DIR
+# usage: scripts/kernel/drivers.py [--parse-only] TAVIK LINUX_TREE BUILD_DIR
 # (make kernel-drivers prepares BUILD_DIR with kbuild-db.sh and runs this)
+# With --parse-only, each driver is only parsed (`tavik plan -p`), and must
+# parse with every header found and no argument of its build reaching
+# libclang that writes a file: "drivers: N parsed as the kernel builds them".
 # Prints one line per difference and a last line "drivers: N cases as the
 # kernel, M differ"; exits 1 when any differs, 2 when it cannot run.
 import json
@@ -210,6 +213,10 @@ def check_case(tavik, tree, build, work, case):
     if result.returncode not in (0, 1):
         differ("tavik exits %d: %s" % (result.returncode, result.stderr.strip()))
         return found
+    # With the kernel's flags every header is found.
+    for line in result.stderr.splitlines():
+        if "read without" in line or "has no entry" in line:
+            differ("not parsed as the kernel builds it: " + line)
     doc = json.loads(result.stdout)
     board = Board(dtb)
     # The probes of the case's last driver (the others, an MFD parent, only
@@ -251,11 +258,38 @@ def check_case(tavik, tree, build, work, case):
     return found
 
 
+def files_under(folder):
+    return {os.path.join(d, f) for d, _, names in os.walk(folder) for f in names}
+
+
+def parse_only(tavik, tree, build):
+    drivers = sorted({os.path.normpath(SUPPLY + d) for c in CASES for d in c["drivers"]})
+    before = files_under(build)
+    bad = 0
+    for driver in drivers:
+        r = run([tavik, "plan", driver, "-p", build], cwd=tree)
+        notes = [l for l in r.stderr.splitlines() if "read without" in l or "has no entry" in l]
+        if r.returncode != 0 or notes:
+            print("%s: exit %d: %s" % (driver, r.returncode, r.stderr.strip()))
+            bad += 1
+    written = sorted(files_under(build) - before)
+    if written:
+        print("written into the build folder: %s" % " ".join(written))
+        bad += 1
+    print("drivers: %d of %d parsed as the kernel builds them" % (len(drivers) - bad, len(drivers)))
+    return 1 if bad else 0
+
+
 def main():
-    if len(sys.argv) != 4:
-        print("usage: drivers.py TAVIK LINUX_TREE BUILD_DIR", file=sys.stderr)
+    args = sys.argv[1:]
+    only_parse = args[:1] == ["--parse-only"]
+    args = args[1:] if only_parse else args
+    if len(args) != 3:
+        print("usage: drivers.py [--parse-only] TAVIK LINUX_TREE BUILD_DIR", file=sys.stderr)
         return 2
-    tavik, tree, build = (os.path.abspath(a) for a in sys.argv[1:])
+    tavik, tree, build = (os.path.abspath(a) for a in args)
+    if only_parse:
+        return parse_only(tavik, tree, build)
     same = differ = 0
     with tempfile.TemporaryDirectory(prefix="tavik-drivers-") as work:
         for case in CASES:

@@ -11,25 +11,24 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib.sh"
 dir=${1:-$root/build/kernel}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
 log() { echo "fetch: $*" >&2; }
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-
 "$root/scripts/install-deps.sh" gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-system-arm \
 	device-tree-compiler cpio gzip kmod binutils-aarch64-linux-gnu linux-kbuild-6.1 >&2
 
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
 	log "adding the arm64 architecture to apt"
+	need_root
 	$sudo dpkg --add-architecture arm64
-	timeout 600 $sudo apt-get update -qq >&2
+	apt_update
 fi
 if ! apt-cache show linux-image-arm64:arm64 >/dev/null 2>&1; then
-	timeout 600 $sudo apt-get update -qq >&2
+	apt_update
 fi
 
 # The ABI number moves with Debian's kernel updates: ask the meta-package.
@@ -46,8 +45,7 @@ for p in linux-kbuild-6.1 "linux-headers-$abi-common"; do
 	have=$(dpkg-query -W -f='${Version}' "$p")
 	if [ "$have" != "$version" ]; then
 		log "$p is $have, the arm64 kernel is $version: upgrading it"
-		DEBIAN_FRONTEND=noninteractive timeout 600 $sudo apt-get install -y -qq --no-install-recommends \
-			"$p=$version" >&2
+		apt_install "$p=$version"
 	fi
 done
 

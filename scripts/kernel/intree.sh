@@ -15,9 +15,8 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/tavik
+. "$root/scripts/lib.sh"
 fragment=$root/scripts/kernel/intree.config
-jobs=${JOBS:-$(nproc)}
 log() { echo "intree: $*" >&2; }
 die() { log "$*"; exit 1; }
 
@@ -26,9 +25,9 @@ die() { log "$*"; exit 1; }
 source=$("$root/scripts/kernel/source.sh" | tail -n 1)
 
 # readme_block LANG: the lines of the README's one ```LANG block in its
-# in-tree section.
+# "In tree" section (up to the next heading).
 readme_block() {
-	lines=$(sed -n '/^In tree:/,/^## /p' "$root/README.md" |
+	lines=$(sed -n '/^### In tree$/,/^##/p' "$root/README.md" |
 		awk -v open="\`\`\`$1" '$0 == open { on = 1; n++; next } /^```/ { on = 0 } on { print }
 			END { if (n != 1) exit 1 }') || die "README's in-tree section needs one \`\`\`$1 block"
 	[ -n "$lines" ] || die "README's \`\`\`$1 block is empty"

@@ -18,8 +18,7 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/tavik
-jobs=${JOBS:-$(nproc)}
+. "$root/scripts/lib.sh"
 log() { echo "kbuild-db: $*" >&2; }
 die() { log "$*"; exit 1; }
 

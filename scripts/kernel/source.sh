@@ -11,15 +11,12 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/tavik
+. "$root/scripts/lib.sh"
 log() { echo "source: $*" >&2; }
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 "$root/scripts/install-deps.sh" xz-utils tar >&2
 if ! apt-cache show linux-source-6.1 >/dev/null 2>&1; then
-	timeout 600 $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
+	apt_update
 fi
 version=$(apt-cache policy linux-source-6.1 | sed -n 's/^ *Candidate: //p')
 [ -n "$version" ] && [ "$version" != "(none)" ] ||

@@ -41,10 +41,4 @@ grep -q "outlier: .*sbs,poll-retry-count.* is 10 here" "$out/matrix.txt" ||
 	{ echo "matrix-ci: the tegra132-norrin outlier is missing" >&2; exit 1; }
 /usr/bin/python3 "$root/scripts/matrix/check-reports.py" "$out/matrix.xml" "$out/matrix.sarif" "$schema"
 # The battery properties the findings know are Linux 6.1's own.
-TAVIK_LINUX=$linux "$(dirname "$tool")/tests/matrix/matrix_tests" \
-	--gtest_filter='BatteryProperties.*' >"$out/battery.txt" 2>&1 ||
-	{ cat "$out/battery.txt" >&2; exit 1; }
-if grep -q SKIPPED "$out/battery.txt"; then
-	echo "matrix-ci: the battery properties were not checked" >&2
-	exit 1
-fi
+/usr/bin/python3 "$root/scripts/matrix/battery-properties.py" "$root/tools/matrix/findings.cpp" "$linux"

@@ -72,7 +72,18 @@ void tavik_gen_make_tree(struct tavik_gen_tree *tree, uint64_t seed)
 			p = tree->nodes[p].parent;
 		n->parent = p;
 		n->depth = tree->nodes[p].depth + 1;
-		at = snprintf(n->path, sizeof(n->path), "%s/", tree->nodes[p].path);
+		/*
+		 * A parent comes before its child (p < k), so the two paths
+		 * never overlap: copied with memcpy, which the compiler does
+		 * not take for a copy within one object as it takes
+		 * snprintf's "%s" of a sibling path.  Cut short, as snprintf
+		 * would, to leave room for the '/' and the name's NUL.
+		 */
+		at = (int)strlen(tree->nodes[p].path);
+		if (at > TAVIK_GEN_PATH - 2)
+			at = TAVIK_GEN_PATH - 2;
+		memcpy(n->path, tree->nodes[p].path, at);
+		n->path[at++] = '/';
 		if (one_in(&rng, 3))
 			snprintf(n->path + at, sizeof(n->path) - at, "n%u@%x", k,
 				 tavik_gen_below(&rng, 0x10000));

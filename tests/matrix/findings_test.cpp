@@ -250,55 +250,6 @@ TEST(Findings, NearMissOnAMonitoredBatteryOncePerBoard)
 		  std::string::npos);
 }
 
-// The list is Linux 6.1's own: every name power_supply_get_battery_info()
-// reads, taken from the source when TAVIK_LINUX names the tree (CI does).
-TEST(BatteryProperties, AreWhatTheCoreReads)
-{
-	const char *linux_tree = std::getenv("TAVIK_LINUX");
-	if (!linux_tree)
-		GTEST_SKIP() << "TAVIK_LINUX is not set";
-	std::ifstream in(std::string(linux_tree) + "/drivers/power/supply/power_supply_core.c");
-	ASSERT_TRUE(in) << linux_tree;
-	std::string line, body;
-	bool inside = false;
-	while (std::getline(in, line)) {
-		if (line.starts_with("int power_supply_get_battery_info("))
-			inside = true;
-		if (inside)
-			body += line + "\n";
-		if (inside && line == "}")
-			break;
-	}
-	ASSERT_FALSE(body.empty());
-	std::set<std::string> read;
-	for (std::size_t at = body.find('"'); at != std::string::npos;
-	     at = body.find('"', at + 1)) {
-		const std::size_t end = body.find('"', at + 1);
-		const std::string text = body.substr(at + 1, end - at - 1);
-		at = end;
-		// Property names are read as "name"; the chemistries compared with
-		// device-chemistry's value and the compatible are not properties.
-		if (text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-%d") ==
-			    std::string::npos &&
-		    body.find("\"" + text + "\"", 0) != std::string::npos)
-			read.insert(text);
-	}
-	std::set<std::string> listed;
-	for (const auto name : battery_properties())
-		listed.insert(std::string(name));
-	for (const auto &name : listed)
-		EXPECT_TRUE(read.contains(name)) << name << " is not read by the 6.1 core";
-	for (const auto &name : read) {
-		if (name == "simple-battery" || name == "compatible" ||
-		    name == "monitored-battery" || name.starts_with("lithium-") ||
-		    name.starts_with("nickel-"))
-			continue;
-		EXPECT_TRUE(battery_property(
-			name == "ocv-capacity-table-%d" ? "ocv-capacity-table-0" : name))
-			<< name << " is read by the 6.1 core and not listed";
-	}
-}
-
 read_sample sample(const std::string &board, const std::string &value)
 {
 	return { board, "sbs-battery.c",      "/i2c/battery@b", "sbs,poll-retry-count",

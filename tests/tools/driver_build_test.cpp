@@ -9,8 +9,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -163,11 +169,13 @@ struct runaway_case {
 	const char *name;
 	const char *source; // FIFO: the path of a FIFO in the folder
 	const char *limit;
-	bool needs_memory_limit;
 };
 
-// A 10^10-token macro, an endless file, a file that never opens.
+// A 10^10-token macro, an endless file, a file that never opens.  A
+// sanitizer's shadow memory leaves the memory limit unset: there the first
+// two would only end at the time limits, so they are not run.
 const runaway_case runaways[] = {
+#ifndef TAVIK_SANITIZED
 	{ "macro_bomb",
 	  "#define A0 x x x x x x x x x x\n#define A1 A0 A0 A0 A0 A0 A0 A0 A0 A0 A0\n"
 	  "#define A2 A1 A1 A1 A1 A1 A1 A1 A1 A1 A1\n#define A3 A2 A2 A2 A2 A2 A2 A2 A2 A2 A2\n"
@@ -175,9 +183,10 @@ const runaway_case runaways[] = {
 	  "#define A6 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5\n#define A7 A6 A6 A6 A6 A6 A6 A6 A6 A6 A6\n"
 	  "#define A8 A7 A7 A7 A7 A7 A7 A7 A7 A7 A7\n#define A9 A8 A8 A8 A8 A8 A8 A8 A8 A8 A8\n"
 	  "int y = A9;\n",
-	  "memory limit (256 MiB)", true },
-	{ "include_dev_zero", "#include \"/dev/zero\"\n", "memory limit (256 MiB)", true },
-	{ "include_fifo", "#include \"FIFO\"\n", "wall-clock limit (2 s)", false },
+	  "memory limit (256 MiB)" },
+	{ "include_dev_zero", "#include \"/dev/zero\"\n", "memory limit (256 MiB)" },
+#endif
+	{ "include_fifo", "#include \"FIFO\"\n", "wall-clock limit (2 s)" },
 };
 
 class Runaway : public testing::TestWithParam<runaway_case> {};
@@ -186,10 +195,6 @@ class Runaway : public testing::TestWithParam<runaway_case> {};
 // leaves nothing in the temporary folder.
 TEST_P(Runaway, EndsAtItsLimitInOneLine)
 {
-#ifdef TAVIK_SANITIZED
-	if (GetParam().needs_memory_limit)
-		GTEST_SKIP() << "a sanitizer's shadow memory leaves the memory limit unset";
-#endif
 	const scratch_dir dir, tmp;
 	const std::string fifo = (dir.path / "fifo").string();
 	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -207,5 +212,91 @@ TEST_P(Runaway, EndsAtItsLimitInOneLine)
 
 INSTANTIATE_TEST_SUITE_P(DriverBuild, Runaway, testing::ValuesIn(runaways),
 			 [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A header the build includes first decides the driver's macros; a database
+// without the driver's entry says so, and the driver is read without it.
+TEST(DriverBuild, ForcedIncludeAndNoEntry)
+{
+	const kernel_layout build({});
+	build.root.file("min.h", "#define GAUGE_MIN 13\n");
+	const tool_run forced = run_tool({ "plan", "tree/drivers/gauge.c", "--include", "min.h" },
+					 tool_io { .cwd = build.root.path.string() });
+	EXPECT_EQ(forced.status, 0) << forced.err;
+	EXPECT_NE(forced.out.find(" min default=13 "), std::string::npos) << forced.out;
+
+	build.root.file("out/compile_commands.json", "[]");
+	const tool_run none = run_tool({ "plan", "tree/drivers/gauge.c", "-p", "out" },
+				       tool_io { .cwd = build.root.path.string() });
+	EXPECT_EQ(none.status, 0) << none.err;
+	EXPECT_NE(none.out.find(" min default=7 "), std::string::npos) << none.out;
+	EXPECT_EQ(lines_of(none.err).front(),
+		  "tavik plan: note: out/compile_commands.json has no entry for "
+		  "tree/drivers/gauge.c (read without the build's flags)");
+}
+
+} // namespace
+
+namespace {
+
+// The children of @pid, from /proc.
+std::vector<pid_t> children_of(pid_t pid)
+{
+	std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+			 "/children");
+	std::vector<pid_t> found;
+	for (pid_t child; in >> child;)
+		found.push_back(child);
+	return found;
+}
+
+// Running or sleeping, not gone and not a zombie.
+bool alive(pid_t pid)
+{
+	std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+	std::string line;
+	std::getline(in, line);
+	const auto end = line.rfind(')');
+	return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+// The parsing child ends with the tool, however the tool ends: a parse that
+// blocks on a FIFO is not left behind when the tool is killed.
+TEST(DriverBuild, ParseEndsWithTheTool)
+{
+	const scratch_dir dir, tmp;
+	const std::string fifo = (dir.path / "fifo").string();
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	const std::string file = dir.file("blocked.c", "#include \"" + fifo + "\"\n");
+	// A killed tool leaves its temporary folder: in one of the test's own.
+	std::string tmpdir = "TMPDIR=" + tmp.path.string();
+	char *env[] = { tmpdir.data(), nullptr };
+	const std::vector<std::string> args = { TAVIK_TOOL, "plan", file, "--parse-time", "60" };
+	std::vector<char *> argv;
+	for (const auto &arg : args)
+		argv.push_back(const_cast<char *>(arg.c_str()));
+	argv.push_back(nullptr);
+	pid_t tool = 0;
+	ASSERT_EQ(posix_spawn(&tool, TAVIK_TOOL, nullptr, nullptr, argv.data(), env), 0);
+	std::vector<pid_t> parse;
+	for (int i = 0; i < 500 && parse.empty(); ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		parse = children_of(tool);
+	}
+	ASSERT_EQ(parse.size(), 1u);
+	::kill(tool, SIGKILL);
+	::waitpid(tool, nullptr, 0);
+	bool ended = false;
+	for (int i = 0; i < 200 && !ended; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		ended = !alive(parse.front());
+	}
+	EXPECT_TRUE(ended);
+	if (!ended)
+		::kill(parse.front(), SIGKILL);
+}
 
 } // namespace

@@ -1,48 +1,124 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// The memory limit of a limited child bounds what the work allocates, not
-// what the parent had already mapped when it forked: a tool that has parsed
-// many drivers must still give the next parse its whole allowance.
+// Work in a child under limits: each limit hit is named as the one it is,
+// and an ordinary failure is not taken for a limit.
 #include "tools/common/limited_child.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
+#include <cstdio>
+#include <filesystem>
 #include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
+using tavik::tool::child_outcome;
 using tavik::tool::resource_limits;
 using tavik::tool::run_limited;
 
-// Maps @mib MiB more in the child, as an allocator would; throws
-// std::bad_alloc when the address space limit refuses it.
-int allocate(std::size_t mib)
+constexpr resource_limits small {
+	.memory_mib = 256, .cpu_seconds = 1, .file_mib = 1, .wall_seconds = 3
+};
+
+TEST(LimitedChild, ReportAndStatus)
 {
-	void *block = ::mmap(nullptr, mib << 20, PROT_READ | PROT_WRITE,
-			     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (block == MAP_FAILED)
-		throw std::bad_alloc();
-	return 0;
+	const child_outcome done = run_limited(small, [](int fd) {
+		tavik::tool::write_report(fd, "missing\tx.h\n");
+		return 0;
+	});
+	EXPECT_EQ(done.report, "missing\tx.h\n");
+	EXPECT_EQ(done.limit, "");
+	EXPECT_EQ(done.failure, "");
+
+	const child_outcome failed = run_limited(small, [](int) { return 1; });
+	EXPECT_EQ(failed.limit, "");
+	EXPECT_EQ(failed.failure, "exit status 1");
+
+	const child_outcome thrown =
+		run_limited(small, [](int) -> int { throw std::runtime_error("no luck"); });
+	EXPECT_EQ(thrown.report, "error\tno luck\n");
+	EXPECT_EQ(thrown.failure, "exit status 4");
 }
 
-TEST(LimitedChild, MemoryLimitIsOnWhatTheWorkAdds)
+TEST(LimitedChild, CpuTime)
 {
-	if (!tavik::tool::memory_limit_enforced())
-		GTEST_SKIP() << "no memory limit in a sanitized build";
-	resource_limits limits;
-	limits.memory_mib = 256;
-	// The parent holds 1 GiB of address space, more than the limit.
+	const child_outcome spun = run_limited(small, [](int) {
+		for (;;)
+			asm volatile("");
+		return 0;
+	});
+	EXPECT_EQ(spun.limit, "CPU-time limit (1 s)");
+}
+
+TEST(LimitedChild, WallClock)
+{
+	resource_limits brief = small;
+	brief.wall_seconds = 1;
+	const child_outcome slept = run_limited(brief, [](int) {
+		::pause();
+		return 0;
+	});
+	EXPECT_EQ(slept.limit, "wall-clock limit (1 s)");
+}
+
+TEST(LimitedChild, FileSize)
+{
+	const std::string path = std::filesystem::temp_directory_path() /
+				 ("tavik-limit-" + std::to_string(::getpid()));
+	const child_outcome wrote = run_limited(small, [&](int) {
+		FILE *f = std::fopen(path.c_str(), "w");
+		const std::vector<char> block(1 << 16, 'x');
+		for (int i = 0; f && i < 64; ++i)
+			std::fwrite(block.data(), 1, block.size(), f);
+		return f && std::fclose(f) == 0 ? 0 : 1;
+	});
+	std::filesystem::remove(path);
+	EXPECT_EQ(wrote.limit, "file-size limit (1 MiB)");
+}
+
+// A sanitizer's shadow memory leaves the memory limit unset.
+#ifndef TAVIK_SANITIZED
+TEST(LimitedChild, Memory)
+{
+	ASSERT_TRUE(tavik::tool::memory_limit_enforced());
+	const child_outcome grew = run_limited(small, [](int) {
+		std::vector<std::vector<char>> blocks;
+		for (;;)
+			blocks.emplace_back(std::size_t { 16 } << 20, 'x');
+		return 0;
+	});
+	EXPECT_EQ(grew.limit, "memory limit (256 MiB)");
+}
+
+// The limit bounds what the work adds, not what the parent had mapped when
+// it forked: a tool that has parsed many drivers must still give the next
+// parse its whole allowance.
+TEST(LimitedChild, MemoryIsWhatTheWorkAdds)
+{
+	ASSERT_TRUE(tavik::tool::memory_limit_enforced());
+	// Maps @mib MiB more, as an allocator would.
+	const auto map = [](std::size_t mib) {
+		void *block = ::mmap(nullptr, mib << 20, PROT_READ | PROT_WRITE,
+				     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (block == MAP_FAILED)
+			throw std::bad_alloc();
+		return 0;
+	};
+	// The parent holds 1 GiB of address space, far more than the limit.
 	const std::size_t reserved = std::size_t { 1 } << 30;
 	void *hold = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	ASSERT_NE(hold, MAP_FAILED);
-	const auto within = run_limited(limits, [](int) { return allocate(64); });
+	const child_outcome within = run_limited(small, [&](int) { return map(64); });
 	EXPECT_EQ(within.limit, "");
 	EXPECT_EQ(within.failure, "");
-	const auto beyond = run_limited(limits, [](int) { return allocate(512); });
-	EXPECT_EQ(beyond.limit, "memory limit (256 MiB)") << beyond.failure << " " << beyond.report;
+	const child_outcome beyond = run_limited(small, [&](int) { return map(512); });
+	EXPECT_EQ(beyond.limit, "memory limit (256 MiB)");
 	::munmap(hold, reserved);
 }
+#endif
 
 } // namespace

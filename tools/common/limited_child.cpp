@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -31,7 +32,7 @@ using clock_type = std::chrono::steady_clock;
 constexpr int exit_out_of_memory = 3;
 constexpr int exit_exception = 4;
 // Enough of the child's standard error to tell an allocation failure.
-constexpr std::size_t max_error_bytes = 64 * 1024;
+constexpr std::size_t max_error_bytes = std::size_t { 64 } << 10;
 
 void set_limit(int resource, rlim_t soft, rlim_t hard)
 {
@@ -73,22 +74,16 @@ void apply(const resource_limits &limits)
 	std::signal(SIGXCPU, SIG_DFL);
 }
 
-void write_all(int fd, const std::string &text)
-{
-	std::size_t done = 0;
-	while (done < text.size()) {
-		const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return;
-		done += std::size_t(n);
-	}
-}
-
 [[noreturn]] void child_main(const resource_limits &limits, const std::function<int(int)> &work,
-			     int report_fd, int error_fd)
+			     int report_fd, int error_fd, pid_t parent)
 {
+	// Ended with the tool, whatever ends it: its wall-clock limit is the
+	// parent's to enforce.
+	::prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (::getppid() != parent)
+		::_exit(exit_exception);
+	std::signal(SIGINT, SIG_DFL);
+	std::signal(SIGTERM, SIG_DFL);
 	const int null = ::open("/dev/null", O_RDWR);
 	::dup2(null, 0);
 	::dup2(null, 1);
@@ -100,7 +95,7 @@ void write_all(int fd, const std::string &text)
 	} catch (const std::bad_alloc &) {
 		status = exit_out_of_memory;
 	} catch (const std::exception &e) {
-		write_all(report_fd, std::string("error\t") + e.what() + "\n");
+		write_report(report_fd, std::string("error\t") + e.what() + "\n");
 	}
 	// No atexit handlers or static destructors of the parent's state.
 	::_exit(status);
@@ -206,6 +201,19 @@ std::string limit_hit(const ended &end, const std::string &errors, const resourc
 
 } // namespace
 
+void write_report(int fd, const std::string &text)
+{
+	std::size_t done = 0;
+	while (done < text.size()) {
+		const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return;
+		done += std::size_t(n);
+	}
+}
+
 bool memory_limit_enforced()
 {
 #ifdef TAVIK_SHADOW_MEMORY
@@ -220,6 +228,7 @@ child_outcome run_limited(const resource_limits &limits, const std::function<int
 	const pipe_ends report = make_pipe();
 	const pipe_ends errors = make_pipe();
 	const auto deadline = clock_type::now() + std::chrono::seconds(limits.wall_seconds);
+	const pid_t parent = ::getpid();
 	const pid_t pid = ::fork();
 	if (pid < 0) {
 		const int err = errno;
@@ -228,7 +237,7 @@ child_outcome run_limited(const resource_limits &limits, const std::function<int
 		throw std::system_error(err, std::generic_category(), "cannot start a process");
 	}
 	if (pid == 0)
-		child_main(limits, work, report.write, errors.write);
+		child_main(limits, work, report.write, errors.write, parent);
 	::close(report.write);
 	::close(errors.write);
 	child_outcome outcome;

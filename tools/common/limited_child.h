@@ -39,4 +39,7 @@ child_outcome run_limited(const resource_limits &limits, const std::function<int
 
 constexpr std::size_t max_report_bytes = std::size_t { 1 } << 20;
 
+// Writes @text on the report descriptor @fd (in the child).
+void write_report(int fd, const std::string &text);
+
 } // namespace tavik::tool

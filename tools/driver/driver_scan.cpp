@@ -372,15 +372,29 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 		->type_name("BUILD_DIR");
 }
 
-std::vector<plan_read> scan_driver(const std::string &file, const scan_options &options)
+namespace {
+
+std::vector<plan_read> scan_unit(const translation_unit &unit, const std::string &file)
 {
-	const translation_unit unit(file, options);
 	const file_facts facts = collect(unit.get());
 	const call_reader reader(facts, unit.main_file(), file);
 	std::vector<plan_read> reads;
 	for (const CXCursor call : facts.calls)
 		reads.push_back(reader.read(call));
 	return reads;
+}
+
+} // namespace
+
+std::vector<plan_read> scan_driver(const std::string &file, const scan_options &options)
+{
+	return scan_unit(translation_unit(file, options), file);
+}
+
+std::vector<plan_read> scan_driver_text(const std::string &file, const std::string &text,
+					const scan_options &options)
+{
+	return scan_unit(translation_unit(file, options, &text), file);
 }
 
 } // namespace tavik::tool

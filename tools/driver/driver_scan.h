@@ -41,5 +41,8 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 // set.  Missing headers do not stop it; throws tool_error when the file
 // cannot be parsed at all.
 std::vector<plan_read> scan_driver(const std::string &file, const scan_options &options);
+// The same for the C text @text, read as the file @file.
+std::vector<plan_read> scan_driver_text(const std::string &file, const std::string &text,
+					const scan_options &options);
 
 } // namespace tavik::tool

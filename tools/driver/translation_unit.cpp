@@ -11,7 +11,6 @@
 #include <iostream>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 namespace tavik::tool {
 
@@ -66,15 +65,7 @@ std::vector<std::string> missing_headers(CXTranslationUnit tu)
 
 void report_line(int fd, std::string_view tag, const std::string &text)
 {
-	std::string line(tag);
-	line += text;
-	line += '\n';
-	for (std::size_t done = 0; done < line.size();) {
-		const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-		if (n <= 0 && errno != EINTR)
-			return;
-		done += n > 0 ? std::size_t(n) : 0;
-	}
+	write_report(fd, std::string(tag) + text + "\n");
 }
 
 struct parse_input {

@@ -434,7 +434,8 @@ std::span<const std::string_view> battery_properties()
 {
 	// What Linux 6.1's power_supply_get_battery_info() reads from the
 	// battery node (drivers/power/supply/power_supply_core.c), besides its
-	// compatible; checked against that source by scripts/matrix/ci.sh.
+	// compatible; checked against that source by
+	// scripts/matrix/battery-properties.py (in make matrix-ci).
 	static constexpr std::string_view names[] = {
 		"alert-celsius",
 		"ambient-celsius",

@@ -8,7 +8,7 @@
 # Also compiles the module's C++ with clang and the Android kernel flags,
 # and checks the host's run of every row against the table's expectations.
 #
-# usage: [SEED=n] [CALLS=n] tests/kernel/run.sh [HOST_BUILD]
+# usage: [SEED=n] [CALLS=n] scripts/kernel/test.sh [HOST_BUILD]
 #   HOST_BUILD the host build folder, default build; it must hold
 #              tavik_transcript, tavik_gen_dtsi and tests/cases/case_table_test
 #   SEED       the generator's seed (default 1); CALLS the number of
@@ -109,4 +109,4 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 done
 
 step "compare (seed $seed; again with: make kernel-test SEED=$seed)"
-"$root/tests/kernel/compare.sh" -x "$work/expectations-failed.txt" "$work/host.txt" $transcripts
+"$root/scripts/kernel/compare.sh" -x "$work/expectations-failed.txt" "$work/host.txt" $transcripts

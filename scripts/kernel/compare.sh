@@ -4,7 +4,7 @@
 # every kernel transcript; each difference is printed, and the last line is
 # "N passed, M failed" over all cases.  Exit status 0 only if none failed.
 #
-# usage: tests/kernel/compare.sh [-x FAILED.txt] HOST.txt KERNEL.txt...
+# usage: scripts/kernel/compare.sh [-x FAILED.txt] HOST.txt KERNEL.txt...
 #   FAILED.txt lists (one index a line) rows whose host run does not meet the
 #   table's expectations; they fail whatever the kernel printed.
 #   Each transcript holds "<N>text" lines; a case starts at its

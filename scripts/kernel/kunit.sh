@@ -7,7 +7,7 @@
 # that shows a KASAN report, a bad node release or any other kernel error.
 # The clang tavik.ko also passes the footprint gates.
 #
-# usage: tests/kunit/run.sh [WORK] [gcc|clang...]
+# usage: scripts/kernel/kunit.sh [WORK] [gcc|clang...]
 #   WORK  output folder (default build/kernel-debug); each kernel's
 #         modules, console.txt, log.txt and results.ktap under WORK/<compiler>
 # The last line reads "N passed, M failed" over the rows of the case table;
