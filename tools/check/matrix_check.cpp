@@ -95,7 +95,7 @@ int run_matrix_check(const check_request &request)
 		request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
 	options.unread = request.unread;
 	options.progress = matrix::progress::wanted(request.quiet);
-	tavik_set_log_mask(default_log_mask);
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<planned_driver> planned;
 	std::vector<probe::parsed_driver> parsed;
 	matrix::board_checker check;

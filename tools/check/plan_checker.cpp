@@ -198,8 +198,9 @@ probe::driver_result check_driver(const planned_driver &driver, const host::devi
 	}
 	if (out.compatibles.empty() && !shared.empty()) {
 		// Reads by path or compatible only: one probe over the tree.
-		out.probes.emplace_back();
-		out.probes.back().node = "/";
+		probe::probe_result whole;
+		whole.node = std::string(1, '/');
+		out.probes.push_back(std::move(whole));
 	}
 	for (auto &probe : out.probes) {
 		probe.reads.insert(probe.reads.end(), shared.begin(), shared.end());
