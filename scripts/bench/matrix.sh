@@ -24,15 +24,7 @@ trap 'rm -rf "$work"' EXIT
 seconds() { date +%s.%N; }
 
 "$root/scripts/matrix/drivers.sh" "$linux" >"$work/drivers.txt"
-objects=$(sed 's/\.c$/.o/' "$work/drivers.txt")
-db=$(JOBS=$jobs "$root/scripts/kernel/kbuild-db.sh" $objects 2>/dev/null | tail -n 1) || true
-if [ -z "$db" ]; then
-	# Some objects do not build for arm64: the database of those that do.
-	for object in $objects; do
-		b=$(JOBS=$jobs "$root/scripts/kernel/kbuild-db.sh" "$object" 2>/dev/null | tail -n 1) || true
-		[ -n "$b" ] && db=$b
-	done
-fi
+db=$(JOBS=$jobs "$root/scripts/matrix/database.sh" "$work/drivers.txt" "$work/kbuild.log" 2>/dev/null)
 find "$linux/arch/arm64/boot/dts" -name '*.dts' | sort >"$work/boards"
 boards=$(wc -l <"$work/boards")
 

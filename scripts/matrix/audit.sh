@@ -28,23 +28,7 @@ log "$(wc -l <"$out/drivers.txt") drivers"
 # Their objects in the kernel's build folder, for the compile database.  An
 # object that does not build for arm64 is checked without its entry (what
 # its missing headers decide is then not evaluated); each is named.
-objects=$(sed 's/\.c$/.o/' "$out/drivers.txt")
-: >"$out/kbuild.log"
-build=""
-for attempt in 1 2 3 4 5 6 7 8; do
-	build=$(JOBS=$jobs "$root/scripts/kernel/kbuild-db.sh" $objects 2>"$out/kbuild.err" | tail -n 1)
-	cat "$out/kbuild.err" >>"$out/kbuild.log"
-	[ -z "$build" ] || break
-	# make's own line for each object that failed: leave those out.
-	failed=$(sed -n 's|.*\[.*Makefile.build:[0-9]*: \(drivers/power/supply/[^]]*\.o\)\] Error.*|\1|p' \
-		"$out/kbuild.err" | sort -u)
-	[ -n "$failed" ] || break
-	for object in $failed; do
-		log "no database entry: $object does not build for arm64"
-		objects=$(echo "$objects" | grep -vxF "$object")
-	done
-done
-[ -n "$build" ] || { log "no build folder"; exit 2; }
+build=$(JOBS=$jobs "$root/scripts/matrix/database.sh" "$out/drivers.txt" "$out/kbuild.log") || exit 2
 
 set --
 while IFS= read -r driver; do

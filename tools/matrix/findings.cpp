@@ -524,13 +524,13 @@ outlier_findings(const std::vector<read_sample> &samples,
 		    by_value.size() < 2)
 			continue;
 		std::size_t total = 0;
-		const std::pair<const std::string, std::vector<const read_sample *>> *common =
-			nullptr;
-		for (const auto &entry : by_value) {
+		for (const auto &entry : by_value)
 			total += entry.second.size();
-			if (!common || entry.second.size() > common->second.size())
-				common = &entry;
-		}
+		// The value most samples hold (the first of them on a tie).
+		const auto common = std::max_element(
+			by_value.begin(), by_value.end(), [](const auto &a, const auto &b) {
+				return a.second.size() < b.second.size();
+			});
 		if (common->second.size() * 4 < total * 3)
 			continue;
 		for (const auto &[value, holders] : by_value) {

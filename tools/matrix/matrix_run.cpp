@@ -94,7 +94,8 @@ matrix_result run_matrix(const matrix_options &options, const board_checker &che
 	progress bar(std::cerr, options.boards.size(), options.progress);
 	std::atomic<std::size_t> next { 0 };
 	auto worker = [&] {
-		for (std::size_t i; (i = next.fetch_add(1)) < options.boards.size();) {
+		for (std::size_t i = next.fetch_add(1); i < options.boards.size();
+		     i = next.fetch_add(1)) {
 			bar.started(options.boards[i]);
 			result.boards[i] = check_board(options.boards[i], options.tree_opts, check,
 						       options.unread);
