@@ -33,7 +33,9 @@ cat >"$work/compile.sh" <<COMPILE
 #!/bin/sh
 out=\$(mktemp -d)
 cpp -nostdinc -I "$prefixes" -I "\$(dirname "\$1")" -undef -D__DTS__ -x assembler-with-cpp \
-	-o "\$out/pp" "\$1" && dtc -q -I dts -O dtb -o "\$out/dtb" "\$out/pp"
+	-o "\$out/pp" "\$1" &&
+	dtc -q -I dts -O dtb -i "\$(dirname "\$1")" -i "$prefixes" -o "\$out/dtb" "\$out/pp" ||
+	echo "matrix: cannot compile \$1" >&2
 rm -rf "\$out"
 COMPILE
 compile_trees() {

@@ -42,17 +42,16 @@ std::vector<planned_driver> plan_driver(const check_request &request)
 	return drivers;
 }
 
-// Interprets the parsed drivers' probes on a board.  Boards load and their
-// findings are judged in parallel; the interpretation itself runs one board
-// at a time, as the parsed sources and the kernel API's tree are shared.
+// Interprets the parsed drivers' probes on a board.  Boards load, bind and
+// their findings are judged in parallel; the probes of bound drivers run one
+// board at a time, as the parsed sources are shared.
 matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers)
 {
 	auto lock = std::make_shared<std::mutex>();
 	return [&drivers, lock](const std::string &board, const host::device_tree &tree) {
-		const std::lock_guard guard(*lock);
 		probe::board_result result;
 		result.tree = board;
-		result.drivers = probe::probe_parsed(tree, drivers);
+		result.drivers = probe::probe_parsed(tree, drivers, {}, lock.get());
 		return result;
 	};
 }

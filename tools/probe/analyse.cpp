@@ -20,9 +20,10 @@ std::string path_of(const device_node *np)
 	return p.empty() ? "/" : p;
 }
 
-driver_result probe_driver(const host::device_tree &tree, const translation_unit &unit,
-			   const std::string &file, const registered_driver &d,
-			   const std::vector<read_row> &file_rows, const bounds &limits)
+// The driver's result before its probes run: its compatibles, and why it
+// binds nothing, or the nodes it binds.  Reads the live tree only.
+driver_result bind_result(const std::string &file, const registered_driver &d, binding &b,
+			  const host::device_tree &tree)
 {
 	driver_result out;
 	out.file = file;
@@ -35,13 +36,19 @@ driver_result probe_driver(const host::device_tree &tree, const translation_unit
 			" of " + d.name + " is not defined in the file";
 		return out;
 	}
-	const binding b = bind_driver(tree, d);
+	b = bind_driver(tree, d);
 	out.not_bound = b.not_bound;
+	return out;
+}
+
+void explore_bound(driver_result &out, const translation_unit &unit, const registered_driver &d,
+		   const binding &b, const std::vector<read_row> &file_rows, const bounds &limits)
+{
 	for (const auto &n : b.nodes) {
 		probe_context ctx;
 		ctx.tu = unit.get();
 		ctx.main_file = unit.main_file();
-		ctx.shown = file;
+		ctx.shown = out.file;
 		ctx.node = n.np;
 		ctx.match_data = n.entry->data;
 		ctx.compatible = n.entry->compatible;
@@ -51,8 +58,15 @@ driver_result probe_driver(const host::device_tree &tree, const translation_unit
 		r.node = path_of(n.np);
 		out.probes.push_back(std::move(r));
 	}
-	return out;
 }
+
+// A driver bound on this board, waiting for its probes to run.
+struct bound_driver {
+	std::size_t result;
+	const parsed_driver *parsed;
+	const registered_driver *d;
+	binding b;
+};
 
 } // namespace
 
@@ -76,12 +90,11 @@ std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
-					const bounds &limits)
+					const bounds &limits, std::mutex *interpretation)
 {
 	const host::live_tree live(tree);
-	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<driver_result> results;
+	std::vector<bound_driver> bound;
 	for (const auto &parsed : drivers) {
 		if (parsed.reg.drivers.empty()) {
 			driver_result none;
@@ -93,11 +106,24 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 			continue;
 		}
 		for (const auto &d : parsed.reg.drivers) {
-			results.push_back(probe_driver(tree, *parsed.unit, parsed.file, d,
-						       parsed.rows, limits));
+			binding b;
+			results.push_back(bind_result(parsed.file, d, b, tree));
 			results.back().file_reads = parsed.rows;
+			if (!b.nodes.empty())
+				bound.push_back({ results.size() - 1, &parsed, &d, std::move(b) });
 		}
 	}
+	if (bound.empty())
+		return results;
+	// The parsed sources are shared: their probes run one board at a time.
+	std::unique_lock<std::mutex> guard;
+	if (interpretation)
+		guard = std::unique_lock(*interpretation);
+	const std::uint32_t saved_mask = tavik_log_mask();
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
+	for (const auto &one : bound)
+		explore_bound(results[one.result], *one.parsed->unit, *one.d, one.b, one.parsed->rows,
+			      limits);
 	tavik_set_log_mask(saved_mask);
 	return results;
 }

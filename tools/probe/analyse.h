@@ -12,6 +12,7 @@
 #include "tools/probe/registration.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,12 @@ struct parsed_driver {
 std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 					 const scan_options &options);
 
-// As probe_drivers(), with the files parsed already.  The parsed units and
-// the kernel API's tree are shared: one call at a time.
+// As probe_drivers(), with the files parsed already.  Binding reads only
+// @tree; the probes of bound drivers run under @interpretation when given,
+// as the parsed units cannot be walked by several threads at once.
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
-					const bounds &limits = {});
+					const bounds &limits = {}, std::mutex *interpretation = nullptr);
 
 // One result per registered driver of each file (one with not_bound set
 // for a file that registers none).  Makes @tree live for the duration.
