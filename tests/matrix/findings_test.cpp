@@ -248,6 +248,21 @@ TEST(Findings, NearMissOnAMonitoredBatteryOncePerBoard)
 	EXPECT_EQ(found[1].source, MATRIX_FIXTURES "/battery.dts:9");
 	EXPECT_NE(found[1].message.find("'factory-internal-resistance-micro-ohms'"),
 		  std::string::npos);
+
+	// Where a driver's own read finds the same miss, that one is kept alone.
+	read_row row;
+	row.from = "gauge.c:40";
+	row.call = "power_supply_get_battery_info";
+	row.node = "/battery";
+	row.property = "factory-internal-resistance-micro-ohms";
+	row.status = read_status::fallback;
+	row.result = -22;
+	result.drivers[1].probes[0].reads.push_back(row);
+	const auto both = board_findings({ board.tree, sources }, result, false);
+	ASSERT_EQ(both.size(), 2u);
+	EXPECT_EQ(both[0].property, "constant_charge_voltage_max_microvolt");
+	EXPECT_EQ(both[1].property, "internal-resistance-micro-ohms");
+	EXPECT_EQ(both[1].from, "gauge.c:40");
 }
 
 read_sample sample(const std::string &board, const std::string &value)

@@ -68,7 +68,8 @@ std::vector<probe::parsed_driver> parse_each(const check_request &request,
 			parsed.push_back(std::move(one.front()));
 		} catch (const tool_error &e) {
 			errors.emplace_back(e.what());
-			std::cerr << command_name() << ": " << e.what() << " (left out of the run)\n";
+			std::cerr << command_name() << ": " << e.what()
+				  << " (left out of the run)\n";
 		}
 	}
 	return parsed;

@@ -502,6 +502,15 @@ std::vector<finding> board_findings(const board_view &board, const probe::board_
 			}
 		}
 	}
+	// A battery's near miss found from the core's list is left out where a
+	// driver's own read of the same property found it already.
+	std::erase_if(out, [&](const finding &f) {
+		return f.kind == finding_kind::near_miss && !f.from &&
+		       std::any_of(out.begin(), out.end(), [&](const finding &g) {
+			       return g.kind == finding_kind::near_miss && g.from &&
+				      g.node == f.node && g.property == f.property;
+		       });
+	});
 	if (with_unread)
 		unread(board, result, out);
 	return out;

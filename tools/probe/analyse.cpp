@@ -122,8 +122,8 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 	const std::uint32_t saved_mask = tavik_log_mask();
 	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	for (const auto &one : bound)
-		explore_bound(results[one.result], *one.parsed->unit, *one.d, one.b, one.parsed->rows,
-			      limits);
+		explore_bound(results[one.result], *one.parsed->unit, *one.d, one.b,
+			      one.parsed->rows, limits);
 	tavik_set_log_mask(saved_mask);
 	return results;
 }

@@ -35,7 +35,8 @@ std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 // as the parsed units cannot be walked by several threads at once.
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
-					const bounds &limits = {}, std::mutex *interpretation = nullptr);
+					const bounds &limits = {},
+					std::mutex *interpretation = nullptr);
 
 // One result per registered driver of each file (one with not_bound set
 // for a file that registers none).  Makes @tree live for the duration.
