@@ -29,6 +29,7 @@ CTEST = ./scripts/ctest.sh run
 .PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards cold-start
 .PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench
 .PHONY: kernel-debug kernel-test-debug kernel-db kernel-parse kernel-drivers schema-check
+.PHONY: matrix-ci audit
 
 ## build build/tavik, the host library and the tests (installs missing packages)
 all: deps
@@ -104,6 +105,14 @@ demo: all
 ## every arm64 board tree of Linux 6.1 (downloaded once) loaded and read: "N loaded, M failed"
 boards: all
 	./scripts/boards.sh $(BUILD)/tavik
+
+## a small matrix: two real drivers over three vendors' boards, its JUnit and SARIF checked by real parsers
+matrix-ci: all
+	JOBS=$(JOBS) ./scripts/matrix/ci.sh $(BUILD)/tavik
+
+## every power-supply driver of Linux 6.1 against every arm64 board: summary, $(BUILD)/audit/audit.json and .sarif
+audit: all
+	JOBS=$(JOBS) ./scripts/matrix/audit.sh $(BUILD)/tavik
 
 ## clang-format every tracked C and C++ file
 format:

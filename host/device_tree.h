@@ -85,11 +85,36 @@ public:
 
 private:
 	const device_tree *previous_;
+	bool on_thread_; // made live on an isolated thread only
+};
+
+// For the scope's life, the calling thread has a live tree and a kernel log
+// of its own: a live_tree made on it makes a tree live for this thread only
+// (none is live here until one is), and _printk, log_records(), take_log()
+// and clear_log() on it see only the records this thread wrote meanwhile.
+// Other threads, and this one afterwards, see the process-wide tree and log
+// as before.  So several trees can be checked at once, one per thread.  The
+// log mask stays process-wide.  Scopes do not nest.
+class thread_isolation {
+public:
+	thread_isolation();
+	~thread_isolation();
+	thread_isolation(const thread_isolation &) = delete;
+	thread_isolation &operator=(const thread_isolation &) = delete;
 };
 
 // The node's full path as the kernel's %pOF prints it: names joined by "/",
 // the root printing as "" and nullptr as "(null)".
 std::string node_path(const device_node *np);
+// One property of a node as the blob holds it.
+struct property_view {
+	std::string_view name;
+	std::span<const std::uint8_t> value;
+};
+// The properties of @np in blob order, as the board wrote them; "name" is
+// left out, as the kernel synthesizes one for every node that lacks it and
+// the two cannot be told apart.  Empty for nullptr.
+std::vector<property_view> node_properties(const device_node *np);
 // The children of @np in blob order, as for_each_child_of_node() visits
 // them; none for nullptr.
 std::vector<device_node *> children(const device_node *np);

@@ -27,6 +27,7 @@
 #include "host/kernel_log.h"
 #include "dt/kernel_services.h"
 #include "host/device_tree.h"
+#include "host/node.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,10 +59,13 @@ struct log_store {
 	std::thread::id last_writer;
 };
 
+// This thread's own store while it is isolated.
+thread_local std::unique_ptr<log_store> thread_store;
+
 log_store &store()
 {
 	static log_store s;
-	return s;
+	return thread_store ? *thread_store : s;
 }
 
 bool is_level_pair(const char *p, std::size_t left)
@@ -324,6 +329,11 @@ std::vector<log_record> take_log()
 void clear_log()
 {
 	take_log();
+}
+
+void isolate_thread_log(bool on)
+{
+	thread_store = on ? std::make_unique<log_store>() : nullptr;
 }
 
 std::string dmesg_line(const log_record &record)

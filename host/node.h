@@ -120,6 +120,10 @@ bool count_service_call();
 
 // The root of the live tree, or nullptr when no tree is live.
 device_node *live_root();
+// The calling thread's own live tree and log store, while a
+// thread_isolation scope is open on it (tree.cpp, kernel_log.cpp).
+void isolate_thread_tree(bool on);
+void isolate_thread_log(bool on);
 // The live tree itself, or nullptr.
 const device_tree *live_device_tree();
 

@@ -38,6 +38,9 @@ namespace {
 constexpr int max_depth = 63;
 
 std::atomic<const device_tree *> live { nullptr };
+// The tree live on this thread, while it is isolated.
+thread_local bool thread_isolated = false;
+thread_local const device_tree *thread_live = nullptr;
 
 std::string describe(int err)
 {
@@ -326,13 +329,14 @@ struct file_closer {
 
 device_node *live_root()
 {
-	const device_tree *tree = live.load(std::memory_order_acquire);
+	const device_tree *tree =
+		thread_isolated ? thread_live : live.load(std::memory_order_acquire);
 	return tree ? tree->root() : nullptr;
 }
 
 const device_tree *live_device_tree()
 {
-	return live.load(std::memory_order_acquire);
+	return thread_isolated ? thread_live : live.load(std::memory_order_acquire);
 }
 
 const property *find_property(const device_node *np, const char *name)
@@ -419,12 +423,35 @@ std::vector<device_node *> device_tree::nodes() const
 }
 
 live_tree::live_tree(const device_tree &tree)
-    : previous_(live.exchange(&tree, std::memory_order_acq_rel))
+    : previous_(thread_isolated ? std::exchange(thread_live, &tree)
+				: live.exchange(&tree, std::memory_order_acq_rel)),
+      on_thread_(thread_isolated)
 {}
 
 live_tree::~live_tree()
 {
-	live.store(previous_, std::memory_order_release);
+	if (on_thread_)
+		thread_live = previous_;
+	else
+		live.store(previous_, std::memory_order_release);
+}
+
+void isolate_thread_tree(bool on)
+{
+	thread_isolated = on;
+	thread_live = nullptr;
+}
+
+thread_isolation::thread_isolation()
+{
+	isolate_thread_tree(true);
+	isolate_thread_log(true);
+}
+
+thread_isolation::~thread_isolation()
+{
+	isolate_thread_log(false);
+	isolate_thread_tree(false);
 }
 
 std::string node_path(const device_node *np)
@@ -435,6 +462,20 @@ std::string node_path(const device_node *np)
 	for (; np && np->parent(); np = np->parent())
 		path.insert(0, std::string("/") + np->full_name());
 	return path;
+}
+
+std::vector<property_view> node_properties(const device_node *np)
+{
+	std::vector<property_view> all;
+	if (!np)
+		return all;
+	for (const property &prop : np->properties()) {
+		if (std::strcmp(prop.name(), "name") == 0)
+			continue;
+		const auto *bytes = static_cast<const std::uint8_t *>(prop.value());
+		all.push_back({ prop.name(), { bytes, static_cast<std::size_t>(prop.length()) } });
+	}
+	return all;
 }
 
 int node_refcount(const device_node *np)

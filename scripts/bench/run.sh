@@ -12,7 +12,7 @@ build=$(cd "$1" && pwd)
 mkdir -p "$build/bench"
 
 files=""
-for part in arm64 host; do
+for part in arm64 host matrix; do
 	script=$root/scripts/bench/$part.sh
 	[ -x "$script" ] || continue
 	start=$(date +%s)

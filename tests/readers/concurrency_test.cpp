@@ -74,4 +74,51 @@ TEST(concurrency, readers_while_the_mask_changes)
 	}
 }
 
+// Isolated threads check different trees at once: each finds only its own
+// tree's nodes and takes only its own log lines, while the process-wide tree
+// and log stay as they were for everyone else.  Under ThreadSanitizer this
+// also shows that the per-thread state is not shared.
+TEST(concurrency, isolated_threads_have_their_own_tree_and_log)
+{
+	const device_tree cases = device_tree::from_file(TAVIK_FIXTURES "/cases.dtb");
+	const device_tree host = device_tree::from_file(TAVIK_FIXTURES "/host_tree.dtb");
+	const tavik::host::live_tree global(cases);
+	tavik_set_log_mask(0x0f); // the debug line that names the default, too
+	tavik::host::clear_log();
+
+	constexpr int rounds = 300;
+	std::atomic<int> wrong { 0 };
+	// The cases tree has the node, so the read falls back to its default;
+	// on the other tree (or none) the node is not found.
+	const auto node_found = [](const std::vector<tavik::host::log_record> &log) {
+		return log.size() == 1 && log[0].text.find("set default 7") != std::string::npos;
+	};
+	auto check = [&](const device_tree &tree, bool is_cases) {
+		const tavik::host::thread_isolation isolated;
+		uint32_t value = 0;
+		tavik_read_u32_compatible("drv", "tavik-test,numbers", "missing", &value, 7);
+		if (node_found(tavik::host::take_log()))
+			wrong++; // nothing is live on an isolated thread until it says so
+		const tavik::host::live_tree live(tree);
+		for (int i = 0; i < rounds; i++) {
+			tavik_read_u32_compatible("drv", "tavik-test,numbers", "missing", &value,
+						  7);
+			if (node_found(tavik::host::take_log()) != is_cases)
+				wrong++;
+		}
+	};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++)
+		threads.emplace_back(check, t % 2 ? std::cref(host) : std::cref(cases), t % 2 == 0);
+	for (auto &t : threads)
+		t.join();
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_TRUE(tavik::host::take_log().empty()) << "isolated lines reach the process log";
+	uint32_t value = 0;
+	tavik_read_u32_compatible("drv", "tavik-test,numbers", "missing", &value, 7);
+	EXPECT_TRUE(node_found(tavik::host::take_log()))
+		<< "the process-wide tree is still live for this thread";
+	tavik_set_log_mask(0x07);
+}
+
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -91,6 +93,32 @@ TEST(LimitedChild, Memory)
 		return 0;
 	});
 	EXPECT_EQ(grew.limit, "memory limit (256 MiB)");
+}
+
+// The limit bounds what the work adds, not what the parent had mapped when
+// it forked: a tool that has parsed many drivers must still give the next
+// parse its whole allowance.
+TEST(LimitedChild, MemoryIsWhatTheWorkAdds)
+{
+	ASSERT_TRUE(tavik::tool::memory_limit_enforced());
+	// Maps @mib MiB more, as an allocator would.
+	const auto map = [](std::size_t mib) {
+		void *block = ::mmap(nullptr, mib << 20, PROT_READ | PROT_WRITE,
+				     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (block == MAP_FAILED)
+			throw std::bad_alloc();
+		return 0;
+	};
+	// The parent holds 1 GiB of address space, far more than the limit.
+	const std::size_t reserved = std::size_t { 1 } << 30;
+	void *hold = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(hold, MAP_FAILED);
+	const child_outcome within = run_limited(small, [&](int) { return map(64); });
+	EXPECT_EQ(within.limit, "");
+	EXPECT_EQ(within.failure, "");
+	const child_outcome beyond = run_limited(small, [&](int) { return map(512); });
+	EXPECT_EQ(beyond.limit, "memory limit (256 MiB)");
+	::munmap(hold, reserved);
 }
 #endif
 

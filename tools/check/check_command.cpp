@@ -2,6 +2,7 @@
 #include "tools/check/check_command.h"
 
 #include "tools/check/check_run.h"
+#include "tools/check/matrix_check.h"
 #include "tools/check/report.h"
 #include "tools/common/errors.h"
 #include "tools/probe/analyse.h"
@@ -52,6 +53,18 @@ missed (--strict: also a probe that depends, a read not evaluated); 2 for a
 usage error, a bad plan, a tree or driver that cannot be loaded, or sources
 with no read and no driver.
 
+Many boards at once (the matrix): several TREEs, or --boards DIR for every
+.dts under DIR, each loaded once and checked on -j N threads. The table has a
+row per driver and bound node, failures first, with its verdict (completes,
+fails at FILE:LINE, depends), its reads by status and its findings (near miss,
+width, sign, text, unset, outlier; unread with --unread); boards where a
+driver does not bind are counted on one line (--all lists them). --json gives
+{"boards": [one document per board, its path in "tree"], "findings":
+[outliers], "summary"}; --junit FILE and --sarif FILE write JUnit XML and
+SARIF 2.1.0 besides. A progress line shows on a terminal's standard error,
+never elsewhere or with --quiet. Exit status: 1 when a probe fails (with
+--strict, also when one depends), 2 when a board cannot be loaded.
+
 Examples:
   tavik check examples/acme-phone.dts -I examples/include \
       --plan examples/acme-phone.plan
@@ -82,9 +95,10 @@ bool use_colour()
 // The drivers' probes interpreted over the tree.
 int run_probe_check(const check_request &request)
 {
-	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
+	const std::string &tree_file = request.trees.front();
+	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
 	probe::board_result board;
-	board.tree = request.tree;
+	board.tree = tree_file;
 	board.drivers = probe::probe_drivers(tree, request.drivers, request.scan);
 	const probe::report_options opts { request.wide, use_colour(), request.strict };
 	if (request.json)
@@ -104,10 +118,24 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	CLI::App *check = app.add_subcommand(
 		"check", "Run a driver's reads (a plan, or its C source) against a tree; "
 			 "show which succeed, fall back or fail");
-	check->add_option("TREE", request.tree,
-			  "a blob, or source text compiled as the kernel build does; - for stdin")
-		->type_name("")
-		->required();
+	check->add_option("TREE", request.trees,
+			  "a blob, or source text compiled as the kernel build "
+			  "does; - for stdin (several: the matrix)")
+		->type_name("");
+	check->add_option("--boards", request.board_dirs,
+			  "every .dts under DIR, recursively (repeatable)")
+		->type_name("DIR")
+		->allow_extra_args(false);
+	check->add_option("-j,--jobs", request.jobs, "boards checked at once (default: the CPUs)")
+		->type_name("N")
+		->check(CLI::PositiveNumber);
+	check->add_flag("--quiet", request.quiet, "no progress line");
+	check->add_flag("--all", request.all, "list every board where a driver does not bind");
+	check->add_flag("--unread", request.unread,
+			"find properties of bound nodes that no driver reads");
+	check->add_option("--junit", request.junit, "write JUnit XML to FILE")->type_name("FILE");
+	check->add_option("--sarif", request.sarif, "write SARIF 2.1.0 to FILE")->type_name("FILE");
+
 	add_tree_options(*check, request.tree_opts);
 	auto *plan = check->add_option("--plan", request.plan, "a plan file ('-' for stdin)")
 			     ->type_name("FILE");
@@ -130,12 +158,17 @@ int run_check(const check_request &request)
 {
 	if (request.plan.empty() && request.drivers.empty())
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
-	if (request.tree == "-" && request.plan == "-")
+	if (request.trees.empty() && request.board_dirs.empty())
+		throw usage_error("give a TREE or --boards DIR");
+	if (wants_matrix(request))
+		return run_matrix_check(request);
+	const std::string &tree_file = request.trees.front();
+	if (tree_file == "-" && request.plan == "-")
 		throw usage_error("the tree and the plan cannot both come from standard input");
 	if (!request.drivers.empty())
 		return run_probe_check(request);
 	const auto reads = planned_reads(request);
-	const host::device_tree tree = load_tree(request.tree, request.tree_opts);
+	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
 	const auto rows = run_plan(tree, reads);
 	if (request.json)
 		print_json(std::cout, rows);

@@ -18,7 +18,7 @@ class App;
 namespace tavik::tool {
 
 struct check_request {
-	std::string tree;
+	std::vector<std::string> trees;
 	tree_options tree_opts;
 	std::string plan;
 	std::vector<std::string> drivers;
@@ -26,6 +26,11 @@ struct check_request {
 	bool json = false;
 	bool wide = false;
 	bool strict = false;
+	// Many boards at once: the matrix.
+	std::vector<std::string> board_dirs;
+	unsigned jobs = 0; // 0: the number of CPUs
+	bool quiet = false, all = false, unread = false;
+	std::string junit, sarif;
 };
 
 CLI::App *add_check_command(CLI::App &app, check_request &request);

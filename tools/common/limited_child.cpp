@@ -35,12 +35,33 @@ constexpr int exit_exception = 4;
 // Enough of the child's standard error to tell an allocation failure.
 constexpr std::size_t max_error_bytes = std::size_t { 64 } << 10;
 
-// The limits, without the memory limit where it cannot be set.
+// The address space the child inherited from the parent at the fork, from
+// /proc/self/statm's first field (pages); 0 when it cannot be read.  Read
+// with plain system calls, as after a fork.
+rlim_t inherited_bytes()
+{
+	const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	char text[64] = {};
+	const ssize_t n = ::read(fd, text, sizeof text - 1);
+	::close(fd);
+	rlim_t pages = 0;
+	for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; i++)
+		pages = pages * 10 + rlim_t(text[i] - '0');
+	return pages * rlim_t(::sysconf(_SC_PAGESIZE));
+}
+
+// The limits, without the memory limit where it cannot be set.  The memory
+// limit is on what the work adds: a parent that has grown (one that parsed
+// many drivers before) must not leave its child less.
 void apply(const process_limits &limits)
 {
 	process_limits applied = limits;
 	if (!memory_limit_enforced())
 		applied.memory_bytes = RLIM_INFINITY;
+	else if (applied.memory_bytes != RLIM_INFINITY)
+		applied.memory_bytes += inherited_bytes();
 	apply_limits(applied);
 	std::signal(SIGXFSZ, SIG_DFL);
 	std::signal(SIGXCPU, SIG_DFL);

@@ -23,14 +23,7 @@ std::string path_of(const device_node *np)
 	return p.empty() ? "/" : p;
 }
 
-struct parsed_file {
-	std::string file;
-	std::unique_ptr<translation_unit> unit;
-	registration reg;
-	std::vector<read_row> rows;
-};
-
-probe_context context_for(const parsed_file &pf, const registered_driver &d, const bounds &limits)
+probe_context context_for(const parsed_driver &pf, const registered_driver &d, const bounds &limits)
 {
 	probe_context ctx;
 	ctx.tu = pf.unit->get();
@@ -52,8 +45,8 @@ device_node *cell_node(device_node *parent, const std::string &compatible)
 
 // A driver without a match table binds to the cells of its name that the
 // given MFD drivers add for each node they bind.
-void bind_cells(const host::device_tree &tree, const std::vector<parsed_file> &files,
-		const parsed_file &pf, const registered_driver &d, const bounds &limits,
+void bind_cells(const host::device_tree &tree, const std::vector<parsed_driver> &files,
+		const parsed_driver &pf, const registered_driver &d, const bounds &limits,
 		driver_result &out)
 {
 	std::vector<std::string> reasons;
@@ -95,8 +88,16 @@ void bind_cells(const host::device_tree &tree, const std::vector<parsed_file> &f
 					  "\", as the cell of an MFD driver that is not given)";
 }
 
-driver_result probe_driver(const host::device_tree &tree, const std::vector<parsed_file> &files,
-			   const parsed_file &pf, const registered_driver &d, const bounds &limits)
+// Whether @d binds as the cell of an MFD driver rather than by a table.
+bool binds_as_cell(const registered_driver &d)
+{
+	return d.of_match.empty() && !d.driver_name.empty();
+}
+
+// The driver's result before its probes run: its compatibles, and why it
+// binds nothing, or the nodes it binds.  Reads the live tree only.
+driver_result bind_result(const parsed_driver &pf, const registered_driver &d, binding &b,
+			  const host::device_tree &tree)
 {
 	driver_result out;
 	out.file = pf.file;
@@ -110,12 +111,16 @@ driver_result probe_driver(const host::device_tree &tree, const std::vector<pars
 			" of " + d.name + " is not defined in the file";
 		return out;
 	}
-	if (d.of_match.empty() && !d.driver_name.empty()) {
-		bind_cells(tree, files, pf, d, limits, out);
-		return out;
-	}
-	const binding b = bind_driver(tree, d);
+	if (binds_as_cell(d))
+		return out; // bound with its MFD driver, when the probes run
+	b = bind_driver(tree, d);
 	out.not_bound = b.not_bound;
+	return out;
+}
+
+void explore_bound(driver_result &out, const parsed_driver &pf, const registered_driver &d,
+		   const binding &b, const bounds &limits)
+{
 	for (const auto &n : b.nodes) {
 		probe_context ctx = context_for(pf, d, limits);
 		ctx.node = n.np;
@@ -125,46 +130,86 @@ driver_result probe_driver(const host::device_tree &tree, const std::vector<pars
 		r.node = path_of(n.np);
 		out.probes.push_back(std::move(r));
 	}
-	return out;
 }
 
+// A driver that may probe on this board, waiting for its probes to run.
+struct bound_driver {
+	std::size_t result;
+	const parsed_driver *parsed;
+	const registered_driver *d;
+	binding b;
+};
+
 } // namespace
+
+std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
+					 const scan_options &options)
+{
+	std::vector<parsed_driver> parsed;
+	for (const auto &file : files) {
+		parsed_driver d;
+		d.file = file;
+		d.unit = std::make_unique<translation_unit>(file, options);
+		d.reg = find_registration(d.unit->get());
+		std::vector<std::string> probes;
+		for (const auto &r : d.reg.drivers)
+			probes.push_back(r.probe_name);
+		d.rows = reads_in_file(d.unit->get(), d.unit->main_file(), file, probes);
+		parsed.push_back(std::move(d));
+	}
+	return parsed;
+}
+
+std::vector<driver_result> probe_parsed(const host::device_tree &tree,
+					const std::vector<parsed_driver> &drivers,
+					const bounds &limits, std::mutex *interpretation)
+{
+	const host::live_tree live(tree);
+	std::vector<driver_result> results;
+	std::vector<bound_driver> bound;
+	for (const auto &parsed : drivers) {
+		if (parsed.reg.drivers.empty()) {
+			driver_result none;
+			none.file = parsed.file;
+			none.compatibles = parsed.reg.compatibles;
+			none.not_bound = "the file registers no platform, i2c or spi driver";
+			none.registers_driver = false;
+			none.file_reads = parsed.rows;
+			results.push_back(std::move(none));
+			continue;
+		}
+		for (const auto &d : parsed.reg.drivers) {
+			binding b;
+			results.push_back(bind_result(parsed, d, b, tree));
+			const bool waits = !results.back().not_bound &&
+					   (binds_as_cell(d) || !b.nodes.empty());
+			if (waits)
+				bound.push_back({ results.size() - 1, &parsed, &d, std::move(b) });
+		}
+	}
+	if (bound.empty())
+		return results;
+	// The parsed sources are shared: their probes run one board at a time.
+	std::unique_lock<std::mutex> guard;
+	if (interpretation)
+		guard = std::unique_lock(*interpretation);
+	const std::uint32_t saved_mask = tavik_log_mask();
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
+	for (const auto &one : bound) {
+		if (binds_as_cell(*one.d))
+			bind_cells(tree, drivers, *one.parsed, *one.d, limits, results[one.result]);
+		else
+			explore_bound(results[one.result], *one.parsed, *one.d, one.b, limits);
+	}
+	tavik_set_log_mask(saved_mask);
+	return results;
+}
 
 std::vector<driver_result> probe_drivers(const host::device_tree &tree,
 					 const std::vector<std::string> &files,
 					 const scan_options &options, const bounds &limits)
 {
-	const host::live_tree live(tree);
-	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
-	std::vector<parsed_file> parsed;
-	for (const auto &file : files) {
-		parsed_file &pf = parsed.emplace_back();
-		pf.file = file;
-		pf.unit = std::make_unique<translation_unit>(file, options);
-		pf.reg = find_registration(pf.unit->get());
-		std::vector<std::string> probes;
-		for (const auto &d : pf.reg.drivers)
-			probes.push_back(d.probe_name);
-		pf.rows = reads_in_file(pf.unit->get(), pf.unit->main_file(), file, probes);
-	}
-	std::vector<driver_result> results;
-	for (const auto &pf : parsed) {
-		if (pf.reg.drivers.empty()) {
-			driver_result none;
-			none.file = pf.file;
-			none.compatibles = pf.reg.compatibles;
-			none.not_bound = "the file registers no platform, i2c or spi driver";
-			none.registers_driver = false;
-			none.file_reads = pf.rows;
-			results.push_back(std::move(none));
-			continue;
-		}
-		for (const auto &d : pf.reg.drivers)
-			results.push_back(probe_driver(tree, parsed, pf, d, limits));
-	}
-	tavik_set_log_mask(saved_mask);
-	return results;
+	return probe_parsed(tree, parse_drivers(files, options), limits);
 }
 
 } // namespace tavik::tool::probe

@@ -169,6 +169,23 @@ void compile(const tree_input &source, const std::vector<std::string> &folders,
 	run_step("dtc", std::move(argv), setup, source, preprocessed);
 }
 
+// The source dtc writes back, annotated with where each line came from.
+std::string annotate(const tree_input &source, const std::vector<std::string> &folders,
+		     const std::string &preprocessed)
+{
+	const temp_file text(".dts");
+	std::vector<std::string> argv = { "dtc", "-q", "-I", "dts", "-O", "dts", "-T", "-T" };
+	for (const auto &dir : folders)
+		argv.insert(argv.end(), { "-i", dir });
+	argv.insert(argv.end(), { "-o", text.path(), preprocessed });
+	// Annotated source is a few times the size of the preprocessed text.
+	process_setup setup;
+	setup.limits.file_bytes = max_preprocessed_bytes;
+	run_step("dtc", std::move(argv), setup, source, preprocessed);
+	const auto bytes = read_whole_file(text.path(), max_preprocessed_bytes);
+	return { bytes.begin(), bytes.end() };
+}
+
 } // namespace
 
 std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build &build)
@@ -179,6 +196,8 @@ std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build 
 		const temp_file blob(".dtb");
 		preprocess(source, folders, preprocessed.path());
 		compile(source, folders, preprocessed.path(), blob.path(), build.symbols);
+		if (build.annotated)
+			*build.annotated = annotate(source, folders, preprocessed.path());
 		return read_whole_file(blob.path(), max_input_bytes);
 	} catch (const std::length_error &e) {
 		throw tree_error(source.name + ": the compiled blob holds " + e.what() +

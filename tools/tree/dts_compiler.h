@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tavik::tool {
@@ -19,6 +20,10 @@ struct dts_build {
 	// Whether the blob gets a __symbols__ node (dtc -@), as a base that
 	// overlays refer to by label needs.
 	bool symbols;
+	// When set, also receives the tree as dtc writes it back as source with
+	// each node's and property's positions in the original .dts/.dtsi files
+	// (dtc -O dts -T -T), from the same preprocessed text.
+	std::string *annotated = nullptr;
 };
 
 // Compiles @source (text) into a blob.  The text reaches cpp on its standard

@@ -16,12 +16,12 @@ namespace {
 
 // The blob of @file: as read, or compiled from its source.
 std::vector<std::uint8_t> blob_of(const std::filesystem::path &file, const tree_options &options,
-				  bool symbols)
+				  bool symbols, std::string *annotated = nullptr)
 {
 	tree_input input = read_tree_input(file);
 	if (input.is_blob)
 		return std::move(input.bytes);
-	return compile_dts(input, { options.include_dirs, symbols });
+	return compile_dts(input, { options.include_dirs, symbols, annotated });
 }
 
 // How messages name @file: standard input as cpp and dtc name it.
@@ -57,6 +57,19 @@ void show_warnings(const std::string &name, const host::device_tree &tree)
 		std::cerr << command_name() << ": warning: " << name << ": " << warning << '\n';
 }
 
+host::device_tree load_annotated(const std::filesystem::path &file, const tree_options &options,
+				 std::string *annotated)
+{
+	const std::string name = display_name(file);
+	std::vector<std::uint8_t> blob =
+		blob_of(file, options, !options.overlays.empty(), annotated);
+	if (!options.overlays.empty())
+		blob = with_overlays(std::move(blob), name, options);
+	host::device_tree tree = tree_from(std::move(blob), name);
+	show_warnings(name, tree);
+	return tree;
+}
+
 } // namespace
 
 void add_tree_options(CLI::App &command, tree_options &options)
@@ -74,13 +87,14 @@ void add_tree_options(CLI::App &command, tree_options &options)
 
 host::device_tree load_tree(const std::filesystem::path &file, const tree_options &options)
 {
-	const std::string name = display_name(file);
-	std::vector<std::uint8_t> blob = blob_of(file, options, !options.overlays.empty());
-	if (!options.overlays.empty())
-		blob = with_overlays(std::move(blob), name, options);
-	host::device_tree tree = tree_from(std::move(blob), name);
-	show_warnings(name, tree);
-	return tree;
+	return load_annotated(file, options, nullptr);
+}
+
+annotated_tree load_annotated_tree(const std::filesystem::path &file, const tree_options &options)
+{
+	std::string annotated;
+	host::device_tree tree = load_annotated(file, options, &annotated);
+	return { std::move(tree), std::move(annotated) };
 }
 
 } // namespace tavik::tool

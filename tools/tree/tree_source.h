@@ -7,6 +7,7 @@
 #include "host/device_tree.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace CLI {
@@ -33,5 +34,14 @@ void add_tree_options(CLI::App &command, tree_options &options);
 // Throws tree_error with a one-line message that names the file and the
 // reason.
 host::device_tree load_tree(const std::filesystem::path &file, const tree_options &options = {});
+
+// A tree loaded as load_tree() loads it, with the annotated source dtc
+// writes back for it (see dts_build::annotated); empty for a blob.  The
+// overlays' own lines are not in it.
+struct annotated_tree {
+	host::device_tree tree;
+	std::string annotated;
+};
+annotated_tree load_annotated_tree(const std::filesystem::path &file, const tree_options &options);
 
 } // namespace tavik::tool

@@ -1,0 +1,45 @@
+#!/bin/sh
+# The audit: every driver of Linux 6.1's drivers/power/supply that has an
+# of_device_id table or is an MFD cell (its platform driver's name appears
+# in drivers/mfd), checked with the kernel's own headers (the compile
+# database of scripts/kernel/kbuild-db.sh) against every arm64 board of
+# Linux 6.1 (scripts/kernel/source.sh, as `make boards` takes them).  Prints
+# the matrix's summary (scripts/matrix/summary.py) and writes the JSON
+# document and the SARIF log into build/audit/.
+#
+# usage: scripts/matrix/audit.sh [path/to/tavik]      (JOBS=N: boards at once)
+# Exit status: tavik's (0, or 1 when a probe fails on some board), 2 when a
+# board cannot be loaded or a step fails.
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tool=${1:-$root/build/tavik}
+jobs=${JOBS:-$(nproc)}
+out=$(cd "$(dirname "$tool")" && pwd)/audit
+log() { echo "audit: $*" >&2; }
+mkdir -p "$out"
+
+linux=$("$root/scripts/kernel/source.sh" | tail -n 1)
+
+# The drivers: an of_device_id table, or a platform driver an MFD names.
+"$root/scripts/matrix/drivers.sh" "$linux" >"$out/drivers.txt"
+log "$(wc -l <"$out/drivers.txt") drivers"
+
+# Their objects in the kernel's build folder, for the compile database.  An
+# object that does not build for arm64 is checked without its entry (what
+# its missing headers decide is then not evaluated); each is named.
+build=$(JOBS=$jobs "$root/scripts/matrix/database.sh" "$out/drivers.txt" "$out/kbuild.log") || exit 2
+
+set --
+while IFS= read -r driver; do
+	set -- "$@" --from "$linux/$driver"
+done <"$out/drivers.txt"
+
+start=$(date +%s)
+status=0
+"$tool" check -j "$jobs" -p "$build" -I "$linux/scripts/dtc/include-prefixes" \
+	--boards "$linux/arch/arm64/boot/dts" "$@" --quiet \
+	--json --sarif "$out/audit.sarif" >"$out/audit.json" 2>"$out/audit.err" || status=$?
+log "checked in $(($(date +%s) - start)) s with $jobs jobs (exit status $status)"
+/usr/bin/python3 "$root/scripts/matrix/summary.py" "$out/audit.json" "$linux/" | tee "$out/summary.txt"
+exit "$status"

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik check` over many boards (fixtures/matrix): --boards taken
+// recursively, the table with failures first and the not-bound line, the JSON
+// document per board, a board that cannot be loaded, the JUnit and SARIF
+// files, the same result whatever the number of jobs, and the progress line
+// only on a terminal.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using nlohmann::json;
+using args_t = std::vector<std::string>;
+
+const std::string fixtures = TOOLS_FIXTURES;
+const std::string boards = fixtures + "/matrix/boards";
+const std::string driver = fixtures + "/probe/required.c";
+
+args_t matrix_args(const args_t &extra)
+{
+	args_t args = { "check",
+			"--boards",
+			boards,
+			"--from",
+			driver,
+			"--from-I",
+			fixtures + "/probe/include" };
+	args.insert(args.end(), extra.begin(), extra.end());
+	return args;
+}
+
+std::string slurp(const std::string &path)
+{
+	std::ifstream in(path);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+TEST(Matrix, TableHasFailuresFirstAndCountsBoardsNotBound)
+{
+	const tool_run run = run_tool(matrix_args({}));
+	EXPECT_EQ(run.status, 1) << run.err;
+	const auto lines = lines_of(run.out);
+	ASSERT_GE(lines.size(), 6u) << run.out;
+	EXPECT_TRUE(lines[1].starts_with("fails at " + driver + ":19 (-22)")) << run.out;
+	EXPECT_NE(lines[1].find("boards/nested/misspelt.dts"), std::string::npos)
+		<< "--boards looks into sub-folders";
+	EXPECT_NE(lines[2].find("error near miss: /gauge fixture,calib_micro_ohms"),
+		  std::string::npos)
+		<< run.out;
+	EXPECT_NE(lines[2].find("[" + boards + "/nested/misspelt.dts:6]"), std::string::npos);
+	EXPECT_TRUE(lines[3].starts_with("completes")) << run.out;
+	EXPECT_NE(run.out.find(driver + ": not bound on 2 boards\n"), std::string::npos) << run.out;
+	EXPECT_EQ(run.out.find("disabled.dts"), std::string::npos) << "listed only with --all";
+	EXPECT_EQ(run.out.find("notes.txt"), std::string::npos) << "not a .dts";
+
+	const tool_run all = run_tool(matrix_args({ "--all" }));
+	EXPECT_NE(all.out.find(boards + "/disabled.dts: "), std::string::npos) << all.out;
+	EXPECT_NE(all.out.find(boards + "/no-gauge.dts: "), std::string::npos) << all.out;
+}
+
+TEST(Matrix, JsonIsOneDocumentPerBoardWhateverTheJobs)
+{
+	const tool_run one = run_tool(matrix_args({ "--json", "-j", "1" }));
+	const tool_run four = run_tool(matrix_args({ "--json", "-j", "4" }));
+	ASSERT_EQ(one.status, 1) << one.err;
+	EXPECT_EQ(one.out, four.out) << "boards on other threads change nothing";
+	const json doc = json::parse(one.out);
+	ASSERT_EQ(doc["boards"].size(), 4u);
+	std::vector<std::string> trees;
+	for (const auto &b : doc["boards"])
+		trees.push_back(b["tree"]);
+	EXPECT_EQ(trees, (std::vector<std::string> { boards + "/disabled.dts", boards + "/good.dts",
+						     boards + "/nested/misspelt.dts",
+						     boards + "/no-gauge.dts" }));
+	const json &good = doc["boards"][1]["drivers"][0];
+	EXPECT_EQ(good["file"], driver);
+	EXPECT_EQ(good["probes"][0]["verdict"], "completes");
+	const json &failed = doc["boards"][2]["drivers"][0]["probes"][0];
+	EXPECT_EQ(failed["verdict"], "fails");
+	ASSERT_EQ(failed["findings"].size(), 1u);
+	EXPECT_EQ(failed["findings"][0]["kind"], "near miss");
+	EXPECT_EQ(failed["findings"][0]["from"], driver + ":19");
+	EXPECT_FALSE(doc["boards"][0]["drivers"][0]["not_bound"].is_null());
+	EXPECT_EQ(doc["summary"]["bound"], 2);
+	EXPECT_EQ(doc["summary"]["fails"], 1);
+}
+
+// Planned reads run on every thread at once (only the interpretation of C
+// sources is one board at a time), each thread with its own live tree and
+// kernel log: many boards give the same document on 8 jobs as on one.
+TEST(Matrix, PlannedReadsOnManyThreadsEachSeeTheirOwnBoard)
+{
+	const scratch_dir dir;
+	const std::string plan =
+		dir.file("gauge.plan", "u32 match:fixture,gauge fixture,calib-micro-ohms\n"
+				       "u32 match:fixture,gauge fixture,design-mah "
+				       "default=3000 expect=4000\n");
+	args_t args = { "check", "--plan", plan, "--json" };
+	for (int i = 0; i < 12; i++)
+		for (const char *board : { "/good.dts", "/nested/misspelt.dts", "/disabled.dts" })
+			args.push_back(boards + board);
+	args_t one = args, eight = args;
+	one.insert(one.end(), { "-j", "1" });
+	eight.insert(eight.end(), { "-j", "8" });
+	const tool_run serial = run_tool(one);
+	ASSERT_EQ(serial.status, 1) << serial.err;
+	const json doc = json::parse(serial.out);
+	EXPECT_EQ(doc["summary"]["completes"], 12);
+	EXPECT_EQ(doc["summary"]["fails"], 12);
+	for (int round = 0; round < 3; round++)
+		EXPECT_EQ(run_tool(eight).out, serial.out);
+}
+
+// The interpretation shares the parsed sources: many boards at once on 8
+// jobs give what one job gives.
+TEST(Matrix, InterpretedProbesOnManyJobsGiveWhatOneJobGives)
+{
+	args_t args = {
+		"check", "--from", driver, "--from-I", fixtures + "/probe/include", "--json"
+	};
+	for (int i = 0; i < 12; i++)
+		for (const char *board : { "/good.dts", "/nested/misspelt.dts", "/disabled.dts" })
+			args.push_back(boards + board);
+	args_t one = args, eight = args;
+	one.insert(one.end(), { "-j", "1" });
+	eight.insert(eight.end(), { "-j", "8" });
+	const tool_run serial = run_tool(one);
+	ASSERT_EQ(serial.status, 1) << serial.err;
+	EXPECT_EQ(json::parse(serial.out)["summary"]["completes"], 12);
+	for (int round = 0; round < 3; round++)
+		EXPECT_EQ(run_tool(eight).out, serial.out);
+}
+
+TEST(Matrix, ABoardThatCannotBeLoadedIsReportedAndTheOthersStillRun)
+{
+	const tool_run run =
+		run_tool({ "check", fixtures + "/matrix/broken.dts", boards + "/good.dts", "--from",
+			   driver, "--from-I", fixtures + "/probe/include" });
+	EXPECT_EQ(run.status, 2);
+	EXPECT_NE(run.out.find(fixtures + "/matrix/broken.dts: not loaded: "), std::string::npos)
+		<< run.out;
+	EXPECT_NE(run.out.find("completes"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("2 boards (1 not loaded)"), std::string::npos) << run.out;
+}
+
+TEST(Matrix, ADriverThatCannotBeParsedIsLeftOutAndNamed)
+{
+	const std::string missing = fixtures + "/matrix/no-such-driver.c";
+	const tool_run run = run_tool({ "check", boards + "/good.dts", boards + "/disabled.dts",
+					"--from", missing, "--from", driver, "--from-I",
+					fixtures + "/probe/include", "--json" });
+	EXPECT_EQ(run.status, 2);
+	const json doc = json::parse(run.out);
+	ASSERT_EQ(doc["errors"].size(), 1u);
+	EXPECT_NE(doc["errors"][0].get<std::string>().find(missing), std::string::npos);
+	EXPECT_EQ(doc["summary"]["completes"], 1) << "the other driver still ran";
+}
+
+TEST(Matrix, JunitAndSarifFiles)
+{
+	const scratch_dir dir;
+	const std::string junit = (dir.path / "m.xml").string();
+	const std::string sarif = (dir.path / "m.sarif").string();
+	const tool_run run = run_tool(matrix_args({ "--junit", junit, "--sarif", sarif }));
+	ASSERT_EQ(run.status, 1) << run.err;
+	const std::string xml = slurp(junit);
+	EXPECT_NE(xml.find("tests=\"2\" failures=\"1\""), std::string::npos) << xml;
+	EXPECT_NE(xml.find("<failure message=\"fails at " + driver + ":19, returns -22\""),
+		  std::string::npos)
+		<< xml;
+	const json log = json::parse(slurp(sarif));
+	bool located = false;
+	for (const auto &r : log["runs"][0]["results"]) {
+		if (r["ruleId"] != "near-miss")
+			continue;
+		const auto &at = r["locations"];
+		located = at.size() == 2 &&
+			  at[0]["physicalLocation"]["region"]["startLine"] == 19 &&
+			  at[1]["physicalLocation"]["artifactLocation"]["uri"] ==
+				  "file://" + boards + "/nested/misspelt.dts" &&
+			  at[1]["physicalLocation"]["region"]["startLine"] == 6;
+	}
+	EXPECT_TRUE(located) << log.dump(1);
+	const tool_run unwritable =
+		run_tool(matrix_args({ "--junit", (dir.path / "none" / "m.xml").string() }));
+	EXPECT_EQ(unwritable.status, 2);
+	EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+}
+
+// `script` gives the tool a terminal; without one (every other test) the
+// standard error must hold no progress line.
+TEST(Matrix, ProgressLineOnlyOnATerminalAndNotWithQuiet)
+{
+	std::string command = std::string(TAVIK_TOOL);
+	for (const auto &arg : matrix_args({}))
+		command += " '" + arg + "'";
+	const scratch_dir dir;
+	auto under_terminal = [&](const std::string &extra) {
+		const std::string out = (dir.path / "typescript").string();
+		const std::string shell = "script -qec \"" + command + extra + " >/dev/null\" " +
+					  out + " >/dev/null 2>&1";
+		const int status = std::system(shell.c_str());
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+			<< shell; // a probe fails
+		return slurp(out);
+	};
+	const std::string shown = under_terminal("");
+	EXPECT_NE(shown.find("4/4 boards"), std::string::npos) << shown;
+	EXPECT_NE(shown.find(" left "), std::string::npos) << shown;
+	EXPECT_EQ(under_terminal(" --quiet").find("boards,"), std::string::npos);
+	const tool_run piped = run_tool(matrix_args({}));
+	EXPECT_EQ(piped.err.find("boards,"), std::string::npos) << piped.err;
+	EXPECT_EQ(piped.err.find('\r'), std::string::npos);
+}
+
+} // namespace

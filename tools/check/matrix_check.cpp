@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/check/matrix_check.h"
+
+#include "src/log/log_tag.h"
+#include "tools/check/check_run.h"
+#include "tools/common/errors.h"
+#include "tools/matrix/board_list.h"
+#include "tools/matrix/junit.h"
+#include "tools/matrix/matrix_json.h"
+#include "tools/matrix/matrix_table.h"
+#include "tools/matrix/progress.h"
+#include "tools/matrix/sarif.h"
+#include "tools/probe/analyse.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tavik::tool {
+
+namespace {
+
+// Writes @file whole, or throws tool_error naming it.
+template <typename Write>
+void write_file(const std::string &file, const std::string &option, Write write)
+{
+	std::ofstream out(file, std::ios::binary | std::ios::trunc);
+	if (out)
+		write(out);
+	out.flush();
+	if (!out)
+		throw tool_error(option + " " + file + ": cannot write it");
+}
+
+// The plan's reads, as one driver.
+std::vector<planned_driver> plan_driver(const check_request &request)
+{
+	std::vector<planned_driver> drivers;
+	drivers.push_back({ request.plan, load_plan(request.plan) });
+	return drivers;
+}
+
+// Interprets the parsed drivers' probes on a board.  Boards load, bind and
+// their findings are judged in parallel; the probes of bound drivers run one
+// board at a time, as the parsed sources are shared.
+matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers)
+{
+	auto lock = std::make_shared<std::mutex>();
+	return [&drivers, lock](const std::string &board, const host::device_tree &tree) {
+		probe::board_result result;
+		result.tree = board;
+		result.drivers = probe::probe_parsed(tree, drivers, {}, lock.get());
+		return result;
+	};
+}
+
+// Each --from file parsed on its own: one that cannot be parsed is named in
+// @errors and left out, so that a run over many drivers still checks the rest.
+std::vector<probe::parsed_driver> parse_each(const check_request &request,
+					     std::vector<std::string> &errors)
+{
+	std::vector<probe::parsed_driver> parsed;
+	for (const auto &file : request.drivers) {
+		try {
+			auto one = probe::parse_drivers({ file }, request.scan);
+			parsed.push_back(std::move(one.front()));
+		} catch (const tool_error &e) {
+			errors.emplace_back(e.what());
+			std::cerr << command_name() << ": " << e.what()
+				  << " (left out of the run)\n";
+		}
+	}
+	return parsed;
+}
+
+} // namespace
+
+bool wants_matrix(const check_request &request)
+{
+	return request.trees.size() > 1 || !request.board_dirs.empty() || !request.junit.empty() ||
+	       !request.sarif.empty() || request.all || request.unread || request.jobs != 0;
+}
+
+int run_matrix_check(const check_request &request)
+{
+	matrix::matrix_options options;
+	options.boards = matrix::board_files(request.trees, request.board_dirs);
+	for (const auto &board : options.boards)
+		if (board == "-")
+			throw usage_error("standard input cannot be one of many boards");
+	options.tree_opts = request.tree_opts;
+	options.jobs =
+		request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
+	options.unread = request.unread;
+	options.progress = matrix::progress::wanted(request.quiet);
+	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
+	std::vector<planned_driver> planned;
+	std::vector<probe::parsed_driver> parsed;
+	matrix::board_checker check;
+	std::vector<std::string> errors;
+	if (request.plan.empty()) {
+		parsed = parse_each(request, errors);
+		if (parsed.empty())
+			throw tool_error(errors.empty() ? "no driver to check" : errors.front());
+		check = probe_checker(parsed);
+	} else {
+		planned = plan_driver(request);
+		check = plan_checker(planned);
+	}
+	matrix::matrix_result result = matrix::run_matrix(options, check);
+	result.errors = std::move(errors);
+	if (request.json)
+		std::cout << matrix::matrix_json(result).dump(2) << '\n';
+	else
+		matrix::print_matrix(std::cout, result, { request.all });
+	if (!request.junit.empty())
+		write_file(request.junit, "--junit",
+			   [&](std::ostream &out) { matrix::write_junit(out, result); });
+	if (!request.sarif.empty())
+		write_file(request.sarif, "--sarif", [&](std::ostream &out) {
+			out << matrix::sarif_log(result, TAVIK_VERSION).dump(2) << '\n';
+		});
+	return matrix::matrix_status(result, request.strict);
+}
+
+} // namespace tavik::tool

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/check/plan_checker.h"
+
+#include "tools/check/check_run.h"
+#include "tools/check/targets.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace tavik::tool {
+
+namespace {
+
+using probe::read_row;
+
+probe::read_type type_of(const reader_entry &entry)
+{
+	probe::read_type type;
+	switch (entry.kind) {
+	case reader_kind::u8:
+		type.bits = 8;
+		break;
+	case reader_kind::u32:
+		type.bits = 32;
+		break;
+	case reader_kind::u8_array:
+		type.bits = 8;
+		type.is_array = true;
+		break;
+	case reader_kind::u16_array:
+		type.bits = 16;
+		type.is_array = true;
+		break;
+	case reader_kind::u32_array:
+		type.bits = 32;
+		type.is_array = true;
+		break;
+	case reader_kind::string:
+	case reader_kind::string_index:
+	case reader_kind::str2int:
+		type.is_string = true;
+		break;
+	case reader_kind::string_array:
+		type.is_string_array = true;
+		break;
+	case reader_kind::u32_count:
+	case reader_kind::count_strings:
+		type.is_count = true;
+		break;
+	}
+	return type;
+}
+
+probe::read_status status_of(const check_row &row)
+{
+	switch (row.status) {
+	case read_status::ok:
+		return probe::read_status::ok;
+	case read_status::fallback:
+		return probe::read_status::fallback;
+	case read_status::failed:
+		return probe::read_status::failed;
+	case read_status::not_evaluated:
+		break;
+	}
+	return probe::read_status::not_evaluated;
+}
+
+probe::read_value value_of(const check_row &row)
+{
+	if (row.status != read_status::ok && row.status != read_status::fallback)
+		return {};
+	const call_outcome &out = row.outcome;
+	switch (out.output) {
+	case output_kind::string:
+		if (out.out)
+			return *out.out;
+		return {};
+	case output_kind::count:
+		return std::int64_t { out.result };
+	case output_kind::scalar:
+		if (out.data.empty())
+			return {};
+		return out.data.front();
+	case output_kind::array:
+		break;
+	}
+	return out.data;
+}
+
+// Whether @path is exactly the full path of a node of @tree (find_node()
+// also takes aliases and ignores a ":options" suffix).
+bool is_node_path(const host::device_tree &tree, const std::string &path)
+{
+	const device_node *np = tree.find_node(path);
+	return np && shown_path(np) == path;
+}
+
+read_row converted(const check_row &row, const host::device_tree &tree)
+{
+	const plan_read &read = *row.read;
+	read_row r;
+	r.from = read.from;
+	r.call = row.outcome.function;
+	if (is_node_path(tree, row.node))
+		r.node = row.node;
+	if (!read.args.prop.empty())
+		r.property = read.args.prop;
+	r.status = status_of(row);
+	r.value = value_of(row);
+	if (row.status != read_status::not_evaluated)
+		r.result = row.outcome.result;
+	for (const auto &line : row.log)
+		r.log.push_back({ line.level, line.text });
+	if (!read.not_evaluated.empty())
+		r.reason = read.not_evaluated;
+	else if (!row.met)
+		r.reason = "expected " + row.missed;
+	if (read.entry) {
+		r.type = type_of(*read.entry);
+		if (read.entry->output == output_kind::scalar)
+			r.fallback = read.args.default_value;
+	}
+	return r;
+}
+
+// The compatibles of a "match:C1|C2[/child]" field.
+std::vector<std::string> match_compatibles(std::string_view where)
+{
+	where.remove_prefix(match_prefix.size());
+	where = where.substr(0, where.find('/'));
+	std::vector<std::string> out;
+	while (!where.empty()) {
+		const std::size_t bar = where.find('|');
+		out.emplace_back(where.substr(0, bar));
+		where.remove_prefix(bar == std::string_view::npos ? where.size() : bar + 1);
+	}
+	return out;
+}
+
+// The node a "match:" read's row binds: the matched node itself, or for a
+// "match:C/child" read the matched node above the child (also when the child
+// is missing: then the row names "NODE: no child CHILD").
+std::optional<std::string> bound_node(const plan_read &read, const check_row &row,
+				      const host::device_tree &tree)
+{
+	const bool child = read.where.find('/', match_prefix.size()) != std::string::npos;
+	if (!child)
+		return is_node_path(tree, row.node) ? std::optional(row.node) : std::nullopt;
+	std::string path = row.node;
+	if (const std::size_t colon = path.find(": "); colon != std::string::npos)
+		path.resize(colon);
+	else
+		path = path.substr(0, std::max<std::size_t>(1, path.rfind('/')));
+	return is_node_path(tree, path) ? std::optional(path) : std::nullopt;
+}
+
+void judge(probe::probe_result &probe)
+{
+	for (const auto &row : probe.reads) {
+		if (row.result && row.reason) { // evaluated, and missed its expectation
+			probe.outcome = probe::verdict::fails;
+			probe.at = row.from;
+			return;
+		}
+		if (row.status == probe::read_status::not_evaluated)
+			probe.outcome = probe::verdict::depends;
+	}
+}
+
+probe::driver_result check_driver(const planned_driver &driver, const host::device_tree &tree)
+{
+	probe::driver_result out;
+	out.file = driver.file;
+	for (const auto &read : driver.reads)
+		if (read.where.starts_with(match_prefix) && out.compatibles.empty())
+			out.compatibles = match_compatibles(read.where);
+	const std::vector<check_row> rows = run_plan(tree, driver.reads);
+	// Rows of match: reads by node, in the order nodes first appear.
+	std::map<std::string, std::size_t> index;
+	std::vector<read_row> shared;
+	for (const auto &row : rows) {
+		read_row r = converted(row, tree);
+		if (!row.read->where.starts_with(match_prefix)) {
+			shared.push_back(std::move(r));
+			continue;
+		}
+		const auto node = bound_node(*row.read, row, tree);
+		if (!node)
+			continue; // no enabled node matches: nothing binds there
+		auto [it, fresh] = index.emplace(*node, out.probes.size());
+		if (fresh) {
+			out.probes.emplace_back();
+			out.probes.back().node = *node;
+		}
+		out.probes[it->second].reads.push_back(std::move(r));
+	}
+	if (out.compatibles.empty() && !shared.empty()) {
+		// Reads by path or compatible only: one probe over the tree.
+		probe::probe_result whole;
+		whole.node = std::string(1, '/');
+		out.probes.push_back(std::move(whole));
+	}
+	for (auto &probe : out.probes) {
+		probe.reads.insert(probe.reads.end(), shared.begin(), shared.end());
+		if (!out.compatibles.empty())
+			probe.compatible = out.compatibles.front();
+		judge(probe);
+	}
+	if (out.probes.empty())
+		out.not_bound = out.compatibles.empty() ? "the driver makes no read"
+							: "no enabled node is compatible with " +
+								  out.compatibles.front();
+	return out;
+}
+
+} // namespace
+
+matrix::board_checker plan_checker(const std::vector<planned_driver> &drivers)
+{
+	return [&drivers](const std::string &board, const host::device_tree &tree) {
+		probe::board_result result;
+		result.tree = board;
+		for (const auto &driver : drivers)
+			result.drivers.push_back(check_driver(driver, tree));
+		return result;
+	};
+}
+
+} // namespace tavik::tool

@@ -1,0 +1,569 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/matrix/findings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace tavik::tool::matrix {
+
+namespace {
+
+using probe::read_row;
+using probe::read_status;
+
+// Properties the driver core, the buses and the other kernel frameworks
+// consume for every node: no driver reads them, and none is a misspelling.
+bool framework_property(std::string_view name)
+{
+	static const std::set<std::string_view, std::less<>> names = {
+		"compatible",
+		"status",
+		"reg",
+		"reg-names",
+		"phandle",
+		"linux,phandle",
+		"interrupts",
+		"interrupt-parent",
+		"interrupts-extended",
+		"interrupt-names",
+		"interrupt-controller",
+		"#interrupt-cells",
+		"#address-cells",
+		"#size-cells",
+		"pinctrl-names",
+		"clocks",
+		"clock-names",
+		"assigned-clocks",
+		"assigned-clock-rates",
+		"assigned-clock-parents",
+		"resets",
+		"reset-names",
+		"power-domains",
+		"power-domain-names",
+		"wakeup-source",
+		"label",
+		"ranges",
+		"dmas",
+		"dma-names",
+		"iommus",
+		"#io-channel-cells",
+		"io-channels",
+		"io-channel-names",
+		"#power-supply-cells",
+		"#thermal-sensor-cells",
+	};
+	return names.contains(name) || name.starts_with("pinctrl-");
+}
+
+std::string normalized(std::string_view name)
+{
+	std::string out;
+	for (const char c : name)
+		out += c == '_' ? '-'
+				: static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	return out;
+}
+
+std::string without_vendor(const std::string &name)
+{
+	const std::size_t comma = name.find(',');
+	return comma == std::string::npos ? name : name.substr(comma + 1);
+}
+
+std::size_t edits(const std::string &a, const std::string &b)
+{
+	std::vector<std::size_t> row(b.size() + 1);
+	for (std::size_t j = 0; j <= b.size(); j++)
+		row[j] = j;
+	for (std::size_t i = 1; i <= a.size(); i++) {
+		std::size_t diagonal = row[0];
+		row[0] = i;
+		for (std::size_t j = 1; j <= b.size(); j++) {
+			const std::size_t up = row[j];
+			row[j] = std::min({ row[j] + 1, row[j - 1] + 1,
+					    diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+			diagonal = up;
+		}
+	}
+	return row[b.size()];
+}
+
+// Whether @shorter is @longer less one or more leading words, with at least
+// three words left ("internal-resistance-micro-ohms").
+bool drops_leading_word(const std::string &longer, const std::string &shorter)
+{
+	if (longer.size() <= shorter.size() || !longer.ends_with(shorter) ||
+	    longer[longer.size() - shorter.size() - 1] != '-')
+		return false;
+	return std::count(shorter.begin(), shorter.end(), '-') >= 2;
+}
+
+std::string in_quotes(std::string_view s)
+{
+	return "'" + std::string(s) + "'";
+}
+
+struct property_bytes {
+	bool present = false;
+	std::span<const std::uint8_t> value;
+};
+
+property_bytes find_bytes(const host::device_tree &tree, const std::string &node,
+			  const std::string &name)
+{
+	for (const auto &prop : host::node_properties(tree.find_node(node)))
+		if (prop.name == name)
+			return { true, prop.value };
+	return {};
+}
+
+bool is_integer_read(const probe::read_type &type)
+{
+	return type.bits != 0 && !type.is_count && !type.is_flag && !type.is_string &&
+	       !type.is_string_array && !type.is_phandle;
+}
+
+unsigned written_bits(written_as kind)
+{
+	switch (kind) {
+	case written_as::bits8:
+		return 8;
+	case written_as::bits16:
+		return 16;
+	case written_as::cells:
+		return 32;
+	case written_as::bits64:
+		return 64;
+	default:
+		return 0;
+	}
+}
+
+// The rules over one read row of one probe.
+class row_rules {
+public:
+	row_rules(const board_view &board, const read_row &row, std::vector<finding> &out)
+	    : board_(board), row_(row), out_(out)
+	{
+		node_ = *row.node;
+		property_ = *row.property;
+		bytes_ = find_bytes(board.tree, node_, property_);
+		source_ = board.sources.property(node_, property_);
+	}
+
+	void run()
+	{
+		unset();
+		if (!bytes_.present)
+			return;
+		width();
+		sign();
+		text();
+	}
+
+private:
+	void add(finding_kind kind, severity level, std::string message)
+	{
+		finding f;
+		f.kind = kind;
+		f.level = level;
+		f.node = node_;
+		f.property = property_;
+		f.from = row_.from;
+		if (source_ && source_->at)
+			f.source = source_->at->text();
+		else if (const auto at = board_.sources.node(node_))
+			f.source = at->text();
+		f.message = std::move(message);
+		out_.push_back(std::move(f));
+	}
+
+	void unset()
+	{
+		if (!row_.used_unset)
+			return;
+		const bool failed_here = row_.result && *row_.result < 0;
+		add(finding_kind::unset, failed_here ? severity::error : severity::warning,
+		    row_.call + " of " + in_quotes(property_) +
+			    (failed_here ? " fails on this board" : " may fail (it is optional)") +
+			    ", and its output is used although nothing set it before the read");
+	}
+
+	void width()
+	{
+		const probe::read_type &type = row_.type;
+		if (!is_integer_read(type) || row_.status != read_status::ok)
+			return;
+		const std::size_t element = type.bits / 8;
+		if (type.is_array && bytes_.value.size() % element != 0) {
+			add(finding_kind::width, severity::warning,
+			    row_.call + " reads " + std::to_string(type.bits) +
+				    "-bit elements of " + in_quotes(property_) + ", whose " +
+				    std::to_string(bytes_.value.size()) +
+				    " bytes they do not divide");
+			return;
+		}
+		if (!source_)
+			return;
+		const unsigned written = written_bits(source_->kind);
+		if (written == 0 || written == type.bits)
+			return;
+		add(finding_kind::width, written > type.bits ? severity::error : severity::warning,
+		    row_.call + " reads " + std::to_string(type.bits) + "-bit elements of " +
+			    in_quotes(property_) + ", written with " + std::to_string(written) +
+			    "-bit ones" +
+			    (written > type.bits ? ": it gets the top bits of the first value"
+						 : ""));
+	}
+
+	void sign()
+	{
+		const probe::read_type &type = row_.type;
+		if (!is_integer_read(type) || type.bits != 32 || row_.status != read_status::ok ||
+		    !source_ || !source_->at || source_->kind != written_as::cells)
+			return;
+		const auto negative = written_negative(*source_->at);
+		if (!negative)
+			return;
+		if (*negative && !type.is_signed) {
+			add(finding_kind::sign, severity::warning,
+			    row_.call + " reads " + in_quotes(property_) +
+				    " as unsigned, and the board writes it negative");
+			return;
+		}
+		if (!*negative && type.is_signed && has_top_bit())
+			add(finding_kind::sign, severity::warning,
+			    row_.call + " reads " + in_quotes(property_) +
+				    " as signed, and the board writes a value above 0x7fffffff: it "
+				    "reads negative");
+	}
+
+	bool has_top_bit() const
+	{
+		for (std::size_t i = 0; i + 4 <= bytes_.value.size(); i += 4)
+			if (bytes_.value[i] & 0x80)
+				return true;
+		return false;
+	}
+
+	void text()
+	{
+		const probe::read_type &type = row_.type;
+		if (!type.is_string && !type.is_string_array)
+			return;
+		if (source_) {
+			if (source_->kind == written_as::text)
+				return;
+		} else if (!bytes_.value.empty() && bytes_.value.back() == 0) {
+			return; // without the source, only a missing terminator tells
+		}
+		add(finding_kind::text, severity::error,
+		    row_.call + " reads " + in_quotes(property_) +
+			    " as text, and the board does not write it as a string");
+	}
+
+	const board_view &board_;
+	const read_row &row_;
+	std::vector<finding> &out_;
+	std::string node_, property_;
+	property_bytes bytes_;
+	const property_source *source_ = nullptr;
+};
+
+bool judged(const read_row &row)
+{
+	return row.node && row.property && row.status != read_status::not_reached &&
+	       row.status != read_status::not_evaluated;
+}
+
+// What the probe reads on each node: node -> property names.
+std::map<std::string, std::set<std::string>> read_names(const probe::probe_result &probe)
+{
+	std::map<std::string, std::set<std::string>> names;
+	for (const auto &row : probe.reads)
+		if (row.node && row.property)
+			names[*row.node].insert(*row.property);
+	return names;
+}
+
+void near_misses(const board_view &board, const probe::probe_result &probe,
+		 std::vector<finding> &out)
+{
+	const auto names = read_names(probe);
+	std::set<std::pair<std::string, std::string>> seen;
+	for (const auto &row : probe.reads) {
+		if (!judged(row) ||
+		    (row.status != read_status::failed && row.status != read_status::fallback))
+			continue;
+		const std::string &node = *row.node;
+		if (find_bytes(board.tree, node, *row.property).present)
+			continue;
+		const auto &read_here = names.at(node);
+		for (const auto &prop : host::node_properties(board.tree.find_node(node))) {
+			const std::string written(prop.name);
+			if (read_here.contains(written) || framework_property(written) ||
+			    !near_miss(written, *row.property) ||
+			    !seen.emplace(node, written).second)
+				continue;
+			finding f;
+			f.kind = finding_kind::near_miss;
+			f.level = row.status == read_status::failed ? severity::error
+								    : severity::warning;
+			f.node = node;
+			f.property = written;
+			f.from = row.from;
+			if (const auto *src = board.sources.property(node, written); src && src->at)
+				f.source = src->at->text();
+			f.message = in_quotes(written) + " is written where the driver reads " +
+				    in_quotes(*row.property) +
+				    ", which is absent: the value is ignored";
+			out.push_back(std::move(f));
+		}
+	}
+}
+
+const device_node *node_by_phandle(const host::device_tree &tree, std::uint32_t phandle)
+{
+	for (const device_node *np : tree.nodes())
+		for (const auto &prop : host::node_properties(np))
+			if ((prop.name == "phandle" || prop.name == "linux,phandle") &&
+			    prop.value.size() == 4 &&
+			    (std::uint32_t(prop.value[0]) << 24 |
+			     std::uint32_t(prop.value[1]) << 16 |
+			     std::uint32_t(prop.value[2]) << 8 | prop.value[3]) == phandle)
+				return np;
+	return nullptr;
+}
+
+// The "simple-battery" node a bound node names in monitored-battery, or
+// nullptr.
+const device_node *monitored_battery(const host::device_tree &tree, const std::string &node)
+{
+	const auto ref = find_bytes(tree, node, "monitored-battery");
+	if (!ref.present || ref.value.size() != 4)
+		return nullptr;
+	const auto &v = ref.value;
+	const device_node *battery =
+		node_by_phandle(tree, std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 |
+					      std::uint32_t(v[2]) << 8 | v[3]);
+	for (const auto &prop : host::node_properties(battery)) {
+		if (prop.name != "compatible")
+			continue;
+		// A list of NUL-terminated strings.
+		const std::string list(prop.value.begin(), prop.value.end());
+		for (std::size_t at = 0; at < list.size();) {
+			const std::size_t end = std::min(list.find('\0', at), list.size());
+			if (list.compare(at, end - at, "simple-battery") == 0)
+				return battery;
+			at = end + 1;
+		}
+	}
+	return nullptr;
+}
+
+// A battery a bound node monitors holds a property close to one the
+// power-supply core reads there (power_supply_get_battery_info()) and does
+// not find: that value is ignored whichever driver asks for the battery.
+void battery_near_misses(const board_view &board, const probe::probe_result &probe,
+			 std::set<const device_node *> &seen, std::vector<finding> &out)
+{
+	const device_node *battery = monitored_battery(board.tree, probe.node);
+	if (!battery || !seen.insert(battery).second)
+		return;
+	const std::string path = host::node_path(battery);
+	const auto props = host::node_properties(battery);
+	auto written = [&](std::string_view name) {
+		return std::any_of(props.begin(), props.end(),
+				   [&](const host::property_view &p) { return p.name == name; });
+	};
+	for (const auto &prop : props) {
+		const std::string name(prop.name);
+		if (framework_property(name) || battery_property(name))
+			continue;
+		for (const std::string_view wanted : battery_properties()) {
+			if (written(wanted) || !near_miss(name, std::string(wanted)))
+				continue;
+			finding f;
+			f.kind = finding_kind::near_miss;
+			f.level = severity::warning;
+			f.node = path;
+			f.property = name;
+			if (const auto *src = board.sources.property(path, name); src && src->at)
+				f.source = src->at->text();
+			f.message = in_quotes(name) +
+				    " is written where the power-supply core reads " +
+				    in_quotes(wanted) +
+				    " (power_supply_get_battery_info), which is absent: the value "
+				    "is ignored";
+			out.push_back(std::move(f));
+		}
+	}
+}
+
+void unread(const board_view &board, const probe::board_result &result, std::vector<finding> &out)
+{
+	std::map<std::string, std::set<std::string>> read;
+	std::set<std::string> bound;
+	for (const auto &driver : result.drivers)
+		for (const auto &probe : driver.probes) {
+			bound.insert(probe.node);
+			for (auto &[node, names] : read_names(probe))
+				read[node].insert(names.begin(), names.end());
+		}
+	for (const auto &node : bound)
+		for (const auto &prop : host::node_properties(board.tree.find_node(node))) {
+			const std::string name(prop.name);
+			if (framework_property(name) || read[node].contains(name))
+				continue;
+			finding f;
+			f.kind = finding_kind::unread;
+			f.level = severity::info;
+			f.node = node;
+			f.property = name;
+			if (const auto *src = board.sources.property(node, name); src && src->at)
+				f.source = src->at->text();
+			f.message = in_quotes(name) + " is read by no driver of this run";
+			out.push_back(std::move(f));
+		}
+}
+
+} // namespace
+
+std::span<const std::string_view> battery_properties()
+{
+	// What Linux 6.1's power_supply_get_battery_info() reads from the
+	// battery node (drivers/power/supply/power_supply_core.c), besides its
+	// compatible; checked against that source by
+	// scripts/matrix/battery-properties.py (in make matrix-ci).
+	static constexpr std::string_view names[] = {
+		"alert-celsius",
+		"ambient-celsius",
+		"charge-full-design-microamp-hours",
+		"charge-term-current-microamp",
+		"constant-charge-current-max-microamp",
+		"constant-charge-voltage-max-microvolt",
+		"device-chemistry",
+		"energy-full-design-microwatt-hours",
+		"factory-internal-resistance-micro-ohms",
+		"ocv-capacity-celsius",
+		"operating-range-celsius",
+		"over-voltage-threshold-microvolt",
+		"precharge-current-microamp",
+		"precharge-upper-limit-microvolt",
+		"re-charge-voltage-microvolt",
+		"resistance-temp-table",
+		"trickle-charge-current-microamp",
+		"voltage-max-design-microvolt",
+		"voltage-min-design-microvolt",
+	};
+	return names;
+}
+
+bool battery_property(std::string_view name)
+{
+	const auto all = battery_properties();
+	// The OCV tables are numbered: ocv-capacity-table-0, -1, ...
+	return name.starts_with("ocv-capacity-table-") ||
+	       std::find(all.begin(), all.end(), name) != all.end();
+}
+
+bool near_miss(const std::string &written, const std::string &wanted)
+{
+	if (written == wanted)
+		return false;
+	const std::string a = normalized(written), b = normalized(wanted);
+	if (a == b)
+		return true;
+	const std::string a_bare = without_vendor(a), b_bare = without_vendor(b);
+	if (a_bare == b_bare || drops_leading_word(a_bare, b_bare) ||
+	    drops_leading_word(b_bare, a_bare))
+		return true;
+	// Short names are too close to each other to tell a typo.
+	return std::min(a.size(), b.size()) >= 8 && edits(a, b) <= 2;
+}
+
+std::vector<finding> board_findings(const board_view &board, const probe::board_result &result,
+				    bool with_unread)
+{
+	std::vector<finding> out;
+	std::set<const device_node *> batteries;
+	for (std::size_t d = 0; d < result.drivers.size(); d++) {
+		for (const auto &probe : result.drivers[d].probes) {
+			const std::size_t first = out.size();
+			near_misses(board, probe, out);
+			battery_near_misses(board, probe, batteries, out);
+			for (const auto &row : probe.reads)
+				if (judged(row) || (row.used_unset && row.node && row.property))
+					row_rules(board, row, out).run();
+			for (std::size_t i = first; i < out.size(); i++) {
+				out[i].driver = d;
+				out[i].probe = probe.node;
+			}
+		}
+	}
+	// A battery's near miss found from the core's list is left out where a
+	// driver's own read of the same property found it already.
+	std::erase_if(out, [&](const finding &f) {
+		return f.kind == finding_kind::near_miss && !f.from &&
+		       std::any_of(out.begin(), out.end(), [&](const finding &g) {
+			       return g.kind == finding_kind::near_miss && g.from &&
+				      g.node == f.node && g.property == f.property;
+		       });
+	});
+	if (with_unread)
+		unread(board, result, out);
+	return out;
+}
+
+std::vector<outlier_finding>
+outlier_findings(const std::vector<read_sample> &samples,
+		 const std::map<std::string, std::size_t> &bound_boards, std::size_t min_boards)
+{
+	// driver, property -> value -> the samples holding it
+	std::map<std::pair<std::string, std::string>,
+		 std::map<std::string, std::vector<const read_sample *>>>
+		values;
+	for (const auto &s : samples)
+		values[{ s.driver, s.property }][s.value].push_back(&s);
+	std::vector<outlier_finding> out;
+	for (const auto &[key, by_value] : values) {
+		const auto bound = bound_boards.find(key.first);
+		if (bound == bound_boards.end() || bound->second < min_boards ||
+		    by_value.size() < 2)
+			continue;
+		std::size_t total = 0;
+		for (const auto &entry : by_value)
+			total += entry.second.size();
+		// The value most samples hold (the first of them on a tie).
+		const auto common = std::max_element(
+			by_value.begin(), by_value.end(), [](const auto &a, const auto &b) {
+				return a.second.size() < b.second.size();
+			});
+		if (common->second.size() * 4 < total * 3)
+			continue;
+		for (const auto &[value, holders] : by_value) {
+			if (&value == &common->first)
+				continue;
+			for (const read_sample *s : holders) {
+				finding f;
+				f.kind = finding_kind::outlier;
+				f.level = severity::warning;
+				f.node = s->node;
+				f.property = s->property;
+				f.from = s->from;
+				if (!s->source.empty())
+					f.source = s->source;
+				f.message = in_quotes(s->property) + " is " + value +
+					    " here, where " +
+					    std::to_string(common->second.size()) + " of " +
+					    std::to_string(total) + " boards binding " + s->driver +
+					    " set " + common->first;
+				out.push_back({ s->board, std::move(f) });
+			}
+		}
+	}
+	return out;
+}
+
+} // namespace tavik::tool::matrix
