@@ -37,7 +37,9 @@ namespace {
 // trees.  Anything beyond is a fault.
 constexpr unsigned apply_cpu_seconds = 5;
 constexpr int apply_wall_ms = 10000;
+#ifndef TAVIK_SANITIZED
 constexpr rlim_t apply_memory_margin = rlim_t { 256 } << 20;
+#endif
 
 // The first label the overlay refers to (a property of its __fixups__) that
 // the base's __symbols__ lacks; empty when every one is there.
