@@ -169,6 +169,9 @@ struct runaway_case {
 	const char *name;
 	const char *source; // FIFO: the path of a FIFO in the folder
 	const char *limit;
+	// The parse's time limit: generous where the memory limit must be the
+	// one hit, even on a loaded machine; short for the input that never ends.
+	const char *seconds;
 };
 
 // A 10^10-token macro, an endless file, a file that never opens.  A
@@ -183,10 +186,10 @@ const runaway_case runaways[] = {
 	  "#define A6 A5 A5 A5 A5 A5 A5 A5 A5 A5 A5\n#define A7 A6 A6 A6 A6 A6 A6 A6 A6 A6 A6\n"
 	  "#define A8 A7 A7 A7 A7 A7 A7 A7 A7 A7 A7\n#define A9 A8 A8 A8 A8 A8 A8 A8 A8 A8 A8\n"
 	  "int y = A9;\n",
-	  "memory limit (256 MiB)" },
-	{ "include_dev_zero", "#include \"/dev/zero\"\n", "memory limit (256 MiB)" },
+	  "memory limit (256 MiB)", "60" },
+	{ "include_dev_zero", "#include \"/dev/zero\"\n", "memory limit (256 MiB)", "60" },
 #endif
-	{ "include_fifo", "#include \"FIFO\"\n", "wall-clock limit (2 s)" },
+	{ "include_fifo", "#include \"FIFO\"\n", "wall-clock limit (2 s)", "2" },
 };
 
 class Runaway : public testing::TestWithParam<runaway_case> {};
@@ -203,7 +206,7 @@ TEST_P(Runaway, EndsAtItsLimitInOneLine)
 		source.replace(at, 4, fifo);
 	const std::string file = dir.file("runaway.c", source);
 	const tool_run run = run_tool(
-		{ "plan", file, "--parse-memory", "256", "--parse-time", "2" }, tmp.path.string());
+		{ "plan", file, "--parse-memory", "256", "--parse-time", GetParam().seconds }, tmp.path.string());
 	EXPECT_EQ(run.status, 2);
 	EXPECT_EQ(run.err, "tavik plan: " + file + ": the parse was stopped at its " +
 				   GetParam().limit + "\n");
