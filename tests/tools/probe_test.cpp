@@ -520,4 +520,22 @@ TEST(Probe, ABoundHitLeavesUnexploredReadsNotEvaluated)
 		  "no path explored makes it, and the exploration stopped (more than 256 paths)");
 }
 
+// Helpers that make no device-tree read and take a condition on a register
+// at each step are not explored run by run: past their first unknown
+// condition what they return and write is not known, and the rest of the
+// probe goes on from there.  A field they write carries the condition; a
+// field they do not write still decides the verdict.
+TEST(Probe, RegisterHelpersDoNotMultiplyTheRuns)
+{
+	const probe_run run = check(boards, "registers.c");
+	EXPECT_EQ(run.status, 1) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "fails");
+	EXPECT_TRUE(probe0(run)["bounded"].is_null()) << probe0(run)["bounded"];
+	EXPECT_EQ(probe0(run)["returns"], -22);
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> {
+			  "56 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+			  "63 /bus-a/gauge@10 fixture,when-mode failed if chip->mode&1" }));
+}
+
 } // namespace

@@ -444,6 +444,43 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	return std::nullopt;
 }
 
+bool is_tree_call(const std::string &name)
+{
+	static const std::set<std::string> device_state = {
+		"dev_set_drvdata",
+		"platform_set_drvdata",
+		"i2c_set_clientdata",
+		"spi_set_drvdata",
+		"dev_get_drvdata",
+		"platform_get_drvdata",
+		"i2c_get_clientdata",
+		"spi_get_drvdata",
+		"of_device_get_match_data",
+		"device_get_match_data",
+		"i2c_client_get_device_id",
+		"i2c_match_id",
+		"spi_get_device_id",
+		"devm_power_supply_register",
+		"power_supply_register",
+		"dev_of_node",
+		"dev_fwnode",
+		"to_of_node",
+		"of_fwnode_handle",
+		"of_node_get",
+		"fwnode_handle_get",
+	};
+	return name.starts_with(reader_prefix) || device_state.contains(name) ||
+	       call_kernel_api(name, {}).modelled;
+}
+
+const effects &effects_of_function(runner &r, CXCursor fn)
+{
+	const unsigned key = clang_hashCursor(fn);
+	if (const auto found = r.effects_of.find(key); found != r.effects_of.end())
+		return found->second;
+	return r.effects_of[key] = function_effects(fn, is_tree_call);
+}
+
 } // namespace
 
 value runner::call(CXCursor call, frame &f)
@@ -516,8 +553,38 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	for (const CXCursor c : clang::children(fn))
 		if (clang_getCursorKind(c) == CXCursor_CompoundStmt)
 			body = c;
+	const effects &fx = effects_of_function(*this, fn);
+	const bool summary = !fx.touches_tree;
+	const std::size_t open = open_.size();
+	const bool unknown_false = unknown_is_false_;
+	const branch last = last_;
+	flow fl = flow::normal;
 	++depth();
-	const flow fl = clang_Cursor_isNull(body) ? flow::normal : exec(body, callee);
+	summarising += summary ? 1 : 0;
+	try {
+		fl = clang_Cursor_isNull(body) ? flow::normal : exec(body, callee);
+	} catch (const summary_stop &stop) {
+		if (!summary)
+			throw; // not one of this call's conditions
+		// The call is not followed past a condition the board does not
+		// decide: what it returns and writes is not known.
+		--summarising;
+		--depth();
+		open_.resize(open);
+		unknown_is_false_ = unknown_false;
+		last_ = last;
+		result.decisions.resize(decisions);
+		result.choices.resize(decisions);
+		pending_checks_.clear();
+		const std::string why = "'" + source_text(site) + "': " + name +
+					"() makes no device-tree read and depends on " +
+					stop.condition;
+		forget_writes(
+			fx, args, globals(), why,
+			[this](const std::shared_ptr<cell> &c, const value &v) { assign(c, v); });
+		return value::unknown(why);
+	}
+	summarising -= summary ? 1 : 0;
 	--depth();
 	value returned = fl == flow::returned ? callee.returned : value::number(0);
 	if (memoisable && result.decisions.size() == decisions &&
