@@ -538,4 +538,28 @@ TEST(Probe, RegisterHelpersDoNotMultiplyTheRuns)
 			  "63 /bus-a/gauge@10 fixture,when-mode failed if chip->mode&1" }));
 }
 
+// An error chosen by a register through `||` or `?:` is the chip's, not the
+// board's: the probe completes its reads, it does not fail there.
+TEST(Probe, AnErrorChosenByARegisterInAShortCircuitIsNotTheBoards)
+{
+	const std::string head = "#include <linux/probe_fixture.h>\n"
+				 "static int sc_probe(struct platform_device *pdev)\n{\n"
+				 "\tstruct device_node *np = pdev->dev.of_node;\n"
+				 "\tu32 s = 0, v;\n"
+				 "\tint ret = regmap_read_status(&pdev->dev, &s);\n"
+				 "\tof_property_read_u32(np, \"fixture,calib-micro-ohms\", &v);\n";
+	const std::string tail =
+		"}\nstatic const struct of_device_id sc_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver sc_driver = { .probe = sc_probe, .driver = { "
+		".of_match_table = sc_match } };\n";
+	for (const std::string body : { "\tif (ret < 0 || !s)\n\t\treturn -ENODEV;\n\treturn 0;\n",
+					"\treturn s ? -ENODEV : 0;\n" }) {
+		const scratch_dir scratch;
+		const probe_run run = check(boards, scratch.file("sc.c", head + body + tail));
+		EXPECT_EQ(run.status, 0) << body << run.err;
+		EXPECT_EQ(probe0(run)["verdict"], "completes") << body;
+	}
+}
+
 } // namespace

@@ -444,6 +444,10 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	return std::nullopt;
 }
 
+// Whether a call outside the file makes a summarised helper unfit: it
+// reads the tree, or sets what the probe later reads back (the driver data,
+// a registered supply).  Getting the driver data is fine: what it reaches
+// is forgotten with the rest when the helper stops.
 bool is_tree_call(const std::string &name)
 {
 	static const std::set<std::string> device_state = {
@@ -451,10 +455,6 @@ bool is_tree_call(const std::string &name)
 		"platform_set_drvdata",
 		"i2c_set_clientdata",
 		"spi_set_drvdata",
-		"dev_get_drvdata",
-		"platform_get_drvdata",
-		"i2c_get_clientdata",
-		"spi_get_drvdata",
 		"of_device_get_match_data",
 		"device_get_match_data",
 		"i2c_client_get_device_id",

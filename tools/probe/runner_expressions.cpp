@@ -249,6 +249,14 @@ std::optional<value> folded(CXCursor expr)
 	return std::nullopt;
 }
 
+// @v, marked as chosen by a condition the board does not decide when
+// @chosen.
+value unknown_chosen(value v, bool chosen)
+{
+	v.environmental = v.environmental || chosen;
+	return v;
+}
+
 value eval_binary(runner &r, CXCursor expr, frame &f)
 {
 	const auto kids = clang::children(expr);
@@ -256,12 +264,17 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	if (kids.size() != 2)
 		return unknown_of(expr, "not understood");
 	if (op == "&&" || op == "||") {
+		// A side an unknown condition decided leaves the whole decided
+		// by it, whatever value it ends with.
 		const value a = r.eval(kids[0], f);
 		const bool lhs = r.decide(a, kids[0]);
+		const bool left_unknown = !r.last_.known;
 		if (lhs == (op == "||"))
-			return with_origin(value::number(lhs), a);
+			return unknown_chosen(with_origin(value::number(lhs), a), left_unknown);
 		const value b = r.eval(kids[1], f);
-		return with_origin(value::number(r.decide(b, kids[1])), b);
+		const bool rhs = r.decide(b, kids[1]);
+		return unknown_chosen(with_origin(value::number(rhs), b),
+				      left_unknown || !r.last_.known);
 	}
 	if (op == "=") {
 		const auto target = r.lvalue(kids[0], f);
@@ -427,7 +440,9 @@ value runner::eval(CXCursor expr, frame &f)
 		const auto kids = clang::children(expr);
 		if (kids.size() != 3)
 			return unknown_of(expr, "not understood");
-		return decide(eval(kids[0], f), kids[0]) ? eval(kids[1], f) : eval(kids[2], f);
+		const bool side = decide(eval(kids[0], f), kids[0]);
+		const bool chosen = !last_.known;
+		return unknown_chosen(side ? eval(kids[1], f) : eval(kids[2], f), chosen);
 	}
 	case CXCursor_CallExpr:
 		return call(expr, f);
