@@ -364,6 +364,18 @@ TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
 	EXPECT_EQ(probe0(none)["returns"], -19);
 	EXPECT_EQ(rows(none.doc),
 		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
+
+	// The battery_info handed out holds what was read, or the -EINVAL the
+	// core starts with: the probe's check on it is decided by the board.
+	const probe_run empty = check(
+		board_with(scratch,
+			   "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; "
+			   "monitored-battery = <&b>; };\n\tb: battery { compatible = "
+			   "\"simple-battery\"; voltage-min-design-microvolt = <3000000>; };"),
+		"supply.c");
+	EXPECT_EQ(empty.status, 1) << empty.err;
+	EXPECT_EQ(probe0(empty)["verdict"], "fails");
+	EXPECT_EQ(probe0(empty)["returns"], -22);
 }
 
 } // namespace

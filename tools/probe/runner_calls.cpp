@@ -14,6 +14,7 @@
 #include "tools/read/readers_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 namespace tavik::tool::probe {
@@ -277,6 +278,37 @@ void battery_rows(runner &r, const std::string &from, const std::string &name, d
 	}
 }
 
+// The battery_info power_supply_get_battery_info() hands out: each int
+// field the core fills from one u32 property holds the value read, or the
+// -EINVAL it starts with when the property is absent.  The other fields
+// (technology, temperature pairs, tables) are not modelled: not known.
+void write_battery_info(runner &r, const value &out, device_node *battery)
+{
+	if (out.kind != value_kind::address || !out.target)
+		return;
+	value info;
+	info.kind = value_kind::object;
+	info.obj = std::make_shared<object>();
+	for (const auto &b : battery_reads(battery)) {
+		if (b.reader != "fwnode_property_read_u32" ||
+		    b.field.find_first_of(", ") != std::string::npos || b.outcome.not_evaluated)
+			continue;
+		const value &res = b.outcome.result;
+		value field = value::unknown("the field '" + b.field + "' is not known");
+		if (res.kind == value_kind::integer && res.integer == 0 &&
+		    !b.outcome.writes.empty() &&
+		    b.outcome.writes.front().second.kind == value_kind::integer)
+			field = value::number(std::int32_t(
+				std::uint32_t(b.outcome.writes.front().second.integer)));
+		else if (res.kind == value_kind::integer && res.integer < 0)
+			field = value::number(-EINVAL);
+		auto slot = info.obj->field(b.field);
+		slot->content = field;
+		slot->set = true;
+	}
+	r.assign(out.target, info);
+}
+
 value kernel_call(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args,
 		  bool &handled)
 {
@@ -330,6 +362,8 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	record_read(r, std::move(row), ok ? nullptr : target);
 	if (out.battery)
 		battery_rows(r, call_from, name, out.battery, !ok);
+	if (out.battery && ok && args.size() == 2)
+		write_battery_info(r, args[1], out.battery);
 	return ret;
 }
 
