@@ -550,9 +550,10 @@ TEST(Probe, RegisterHelpersDoNotMultiplyTheRuns)
 			  "63 /bus-a/gauge@10 fixture,when-mode failed if chip->mode&1" }));
 }
 
-// An error chosen by a register through `||` or `?:` is the chip's, not the
-// board's: the probe completes its reads, it does not fail there.
-TEST(Probe, AnErrorChosenByARegisterInAShortCircuitIsNotTheBoards)
+// An error chosen by a register through `||`, `?:` or a switch's case is
+// the chip's, not the board's: the probe completes its reads, it does not
+// fail there.
+TEST(Probe, AnErrorARegisterChoosesIsNotTheBoards)
 {
 	const std::string head = "#include <linux/probe_fixture.h>\n"
 				 "static int sc_probe(struct platform_device *pdev)\n{\n"
@@ -565,8 +566,11 @@ TEST(Probe, AnErrorChosenByARegisterInAShortCircuitIsNotTheBoards)
 		"\"fixture,gauge\" }, {} };\n"
 		"static struct platform_driver sc_driver = { .probe = sc_probe, .driver = { "
 		".of_match_table = sc_match } };\n";
-	for (const std::string body : { "\tif (ret < 0 || !s)\n\t\treturn -ENODEV;\n\treturn 0;\n",
-					"\treturn s ? -ENODEV : 0;\n" }) {
+	for (const std::string body :
+	     { "\tif (ret < 0 || !s)\n\t\treturn -ENODEV;\n\treturn 0;\n",
+	       "\treturn s ? -ENODEV : 0;\n",
+	       "\tswitch (s) {\n\tcase 1:\n\t\tbreak;\n\tdefault:\n\t\treturn "
+	       "-ENODEV;\n\t}\n\treturn 0;\n" }) {
 		const scratch_dir scratch;
 		const probe_run run = check(boards, scratch.file("sc.c", head + body + tail));
 		EXPECT_EQ(run.status, 0) << body << run.err;
