@@ -578,4 +578,17 @@ TEST(Probe, AnErrorARegisterChoosesIsNotTheBoards)
 	}
 }
 
+// A header two files of one run both miss is named once, for the first.
+TEST(Probe, AMissingHeaderIsNotedOncePerRun)
+{
+	const probe_run run = check(boards, "flow.c", false, { "--from", dir + "/required.c" });
+	const std::string note = "linux/probe_fixture.h";
+	const auto first = run.err.find(note);
+	ASSERT_NE(first, std::string::npos) << run.err;
+	EXPECT_NE(run.err.find(dir + "/flow.c: read without " + note), std::string::npos)
+		<< run.err;
+	EXPECT_EQ(run.err.find(note, first + note.size()), std::string::npos) << run.err;
+	EXPECT_EQ(run.doc["drivers"].size(), 2u);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string_view>
 
 namespace tavik::tool {
@@ -44,9 +45,11 @@ std::vector<std::string> command_arguments(CXCompileCommand command, const std::
 }
 
 // The headers not found, on one line: the driver is still read without
-// them, but macros and types from them stay unknown.
+// them, but macros and types from them stay unknown.  A header is named
+// once in a run, for the first file that misses it.
 void note_missing_headers(CXTranslationUnit tu, const std::string &file)
 {
+	static std::set<std::string> noted;
 	std::string missing;
 	const unsigned count = clang_getNumDiagnostics(tu);
 	for (unsigned i = 0; i < count; ++i) {
@@ -57,6 +60,8 @@ void note_missing_headers(CXTranslationUnit tu, const std::string &file)
 		if (!text.ends_with(suffix) || !text.starts_with("'"))
 			continue;
 		text = text.substr(1, text.size() - 1 - suffix.size());
+		if (!noted.insert(text).second)
+			continue;
 		missing += (missing.empty() ? "" : ", ") + text;
 	}
 	if (!missing.empty())
