@@ -591,4 +591,43 @@ TEST(Probe, AMissingHeaderIsNotedOncePerRun)
 	EXPECT_EQ(run.doc["drivers"].size(), 2u);
 }
 
+// A node through a _Generic choosing between a const and a plain form of
+// one function (as dev_fwnode() is written) is that function's node; a
+// choice between two different functions is not evaluated.
+TEST(Probe, AGenericCallOfOneFunctionInTwoFormsIsThatFunction)
+{
+	const auto driver = [](const std::string &second) {
+		return "#include <linux/probe_fixture.h>\n"
+		       "const struct fwnode_handle *__dev_fwnode_const(const struct device *dev);\n"
+		       "struct fwnode_handle *" +
+		       second +
+		       "(struct device *dev);\n"
+		       "#define node_of(d) _Generic((d), const struct device *: "
+		       "__dev_fwnode_const, "
+		       "struct device *: " +
+		       second +
+		       ")(d)\n"
+		       "static const struct power_supply_desc *desc;\n"
+		       "static int g_probe(struct i2c_client *client)\n{\n"
+		       "\tstruct power_supply_battery_info *info;\n"
+		       "\tstruct power_supply_config cfg = { 0 };\n"
+		       "\tstruct power_supply *psy;\n"
+		       "\tcfg.fwnode = node_of(&client->dev);\n"
+		       "\tpsy = devm_power_supply_register(&client->dev, desc, &cfg);\n"
+		       "\treturn power_supply_get_battery_info(psy, &info);\n}\n"
+		       "static const struct of_device_id g_match[] = { { .compatible = "
+		       "\"fixture,gauge\" }, {} };\n"
+		       "static struct i2c_driver g_driver = { .probe_new = g_probe, .driver = { "
+		       ".of_match_table = g_match } };\n";
+	};
+	const scratch_dir scratch;
+	const probe_run same = check(boards, scratch.file("same.c", driver("__dev_fwnode")));
+	EXPECT_EQ(same.status, 0) << same.err;
+	ASSERT_FALSE(rows(same.doc).empty()) << same.err;
+	EXPECT_EQ(rows(same.doc).front(), "13 /bus-a/gauge@10 monitored-battery ok 0");
+	const probe_run other = check(boards, scratch.file("other.c", driver("other_fwnode")));
+	ASSERT_FALSE(rows(other.doc).empty()) << other.err;
+	EXPECT_EQ(rows(other.doc).front(), "13 - - not evaluated");
+}
+
 } // namespace

@@ -403,9 +403,11 @@ value supply(const value &dev, const value &config)
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
 {
-	static const std::set<std::string> identity = { "dev_of_node", "dev_fwnode",
-							"to_of_node",  "of_fwnode_handle",
-							"of_node_get", "fwnode_handle_get" };
+	// dev_fwnode() is a _Generic macro over the two __dev_fwnode forms.
+	static const std::set<std::string> identity = { "dev_of_node",	"dev_fwnode",
+							"__dev_fwnode", "__dev_fwnode_const",
+							"to_of_node",	"of_fwnode_handle",
+							"of_node_get",	"fwnode_handle_get" };
 	static const std::set<std::string> logs = { "dev_err",
 						    "dev_warn",
 						    "dev_info",
@@ -498,6 +500,8 @@ bool is_tree_call(const std::string &name)
 		"power_supply_register",
 		"dev_of_node",
 		"dev_fwnode",
+		"__dev_fwnode",
+		"__dev_fwnode_const",
 		"to_of_node",
 		"of_fwnode_handle",
 		"of_node_get",
@@ -515,13 +519,40 @@ const effects &effects_of_function(runner &r, CXCursor fn)
 	return r.effects_of[key] = function_effects(fn, is_tree_call);
 }
 
+// The function @call calls.  A call through _Generic has no name of its
+// own: when its choices are one function in a const and a plain form
+// (dev_fwnode() picks __dev_fwnode_const or __dev_fwnode), that is its name;
+// else none, and the call is not evaluated.
+std::string callee_name(CXCursor call)
+{
+	std::string name = clang::spelling(call);
+	if (!name.empty())
+		return name;
+	std::set<std::string> choices;
+	clang_visitChildren(
+		call,
+		[](CXCursor c, CXCursor, CXClientData data) {
+			if (clang_getCursorKind(c) == CXCursor_DeclRefExpr &&
+			    clang_getCursorKind(clang_getCursorReferenced(c)) ==
+				    CXCursor_FunctionDecl) {
+				std::string n = clang::spelling(c);
+				if (n.ends_with("_const"))
+					n.resize(n.size() - 6);
+				static_cast<std::set<std::string> *>(data)->insert(n);
+			}
+			return CXChildVisit_Recurse;
+		},
+		&choices);
+	return choices.size() == 1 ? *choices.begin() : "";
+}
+
 } // namespace
 
 value runner::call(CXCursor call, frame &f)
 {
 	const CXCursor outer = current_call_;
 	result.calls_made.insert(call_key(call));
-	const std::string name = clang::spelling(call);
+	const std::string name = callee_name(call);
 	std::vector<value> args;
 	const int count = clang_Cursor_getNumArguments(call);
 	args.reserve(count > 0 ? std::size_t(count) : 0);
