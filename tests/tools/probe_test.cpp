@@ -630,4 +630,26 @@ TEST(Probe, AGenericCallOfOneFunctionInTwoFormsIsThatFunction)
 	EXPECT_EQ(rows(other.doc).front(), "13 - - not evaluated");
 }
 
+// A GNU statement expression (the shape of the kernel's min and max) is
+// evaluated: its value decides the branch as any value does.
+TEST(Probe, AStatementExpressionIsEvaluated)
+{
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"static int se_probe(struct platform_device *pdev)\n{\n"
+		"\tu32 v = 0;\n"
+		"\tof_property_read_u32(pdev->dev.of_node, \"fixture,calib-micro-ohms\", &v);\n"
+		"\tif (({ u32 x_ = v; x_ > 30000 ? 30000 : x_; }) > 10000)\n"
+		"\t\treturn -EINVAL;\n\treturn 0;\n}\n"
+		"static const struct of_device_id se_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver se_driver = { .probe = se_probe, .driver = { "
+		".of_match_table = se_match } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("se.c", c));
+	EXPECT_EQ(run.status, 1) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "fails");
+	EXPECT_EQ(probe0(run)["returns"], -22);
+}
+
 } // namespace

@@ -257,6 +257,31 @@ value unknown_chosen(value v, bool chosen)
 	return v;
 }
 
+// A GNU statement expression `({ ...; last; })` (the kernel's min, max,
+// clamp): its statements run in order, its value is the last one's.  One
+// that leaves the function is not followed: the run stops there, said so.
+value statement_expression(runner &r, CXCursor expr, frame &f)
+{
+	const auto kids = clang::children(expr);
+	if (kids.size() != 1 || clang_getCursorKind(kids[0]) != CXCursor_CompoundStmt)
+		return unknown_of(expr, "not understood");
+	const auto body = clang::children(kids[0]);
+	if (body.empty())
+		return unknown_of(expr, "a statement expression without a value");
+	for (std::size_t i = 0; i + 1 < body.size(); ++i)
+		if (r.exec(body[i], f) != flow::normal)
+			throw bound_hit { "a statement expression leaves the function at " +
+					  r.from(body[i]) };
+	const CXCursor last = body.back();
+	if (!clang_isExpression(clang_getCursorKind(last))) {
+		if (r.exec(last, f) != flow::normal)
+			throw bound_hit { "a statement expression leaves the function at " +
+					  r.from(last) };
+		return unknown_of(expr, "its last statement is not an expression");
+	}
+	return r.eval(last, f);
+}
+
 value eval_binary(runner &r, CXCursor expr, frame &f)
 {
 	const auto kids = clang::children(expr);
@@ -446,6 +471,8 @@ value runner::eval(CXCursor expr, frame &f)
 	}
 	case CXCursor_CallExpr:
 		return call(expr, f);
+	case CXCursor_StmtExpr:
+		return statement_expression(*this, expr, f);
 	case CXCursor_MemberRefExpr: {
 		const auto kids = clang::children(expr);
 		if (kids.empty())
