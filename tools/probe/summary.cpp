@@ -63,10 +63,9 @@ private:
 		const auto kids = clang::children(c);
 		if (kind == CXCursor_CallExpr)
 			call(c);
-		else if (kind == CXCursor_CompoundAssignOperator && !kids.empty())
-			target(kids[0]);
-		else if (kind == CXCursor_BinaryOperator && !kids.empty() &&
-			 binary_operator(c) == "=")
+		else if (!kids.empty() &&
+			 (kind == CXCursor_CompoundAssignOperator ||
+			  (kind == CXCursor_BinaryOperator && binary_operator(c) == "=")))
 			target(kids[0]);
 		else if (kind == CXCursor_UnaryOperator && !kids.empty()) {
 			const std::string op = unary_operator(c).op;
