@@ -363,6 +363,20 @@ std::size_t symbols_room(const void *base, const void *fdto, std::size_t longest
 	return room;
 }
 
+// What libfdt's fdt_open_into() lays a blob out in: the header, the
+// reservation map, the structure and the strings one after the other.  A
+// blob whose blocks overlap (a reservation map running into the structure)
+// needs more than its totalsize.
+std::size_t open_size(const void *fdt)
+{
+	const int reserved = fdt_num_mem_rsv(fdt);
+	const std::size_t laid_out = ((sizeof(struct fdt_header) + 7) & ~std::size_t { 7 }) +
+				     (std::size_t(std::max(reserved, 0)) + 1) *
+					     sizeof(struct fdt_reserve_entry) +
+				     fdt_size_dt_struct(fdt) + fdt_size_dt_strings(fdt);
+	return std::max<std::size_t>(fdt_totalsize(fdt), laid_out);
+}
+
 } // namespace
 
 std::size_t check_overlay(const std::vector<std::uint8_t> &base,
@@ -370,7 +384,7 @@ std::size_t check_overlay(const std::vector<std::uint8_t> &base,
 {
 	checker check(base, fdto);
 	check.run();
-	const std::size_t room = fdt_totalsize(base.data()) + fdt_totalsize(fdto.data()) +
+	const std::size_t room = open_size(base.data()) + open_size(fdto.data()) +
 				 symbols_room(base.data(), fdto.data(), check.longest_target()) +
 				 1024;
 	if (room > INT_MAX)
