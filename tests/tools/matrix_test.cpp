@@ -143,9 +143,8 @@ std::vector<std::string> probe_lines(const json &doc)
 // Drivers are parsed several at once and each thread runs probes on its own
 // copy of each parsed unit: many boards over several drivers (match data
 // taking the probe down either branch, an MFD cell bound through its parent)
-// give on 8 jobs what one job gives.  In the concurrency suite, so that it
-// also runs under ThreadSanitizer.
-TEST(concurrency, interpreted_probes_on_many_jobs_give_what_one_job_gives)
+// give on 8 jobs what one job gives.
+TEST(Matrix, InterpretedProbesOnManyJobsGiveWhatOneJobGives)
 {
 	const std::string probe = fixtures + "/probe";
 	args_t args = { "check" };

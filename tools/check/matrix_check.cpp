@@ -14,7 +14,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,37 +42,16 @@ std::vector<planned_driver> plan_driver(const check_request &request)
 	return drivers;
 }
 
-// Each thread's own copies of the parsed drivers, made when the thread
-// first checks a board.
-class thread_copies {
-public:
-	explicit thread_copies(const std::vector<probe::parsed_driver> &drivers) : drivers_(drivers)
-	{}
-	probe::driver_copies &mine()
-	{
-		const std::lock_guard guard(lock_);
-		auto &copies = copies_[std::this_thread::get_id()];
-		if (!copies)
-			copies = std::make_unique<probe::driver_copies>(drivers_);
-		return *copies;
-	}
-
-private:
-	const std::vector<probe::parsed_driver> &drivers_;
-	std::mutex lock_;
-	std::map<std::thread::id, std::unique_ptr<probe::driver_copies>> copies_;
-};
-
 // Interprets the parsed drivers' probes on a board.  Boards load, bind, run
-// their probes (each thread on its own copies of the parsed units) and have
-// their findings judged in parallel.
+// their probes (each on a copy of the parsed unit no other thread holds) and
+// have their findings judged in parallel.
 matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers)
 {
-	auto copies = std::make_shared<thread_copies>(drivers);
+	auto copies = std::make_shared<probe::driver_copies>(drivers);
 	return [&drivers, copies](const std::string &board, const host::device_tree &tree) {
 		probe::board_result result;
 		result.tree = board;
-		result.drivers = probe::probe_parsed(tree, drivers, {}, nullptr, &copies->mine());
+		result.drivers = probe::probe_parsed(tree, drivers, {}, nullptr, copies.get());
 		return result;
 	};
 }

@@ -211,7 +211,10 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 {
 	std::vector<parse_outcome> out(files.size());
 	std::vector<std::shared_ptr<const saved_parse>> saved(files.size());
-	run_parallel(files.size(), jobs, [&](std::size_t i) {
+	// The parsing children are forked one after another from this thread
+	// alone: a child runs libclang after the fork, so no other thread may
+	// hold a lock (the allocator's, under a sanitizer) when it is forked.
+	run_parallel(files.size(), 1, [&](std::size_t i) {
 		try {
 			saved[i] = std::make_shared<const saved_parse>(files[i], options);
 		} catch (const tool_error &e) {
@@ -232,21 +235,30 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 }
 
 driver_copies::driver_copies(const std::vector<parsed_driver> &shared)
-    : shared_(shared), copies_(shared.size())
+    : shared_(shared), free_(shared.size())
 {}
 
-const parsed_driver &driver_copies::copy_of(const parsed_driver &shared)
+driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
+    : owner_(owner), index_(std::size_t(&shared - owner.shared_.data()))
 {
-	const auto i = std::size_t(&shared - shared_.data());
-	if (!copies_[i]) {
-		auto copy = std::make_unique<parsed_driver>(
-			load_parsed(shared.file, shared.unit->load_copy()));
-		if (!same_registrations(copy->reg, shared.reg))
-			throw tool_error(shared.file +
-					 ": its parse loaded again registers other drivers");
-		copies_[i] = std::move(copy);
+	{
+		const std::lock_guard guard(owner_.lock_);
+		auto &free = owner_.free_[index_];
+		if (!free.empty()) {
+			copy_ = std::move(free.back());
+			free.pop_back();
+			return;
+		}
 	}
-	return *copies_[i];
+	copy_ = std::make_unique<parsed_driver>(load_parsed(shared.file, shared.unit->load_copy()));
+	if (!same_registrations(copy_->reg, shared.reg))
+		throw tool_error(shared.file + ": its parse loaded again registers other drivers");
+}
+
+driver_copies::lease::~lease()
+{
+	const std::lock_guard guard(owner_.lock_);
+	owner_.free_[index_].push_back(std::move(copy_));
 }
 
 std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
@@ -298,8 +310,10 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	for (const auto &one : bound) {
 		probe_unit unit { one.parsed, one.d };
+		std::optional<driver_copies::lease> copy;
 		if (copies) {
-			unit.parsed = &copies->copy_of(*one.parsed);
+			copy.emplace(*copies, *one.parsed);
+			unit.parsed = &copy->get();
 			unit.d = &unit.parsed->reg.drivers[std::size_t(
 				one.d - one.parsed->reg.drivers.data())];
 		}

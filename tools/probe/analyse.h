@@ -37,34 +37,48 @@ struct parse_outcome {
 	std::string error; // the tool_error's message, when no driver
 };
 
-// Parses each of @files, up to @jobs at once; one outcome per file, in
-// order.  The parses run in their limited children first, then their units
-// are loaded, so that no child is forked while this process is inside
-// libclang.
+// Parses each of @files, then loads their units up to @jobs at once; one
+// outcome per file, in order.  The parses run in their limited children one
+// after another first, then the units are loaded, so that no child is
+// forked while another thread runs.
 std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 				      const scan_options &options, unsigned jobs);
 
-// One thread's own copy of each of a run's parsed drivers, each loaded from
-// its saved parse the first time the thread runs one of its probes: a
-// libclang unit is walked by one thread at a time, so threads that run
-// probes at once each walk their own.
+// Loaded copies of a run's parsed drivers, shared by the threads of the run:
+// a libclang unit is walked by one thread at a time, so a thread running a
+// driver's probes leases a copy no other thread holds, loading one from the
+// saved parse only when every copy is leased.  A driver thus has as many
+// copies as threads ran its probes at once, not one a thread.
 class driver_copies {
 public:
 	explicit driver_copies(const std::vector<parsed_driver> &shared);
-	// The copy of @shared, which is one of the run's drivers.  Throws
-	// tool_error when it cannot be loaded, or when its registrations are not
-	// those of @shared.
-	const parsed_driver &copy_of(const parsed_driver &shared);
+
+	// A copy of @shared (one of the run's drivers) for this thread until the
+	// lease is gone.  Throws tool_error when it cannot be loaded, or when
+	// its registrations are not those of @shared.
+	class lease {
+	public:
+		lease(driver_copies &owner, const parsed_driver &shared);
+		~lease();
+		lease(const lease &) = delete;
+		lease &operator=(const lease &) = delete;
+		const parsed_driver &get() const { return *copy_; }
+
+	private:
+		driver_copies &owner_;
+		std::size_t index_;
+		std::unique_ptr<parsed_driver> copy_;
+	};
 
 private:
 	const std::vector<parsed_driver> &shared_;
-	std::vector<std::unique_ptr<parsed_driver>> copies_;
+	std::mutex lock_;
+	std::vector<std::vector<std::unique_ptr<parsed_driver>>> free_; // per driver
 };
 
 // As probe_drivers(), with the files parsed already.  Binding reads only
-// @tree.  The probes of bound drivers run on the units of @copies when
-// given (this thread's own), else on the shared units, under
-// @interpretation when given.
+// @tree.  The probes of bound drivers run on copies leased from @copies
+// when given, else on the shared units, under @interpretation when given.
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
 					const bounds &limits = {},
