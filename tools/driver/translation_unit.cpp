@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -160,14 +162,21 @@ std::vector<std::string> reported(const std::string &report, std::string_view ta
 }
 
 // The headers not found, on one line: the driver is still read without
-// them, but macros and types from them stay unknown.
+// them, but macros and types from them stay unknown.  A header is named
+// once in a run, for the first file that misses it.
 void note_missing_headers(const std::vector<std::string> &headers, const std::string &file)
 {
-	if (headers.empty())
-		return;
+	static std::mutex lock;
+	static std::set<std::string> noted;
 	std::string list;
-	for (const auto &header : headers)
-		list += (list.empty() ? "" : ", ") + header;
+	{
+		const std::lock_guard guard(lock);
+		for (const auto &header : headers)
+			if (noted.insert(header).second)
+				list += (list.empty() ? "" : ", ") + header;
+	}
+	if (list.empty())
+		return;
 	// One write: files parsed on several threads note theirs at once.
 	std::cerr << (std::string(command_name()) + ": note: " + file + ": read without " + list +
 		      " (not found; give the build's include folders)\n");
