@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -95,9 +96,8 @@ TEST(Matrix, JsonIsOneDocumentPerBoardWhateverTheJobs)
 	EXPECT_EQ(doc["summary"]["fails"], 1);
 }
 
-// Planned reads run on every thread at once (only the interpretation of C
-// sources is one board at a time), each thread with its own live tree and
-// kernel log: many boards give the same document on 8 jobs as on one.
+// Planned reads run on every thread at once, each thread with its own live
+// tree and kernel log: many boards give the same document on 8 jobs as on one.
 TEST(Matrix, PlannedReadsOnManyThreadsEachSeeTheirOwnBoard)
 {
 	const scratch_dir dir;
@@ -121,22 +121,58 @@ TEST(Matrix, PlannedReadsOnManyThreadsEachSeeTheirOwnBoard)
 		EXPECT_EQ(run_tool(eight).out, serial.out);
 }
 
-// The interpretation shares the parsed sources: many boards at once on 8
-// jobs give what one job gives.
+// The reads each board's probes made, one line a probe: "BOARD FILE NODE
+// PROPERTY...", not-reached reads left out.
+std::vector<std::string> probe_lines(const json &doc)
+{
+	std::vector<std::string> lines;
+	for (const auto &board : doc["boards"])
+		for (const auto &d : board["drivers"])
+			for (const auto &p : d["probes"]) {
+				std::string line = board["tree"].get<std::string>() + " " +
+						   d["file"].get<std::string>() + " " +
+						   p["node"].get<std::string>();
+				for (const auto &r : p["reads"])
+					if (r["status"] != "not reached")
+						line += " " + r["property"].get<std::string>();
+				lines.push_back(line);
+			}
+	return lines;
+}
+
+// Drivers are parsed several at once and each thread runs probes on its own
+// copy of each parsed unit: many boards over several drivers (match data
+// taking the probe down either branch, an MFD cell bound through its parent)
+// give on 8 jobs what one job gives.
 TEST(Matrix, InterpretedProbesOnManyJobsGiveWhatOneJobGives)
 {
-	args_t args = {
-		"check", "--from", driver, "--from-I", fixtures + "/probe/include", "--json"
-	};
-	for (int i = 0; i < 12; i++)
-		for (const char *board : { "/good.dts", "/nested/misspelt.dts", "/disabled.dts" })
-			args.push_back(boards + board);
+	const std::string probe = fixtures + "/probe";
+	args_t args = { "check" };
+	for (int i = 0; i < 8; i++)
+		for (const std::string &board :
+		     { probe + "/boards.dts", fixtures + "/matrix/jobs.dts", boards + "/good.dts" })
+			args.push_back(board);
+	args.insert(args.end(), { "--from-I", probe + "/include", "--json" });
+	for (const char *file : { "/flow.c", "/cell.c", "/mfd.c", "/required.c" })
+		args.insert(args.end(), { "--from", probe + file });
 	args_t one = args, eight = args;
 	one.insert(one.end(), { "-j", "1" });
 	eight.insert(eight.end(), { "-j", "8" });
 	const tool_run serial = run_tool(one);
 	ASSERT_EQ(serial.status, 1) << serial.err;
-	EXPECT_EQ(json::parse(serial.out)["summary"]["completes"], 12);
+	const auto lines = probe_lines(json::parse(serial.out));
+	const auto has = [&](const std::string &line) {
+		return std::count(lines.begin(), lines.end(), line) == 8;
+	};
+	const std::string flow = probe + "/flow.c ";
+	EXPECT_TRUE(has(probe + "/boards.dts " + flow +
+			"/bus-a/gauge@10 fixture,a fixture,b fixture,charger-only fixture,slow "
+			"fixture,when-status fixture,min-mv"));
+	EXPECT_TRUE(has(fixtures + "/matrix/jobs.dts " + flow +
+			"/gauge@20 fixture,a fixture,b fixture,fast fixture,when-status "
+			"fixture,min-mv"));
+	EXPECT_TRUE(
+		has(probe + "/boards.dts " + probe + "/cell.c /bus-a/gauge@10 fixture,limit-ma"));
 	for (int round = 0; round < 3; round++)
 		EXPECT_EQ(run_tool(eight).out, serial.out);
 }

@@ -42,35 +42,34 @@ std::vector<planned_driver> plan_driver(const check_request &request)
 	return drivers;
 }
 
-// Interprets the parsed drivers' probes on a board.  Boards load, bind and
-// their findings are judged in parallel; the probes of bound drivers run one
-// board at a time, as the parsed sources are shared.
+// Interprets the parsed drivers' probes on a board.  Boards load, bind, run
+// their probes (each on a copy of the parsed unit no other thread holds) and
+// have their findings judged in parallel.
 matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers)
 {
-	auto lock = std::make_shared<std::mutex>();
-	return [&drivers, lock](const std::string &board, const host::device_tree &tree) {
+	auto copies = std::make_shared<probe::driver_copies>(drivers);
+	return [&drivers, copies](const std::string &board, const host::device_tree &tree) {
 		probe::board_result result;
 		result.tree = board;
-		result.drivers = probe::probe_parsed(tree, drivers, {}, lock.get());
+		result.drivers = probe::probe_parsed(tree, drivers, {}, nullptr, copies.get());
 		return result;
 	};
 }
 
-// Each --from file parsed on its own: one that cannot be parsed is named in
-// @errors and left out, so that a run over many drivers still checks the rest.
-std::vector<probe::parsed_driver> parse_each(const check_request &request,
+// Each --from file parsed on its own, up to @jobs at once: one that cannot be
+// parsed is named in @errors and left out, so that a run over many drivers
+// still checks the rest.
+std::vector<probe::parsed_driver> parse_each(const check_request &request, unsigned jobs,
 					     std::vector<std::string> &errors)
 {
 	std::vector<probe::parsed_driver> parsed;
-	for (const auto &file : request.drivers) {
-		try {
-			auto one = probe::parse_drivers({ file }, request.scan);
-			parsed.push_back(std::move(one.front()));
-		} catch (const tool_error &e) {
-			errors.emplace_back(e.what());
-			std::cerr << command_name() << ": " << e.what()
-				  << " (left out of the run)\n";
+	for (auto &one : probe::parse_each(request.drivers, request.scan, jobs)) {
+		if (one.driver) {
+			parsed.push_back(std::move(*one.driver));
+			continue;
 		}
+		errors.push_back(one.error);
+		std::cerr << command_name() << ": " << one.error << " (left out of the run)\n";
 	}
 	return parsed;
 }
@@ -101,7 +100,7 @@ int run_matrix_check(const check_request &request)
 	matrix::board_checker check;
 	std::vector<std::string> errors;
 	if (request.plan.empty()) {
-		parsed = parse_each(request, errors);
+		parsed = parse_each(request, options.jobs, errors);
 		if (parsed.empty())
 			throw tool_error(errors.empty() ? "no driver to check" : errors.front());
 		check = probe_checker(parsed);

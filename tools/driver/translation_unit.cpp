@@ -128,29 +128,21 @@ int parse_and_save(const parse_input &in, int report_fd)
 
 // A private folder in $TMPDIR (or /tmp) for the saved unit, removed with
 // all it holds: a child ended at a limit may leave a half-written file.
-class scratch_folder {
-public:
-	scratch_folder()
-	{
-		const char *dir = std::getenv("TMPDIR");
-		std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tavik-XXXXXX";
-		if (!::mkdtemp(name.data()))
-			throw std::system_error(errno, std::generic_category(),
-						"cannot create a temporary folder");
-		path_ = fs::absolute(name);
-	}
-	~scratch_folder()
-	{
-		std::error_code ec;
-		fs::remove_all(path_, ec);
-	}
-	scratch_folder(const scratch_folder &) = delete;
-	scratch_folder &operator=(const scratch_folder &) = delete;
-	std::string file(const char *name) const { return (path_ / name).string(); }
+std::string scratch_folder()
+{
+	const char *dir = std::getenv("TMPDIR");
+	std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tavik-XXXXXX";
+	if (!::mkdtemp(name.data()))
+		throw std::system_error(errno, std::generic_category(),
+					"cannot create a temporary folder");
+	return fs::absolute(name).string();
+}
 
-private:
-	fs::path path_;
-};
+void remove_folder(const std::string &folder)
+{
+	std::error_code ec;
+	fs::remove_all(folder, ec);
+}
 
 // The lines of the child's report after @tag.
 std::vector<std::string> reported(const std::string &report, std::string_view tag)
@@ -185,8 +177,9 @@ void note_missing_headers(const std::vector<std::string> &headers, const std::st
 	}
 	if (list.empty())
 		return;
-	std::cerr << command_name() << ": note: " << file << ": read without " << list
-		  << " (not found; give the build's include folders)\n";
+	// One write: files parsed on several threads note theirs at once.
+	std::cerr << (std::string(command_name()) + ": note: " + file + ": read without " + list +
+		      " (not found; give the build's include folders)\n");
 }
 
 } // namespace
@@ -196,56 +189,85 @@ std::vector<std::string> database_arguments(const std::string &build_dir, const 
 {
 	const auto entry = find_compile_entry(build_dir, file);
 	if (!entry) {
-		std::cerr << command_name() << ": note: " << build_dir
-			  << "/compile_commands.json has no entry for " << file
-			  << " (read without the build's flags)\n";
+		std::cerr << (std::string(command_name()) + ": note: " + build_dir +
+			      "/compile_commands.json has no entry for " + file +
+			      " (read without the build's flags)\n");
 		return {};
 	}
 	if (verbose && !entry->arguments.dropped.empty()) {
 		std::string list;
 		for (const auto &arg : entry->arguments.dropped)
 			list += (list.empty() ? "" : " ") + arg;
-		std::cerr << command_name() << ": " << file
-			  << ": build arguments dropped (they write, load or change the "
-			     "language, or are not options): "
-			  << list << "\n";
+		std::cerr << (std::string(command_name()) + ": " + file +
+			      ": build arguments dropped (they write, load or change the "
+			      "language, or are not options): " +
+			      list + "\n");
 	}
 	std::vector<std::string> args = entry->arguments.kept;
 	args.push_back("-working-directory=" + entry->directory);
 	return args;
 }
 
-translation_unit::translation_unit(const std::string &file, const scan_options &options,
-				   const std::string *text)
+saved_parse::saved_parse(const std::string &file, const scan_options &options,
+			 const std::string *text)
+    : file_(file)
 {
 	std::error_code ec;
 	if (!text && !fs::is_regular_file(file, ec))
 		throw tool_error(file + ": no such C file");
 	// A relative name is the current folder's, whatever folder the build's
 	// command runs in.
-	const std::string path = fs::absolute(file).lexically_normal().string();
+	path_ = fs::absolute(file).lexically_normal().string();
 	const auto args = arguments(file, options);
-	const scratch_folder scratch;
-	const std::string saved = scratch.file("unit.ast");
-	const parse_input input { path, args, text, saved };
-	const child_outcome outcome = run_limited(
-		options.limits, [&](int report_fd) { return parse_and_save(input, report_fd); });
-	if (!outcome.limit.empty())
-		throw tool_error(file + ": the parse was stopped at its " + outcome.limit);
-	if (!outcome.failure.empty()) {
-		const auto errors = reported(outcome.report, error_tag);
-		throw tool_error(file + ": libclang cannot parse it (" +
-				 (errors.empty() ? outcome.failure : errors.front()) + ")");
+	folder_ = scratch_folder();
+	saved_ = (fs::path(folder_) / "unit.ast").string();
+	try {
+		const parse_input input { path_, args, text, saved_ };
+		const child_outcome outcome = run_limited(options.limits, [&](int report_fd) {
+			return parse_and_save(input, report_fd);
+		});
+		if (!outcome.limit.empty())
+			throw tool_error(file + ": the parse was stopped at its " + outcome.limit);
+		if (!outcome.failure.empty()) {
+			const auto errors = reported(outcome.report, error_tag);
+			throw tool_error(file + ": libclang cannot parse it (" +
+					 (errors.empty() ? outcome.failure : errors.front()) + ")");
+		}
+		note_missing_headers(reported(outcome.report, missing_tag), file);
+	} catch (...) {
+		remove_folder(folder_);
+		throw;
 	}
+}
+
+saved_parse::~saved_parse()
+{
+	remove_folder(folder_);
+}
+
+translation_unit::translation_unit(const std::string &file, const scan_options &options,
+				   const std::string *text)
+    : translation_unit(std::make_shared<const saved_parse>(file, options, text))
+{}
+
+translation_unit::translation_unit(std::shared_ptr<const saved_parse> parse)
+    : parse_(std::move(parse))
+{
 	index_.reset(clang_createIndex(0, 0));
 	CXTranslationUnit raw = nullptr;
-	const CXErrorCode err = clang_createTranslationUnit2(index_.get(), saved.c_str(), &raw);
+	const CXErrorCode err =
+		clang_createTranslationUnit2(index_.get(), parse_->saved().c_str(), &raw);
 	unit_.reset(raw);
 	if (err != CXError_Success || !unit_)
-		throw tool_error(file + ": libclang cannot load its parse (error " +
+		throw tool_error(parse_->file() + ": libclang cannot load its parse (error " +
 				 std::to_string(int(err)) + ")");
-	main_file_ = clang::take(clang_getFileName(clang_getFile(unit_.get(), path.c_str())));
-	note_missing_headers(reported(outcome.report, missing_tag), file);
+	main_file_ =
+		clang::take(clang_getFileName(clang_getFile(unit_.get(), parse_->path().c_str())));
+}
+
+std::unique_ptr<translation_unit> translation_unit::load_copy() const
+{
+	return std::make_unique<translation_unit>(parse_);
 }
 
 } // namespace tavik::tool

@@ -8,10 +8,13 @@
 #include "tools/driver/clang_cursor.h"
 #include "tools/driver/driver_scan.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tavik::tool {
+
+class saved_parse;
 
 class translation_unit {
 public:
@@ -23,15 +26,47 @@ public:
 	// parse hits one of its limits (named in the message).
 	translation_unit(const std::string &file, const scan_options &options,
 			 const std::string *text = nullptr);
+	// Loads @parse (throws tool_error when libclang cannot load it).
+	explicit translation_unit(std::shared_ptr<const saved_parse> parse);
+
+	// Another unit of the same parse, loaded from the saved file: a
+	// libclang unit is walked by one thread at a time, so each thread that
+	// walks this parse loads its own.  Throws as the constructor does.
+	std::unique_ptr<translation_unit> load_copy() const;
 
 	CXTranslationUnit get() const { return unit_.get(); }
 	// The main file's name as libclang spells it in locations.
 	const std::string &main_file() const { return main_file_; }
 
 private:
+	std::shared_ptr<const saved_parse> parse_;
 	clang::index_handle index_;
 	clang::unit_handle unit_;
 	std::string main_file_;
+};
+
+// A driver's C file parsed in a limited child and saved, kept on disk until
+// the last unit loaded from it is gone.  Parsing touches no libclang state of
+// this process, so several files may be parsed on several threads at once.
+class saved_parse {
+public:
+	// Parses as translation_unit's first constructor says, then notes the
+	// missing headers on stderr.
+	saved_parse(const std::string &file, const scan_options &options,
+		    const std::string *text = nullptr);
+	~saved_parse();
+	saved_parse(const saved_parse &) = delete;
+	saved_parse &operator=(const saved_parse &) = delete;
+
+	const std::string &file() const { return file_; }
+	const std::string &path() const { return path_; } // absolute
+	const std::string &saved() const { return saved_; }
+
+private:
+	std::string file_;
+	std::string path_;
+	std::string folder_;
+	std::string saved_;
 };
 
 // The compiler arguments for @file: what decides how it parses in its

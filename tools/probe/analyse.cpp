@@ -4,6 +4,7 @@
 #include "host/node.h"
 #include "src/log/log_tag.h"
 #include "tools/check/check_run.h"
+#include "tools/common/errors.h"
 #include "tools/driver/translation_unit.h"
 #include "tools/probe/binding.h"
 #include "tools/probe/explore.h"
@@ -11,7 +12,9 @@
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/registration.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace tavik::tool::probe {
 
@@ -34,6 +37,13 @@ probe_context context_for(const parsed_driver &pf, const registered_driver &d, c
 	return ctx;
 }
 
+// The parsed driver and registration whose cursors a probe is run with:
+// the shared ones, or a thread's own copies of them.
+struct probe_unit {
+	const parsed_driver *parsed;
+	const registered_driver *d;
+};
+
 // The child of @parent whose compatible list holds @compatible.
 device_node *cell_node(device_node *parent, const std::string &compatible)
 {
@@ -46,9 +56,10 @@ device_node *cell_node(device_node *parent, const std::string &compatible)
 // A driver without a match table binds to the cells of its name that the
 // given MFD drivers add for each node they bind.
 void bind_cells(const host::device_tree &tree, const std::vector<parsed_driver> &files,
-		const parsed_driver &pf, const registered_driver &d, const bounds &limits,
-		driver_result &out)
+		const probe_unit &unit, const bounds &limits, driver_result &out)
 {
+	const parsed_driver &pf = *unit.parsed;
+	const registered_driver &d = *unit.d;
 	std::vector<std::string> reasons;
 	bool found_cell = false;
 	for (const auto &mfd : files)
@@ -118,13 +129,16 @@ driver_result bind_result(const parsed_driver &pf, const registered_driver &d, b
 	return out;
 }
 
-void explore_bound(driver_result &out, const parsed_driver &pf, const registered_driver &d,
+void explore_bound(driver_result &out, const probe_unit &unit, const registered_driver &shared,
 		   const binding &b, const bounds &limits)
 {
+	const parsed_driver &pf = *unit.parsed;
+	const registered_driver &d = *unit.d;
 	for (const auto &n : b.nodes) {
 		probe_context ctx = context_for(pf, d, limits);
 		ctx.node = n.np;
-		ctx.match_data = n.entry->data;
+		// The same entry of the unit's own table.
+		ctx.match_data = d.of_match[std::size_t(n.entry - shared.of_match.data())].data;
 		ctx.compatible = n.entry->compatible;
 		probe_result r = explore_probe(ctx, d.probe, pf.rows);
 		r.node = path_of(n.np);
@@ -140,29 +154,127 @@ struct bound_driver {
 	binding b;
 };
 
+// What a copy must share with the driver it copies: every cursor is looked
+// up by position, so the registrations must be the same, in the same order.
+bool same_registrations(const registration &a, const registration &b)
+{
+	if (a.drivers.size() != b.drivers.size() || a.cells.size() != b.cells.size() ||
+	    a.compatibles != b.compatibles)
+		return false;
+	for (std::size_t i = 0; i < a.drivers.size(); i++) {
+		const registered_driver &x = a.drivers[i];
+		const registered_driver &y = b.drivers[i];
+		if (x.name != y.name || x.probe_name != y.probe_name ||
+		    clang_Cursor_isNull(x.probe) != clang_Cursor_isNull(y.probe) ||
+		    x.of_match.size() != y.of_match.size())
+			return false;
+		for (std::size_t e = 0; e < x.of_match.size(); e++)
+			if (x.of_match[e].compatible != y.of_match[e].compatible)
+				return false;
+	}
+	return true;
+}
+
+// Runs @work(i) for each i below @count on up to @jobs threads.
+template <typename Work>
+void run_parallel(std::size_t count, unsigned jobs, const Work &work)
+{
+	std::atomic<std::size_t> next { 0 };
+	auto worker = [&] {
+		for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+			work(i);
+	};
+	const unsigned n = unsigned(std::max<std::size_t>(1, std::min<std::size_t>(jobs, count)));
+	std::vector<std::jthread> threads;
+	for (unsigned t = 1; t < n; t++)
+		threads.emplace_back(worker);
+	worker();
+}
+
+parsed_driver load_parsed(const std::string &file, std::unique_ptr<translation_unit> unit)
+{
+	parsed_driver d;
+	d.file = file;
+	d.unit = std::move(unit);
+	d.reg = find_registration(d.unit->get());
+	std::vector<std::string> probes;
+	for (const auto &r : d.reg.drivers)
+		probes.push_back(r.probe_name);
+	d.rows = reads_in_file(d.unit->get(), d.unit->main_file(), file, probes);
+	return d;
+}
+
 } // namespace
+
+std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
+				      const scan_options &options, unsigned jobs)
+{
+	std::vector<parse_outcome> out(files.size());
+	std::vector<std::shared_ptr<const saved_parse>> saved(files.size());
+	// The parsing children are forked one after another from this thread
+	// alone: a child runs libclang after the fork, so no other thread may
+	// hold a lock (the allocator's, under a sanitizer) when it is forked.
+	run_parallel(files.size(), 1, [&](std::size_t i) {
+		try {
+			saved[i] = std::make_shared<const saved_parse>(files[i], options);
+		} catch (const tool_error &e) {
+			out[i].error = e.what();
+		}
+	});
+	run_parallel(files.size(), jobs, [&](std::size_t i) {
+		if (!saved[i])
+			return;
+		try {
+			out[i].driver = load_parsed(
+				files[i], std::make_unique<translation_unit>(std::move(saved[i])));
+		} catch (const tool_error &e) {
+			out[i].error = e.what();
+		}
+	});
+	return out;
+}
+
+driver_copies::driver_copies(const std::vector<parsed_driver> &shared)
+    : shared_(shared), free_(shared.size())
+{}
+
+driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
+    : owner_(owner), index_(std::size_t(&shared - owner.shared_.data()))
+{
+	{
+		const std::lock_guard guard(owner_.lock_);
+		auto &free = owner_.free_[index_];
+		if (!free.empty()) {
+			copy_ = std::move(free.back());
+			free.pop_back();
+			return;
+		}
+	}
+	copy_ = std::make_unique<parsed_driver>(load_parsed(shared.file, shared.unit->load_copy()));
+	if (!same_registrations(copy_->reg, shared.reg))
+		throw tool_error(shared.file + ": its parse loaded again registers other drivers");
+}
+
+driver_copies::lease::~lease()
+{
+	const std::lock_guard guard(owner_.lock_);
+	owner_.free_[index_].push_back(std::move(copy_));
+}
 
 std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 					 const scan_options &options)
 {
 	std::vector<parsed_driver> parsed;
-	for (const auto &file : files) {
-		parsed_driver d;
-		d.file = file;
-		d.unit = std::make_unique<translation_unit>(file, options);
-		d.reg = find_registration(d.unit->get());
-		std::vector<std::string> probes;
-		for (const auto &r : d.reg.drivers)
-			probes.push_back(r.probe_name);
-		d.rows = reads_in_file(d.unit->get(), d.unit->main_file(), file, probes);
-		parsed.push_back(std::move(d));
-	}
+	for (const auto &file : files)
+		parsed.push_back(
+			load_parsed(file, std::make_unique<translation_unit>(file, options)));
 	return parsed;
 }
 
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
-					const bounds &limits, std::mutex *interpretation)
+					const bounds &limits, std::mutex *interpretation,
+					driver_copies *copies)
 {
 	const host::live_tree live(tree);
 	std::vector<driver_result> results;
@@ -181,25 +293,34 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 		for (const auto &d : parsed.reg.drivers) {
 			binding b;
 			results.push_back(bind_result(parsed, d, b, tree));
-			const bool waits = !results.back().not_bound &&
-					   (binds_as_cell(d) || !b.nodes.empty());
+			const bool waits =
+				!results.back().not_bound && (binds_as_cell(d) || !b.nodes.empty());
 			if (waits)
 				bound.push_back({ results.size() - 1, &parsed, &d, std::move(b) });
 		}
 	}
 	if (bound.empty())
 		return results;
-	// The parsed sources are shared: their probes run one board at a time.
+	// Shared units run their probes one board at a time; a thread's own
+	// copies need no lock.
 	std::unique_lock<std::mutex> guard;
-	if (interpretation)
+	if (interpretation && !copies)
 		guard = std::unique_lock(*interpretation);
 	const std::uint32_t saved_mask = tavik_log_mask();
 	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
 	for (const auto &one : bound) {
+		probe_unit unit { one.parsed, one.d };
+		std::optional<driver_copies::lease> copy;
+		if (copies) {
+			copy.emplace(*copies, *one.parsed);
+			unit.parsed = &copy->get();
+			unit.d = &unit.parsed->reg.drivers[std::size_t(
+				one.d - one.parsed->reg.drivers.data())];
+		}
 		if (binds_as_cell(*one.d))
-			bind_cells(tree, drivers, *one.parsed, *one.d, limits, results[one.result]);
+			bind_cells(tree, drivers, unit, limits, results[one.result]);
 		else
-			explore_bound(results[one.result], *one.parsed, *one.d, one.b, limits);
+			explore_bound(results[one.result], unit, *one.d, one.b, limits);
 	}
 	tavik_set_log_mask(saved_mask);
 	return results;

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,59 @@ struct parsed_driver {
 std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 					 const scan_options &options);
 
+// A file parsed as parse_drivers() does, or why it cannot be.
+struct parse_outcome {
+	std::optional<parsed_driver> driver;
+	std::string error; // the tool_error's message, when no driver
+};
+
+// Parses each of @files, then loads their units up to @jobs at once; one
+// outcome per file, in order.  The parses run in their limited children one
+// after another first, then the units are loaded, so that no child is
+// forked while another thread runs.
+std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
+				      const scan_options &options, unsigned jobs);
+
+// Loaded copies of a run's parsed drivers, shared by the threads of the run:
+// a libclang unit is walked by one thread at a time, so a thread running a
+// driver's probes leases a copy no other thread holds, loading one from the
+// saved parse only when every copy is leased.  A driver thus has as many
+// copies as threads ran its probes at once, not one a thread.
+class driver_copies {
+public:
+	explicit driver_copies(const std::vector<parsed_driver> &shared);
+
+	// A copy of @shared (one of the run's drivers) for this thread until the
+	// lease is gone.  Throws tool_error when it cannot be loaded, or when
+	// its registrations are not those of @shared.
+	class lease {
+	public:
+		lease(driver_copies &owner, const parsed_driver &shared);
+		~lease();
+		lease(const lease &) = delete;
+		lease &operator=(const lease &) = delete;
+		const parsed_driver &get() const { return *copy_; }
+
+	private:
+		driver_copies &owner_;
+		std::size_t index_;
+		std::unique_ptr<parsed_driver> copy_;
+	};
+
+private:
+	const std::vector<parsed_driver> &shared_;
+	std::mutex lock_;
+	std::vector<std::vector<std::unique_ptr<parsed_driver>>> free_; // per driver
+};
+
 // As probe_drivers(), with the files parsed already.  Binding reads only
-// @tree; the probes of bound drivers run under @interpretation when given,
-// as the parsed units cannot be walked by several threads at once.
+// @tree.  The probes of bound drivers run on copies leased from @copies
+// when given, else on the shared units, under @interpretation when given.
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
 					const bounds &limits = {},
-					std::mutex *interpretation = nullptr);
+					std::mutex *interpretation = nullptr,
+					driver_copies *copies = nullptr);
 
 // One result per registered driver of each file (one with not_bound set
 // for a file that registers none).  Makes @tree live for the duration.

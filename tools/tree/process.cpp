@@ -234,7 +234,12 @@ pid_t fork_child(const std::string &program, std::vector<std::string> &argv, int
 	for (auto &arg : argv)
 		args.push_back(arg.data());
 	args.push_back(nullptr);
-	const pid_t pid = ::fork();
+	// vfork: the child shares this process's memory until it execs, so
+	// starting it costs the same whatever this process's size (a fork
+	// copies the page tables of every parsed driver a run holds).  The
+	// child makes only system calls on its own stack, and the signals this
+	// process handles are held by the caller until the child has reset them.
+	const pid_t pid = ::vfork();
 	if (pid < 0)
 		fail(errno, "cannot run " + argv[0]);
 	if (pid == 0)
