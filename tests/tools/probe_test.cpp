@@ -419,7 +419,6 @@ TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
 {
 	const std::string c =
 		"#include <linux/probe_fixture.h>\n"
-		"struct i2c_device_id { char name[20]; unsigned long driver_data; };\n"
 		"static int id_probe(struct i2c_client *client, const struct i2c_device_id "
 		"*id)\n{\n"
 		"\tu32 v;\n"
@@ -438,8 +437,8 @@ TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
 	const probe_run run = check(boards, scratch.file("id.c", c));
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(rows(run.doc),
-		  (std::vector<std::string> { "7 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
-					      "9 - fixture,other not reached" }));
+		  (std::vector<std::string> { "6 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					      "8 - fixture,other not reached" }));
 }
 
 } // namespace

@@ -370,9 +370,11 @@ value supply(const value &dev, const value &config)
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
 {
-	static const std::set<std::string> identity = { "dev_of_node", "dev_fwnode",
-							"to_of_node",  "of_fwnode_handle",
-							"of_node_get", "fwnode_handle_get" };
+	// dev_fwnode() is a _Generic macro over the two __dev_fwnode functions.
+	static const std::set<std::string> identity = { "dev_of_node",	"dev_fwnode",
+							"__dev_fwnode", "__dev_fwnode_const",
+							"to_of_node",	"of_fwnode_handle",
+							"of_node_get",	"fwnode_handle_get" };
 	static const std::set<std::string> logs = { "dev_err",
 						    "dev_warn",
 						    "dev_info",
@@ -447,11 +449,42 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 
 } // namespace
 
+namespace {
+
+// The functions a _Generic callee chooses among.
+void generic_candidates(CXCursor c, std::set<std::string> &out)
+{
+	for (const CXCursor k : clang::children(c)) {
+		if (clang_getCursorKind(k) == CXCursor_DeclRefExpr &&
+		    clang_getCursorKind(clang_getCursorReferenced(k)) == CXCursor_FunctionDecl)
+			out.insert(clang::spelling(k));
+		generic_candidates(k, out);
+	}
+}
+
+// The function a call names.  A call through the kernel's dev_fwnode(), a
+// _Generic over two functions of the same meaning, has no single callee:
+// it is named by the macro.
+std::string called_name(CXCursor call)
+{
+	std::string name = clang::spelling(call);
+	const auto kids = clang::children(call);
+	if (!name.empty() || kids.empty())
+		return name;
+	std::set<std::string> candidates;
+	generic_candidates(kids[0], candidates);
+	if (candidates == std::set<std::string> { "__dev_fwnode", "__dev_fwnode_const" })
+		return "dev_fwnode";
+	return name;
+}
+
+} // namespace
+
 value runner::call(CXCursor call, frame &f)
 {
 	const CXCursor outer = current_call_;
 	result.calls_made.insert(call_key(call));
-	const std::string name = clang::spelling(call);
+	const std::string name = called_name(call);
 	std::vector<value> args;
 	const int count = clang_Cursor_getNumArguments(call);
 	args.reserve(count > 0 ? std::size_t(count) : 0);

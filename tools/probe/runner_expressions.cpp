@@ -194,10 +194,36 @@ std::vector<std::string> record_fields(CXType type)
 	return names;
 }
 
+// `[INDEX] = init` in an array's initializer list: the index, when it is
+// a constant.
+std::optional<std::size_t> array_designator(CXCursor c, const std::vector<CXCursor> &below)
+{
+	if (clang_getCursorKind(c) != CXCursor_UnexposedExpr || below.size() != 2 ||
+	    !clang_isExpression(clang_getCursorKind(below[0])))
+		return std::nullopt;
+	const auto index = clang::evaluate(below[0]);
+	if (!index.integer || *index.integer < 0)
+		return std::nullopt;
+	return std::size_t(*index.integer);
+}
+
+// Places @slot at @index of an array, the elements it skips zero as C
+// makes them.
+void place_element(object &array, std::size_t index, const std::shared_ptr<cell> &slot)
+{
+	while (array.elements.size() <= index) {
+		auto zero = std::make_shared<cell>();
+		zero->set = true;
+		zero->content = value::number(0);
+		array.elements.push_back(zero);
+	}
+	array.elements[index] = slot;
+}
+
 // An initializer list as the object it makes: a struct's fields by name
-// (positional ones by the struct's field order), an array's elements.
-// What the list leaves out is zero, as C makes it, when the type is known;
-// otherwise it is not known.
+// (positional ones by the struct's field order), an array's elements (by
+// their designators, or in order).  What the list leaves out is zero, as C
+// makes it, when the type is known; otherwise it is not known.
 value object_of_init(runner &r, CXCursor init, frame &f)
 {
 	value v;
@@ -224,6 +250,11 @@ value object_of_init(runner &r, CXCursor init, frame &f)
 			const auto at = std::find(fields.begin(), fields.end(), name);
 			position = at == fields.end() ? position
 						      : std::size_t(at - fields.begin()) + 1;
+			continue;
+		}
+		if (const auto index = fields.empty() ? array_designator(c, below) : std::nullopt) {
+			slot->content = content(below[1]);
+			place_element(*v.obj, *index, slot);
 			continue;
 		}
 		slot->content = content(c);
