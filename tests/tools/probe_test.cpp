@@ -520,3 +520,41 @@ TEST(Probe, ABoundHitLeavesUnexploredReadsNotEvaluated)
 }
 
 } // namespace
+
+namespace {
+
+// An i2c client's irq is what the i2c core takes from the node's first
+// interrupt: known positive where it parses against an interrupt parent,
+// 0 where it does not (of_irq_get() fails and the core stores 0).
+TEST(Probe, AnI2cClientsIrqComesFromItsInterrupts)
+{
+	struct irq_case {
+		std::string client_props;
+		std::string poll_row;
+	};
+	const std::string polled = "11 /bus/c@10 fixture,poll-ms ok 20";
+	const std::string skipped = "11 - fixture,poll-ms not reached";
+	const std::vector<irq_case> cases = {
+		{ "interrupt-parent = <&intc>; interrupts = <5>;", skipped },
+		{ "interrupts-extended = <&intc 5>;", skipped },
+		{ "", polled },
+		{ "interrupt-parent = <&plain>; interrupts = <5>;", polled },
+		{ "interrupts-extended = <&intc>;", polled },
+	};
+	for (const auto &c : cases) {
+		const scratch_dir scratch;
+		const std::string board = board_with(
+			scratch,
+			"\tintc: intc { interrupt-controller; #interrupt-cells = <1>; };\n"
+			"\tplain: plain { };\n"
+			"\tbus { compatible = \"simple-bus\"; #address-cells = <1>; #size-cells = "
+			"<0>;\n\t\tc@10 { compatible = \"fixture,irq\"; reg = <0x10>; "
+			"fixture,poll-ms = <20>; " +
+				c.client_props + " };\n\t};");
+		const probe_run run = check(board, "irq.c");
+		EXPECT_EQ(run.status, 0) << c.client_props << run.err;
+		EXPECT_EQ(rows(run.doc), std::vector<std::string> { c.poll_row }) << c.client_props;
+	}
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 // not name them), conditionals and initializer lists.
 #include "host/device_tree.h"
 #include "tools/driver/clang_cursor.h"
+#include "tools/probe/client_irq.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
@@ -116,6 +117,9 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 		// no platform data; an MFD cell's comes from its cell.
 		if (name == "platform_data" && base.level == 0 && !base.cell_parent)
 			return value::number(0);
+		if (name == "irq" && base.level == 0 && !base.cell_parent &&
+		    !clang::children(expr).empty() && is_i2c_client(clang::children(expr)[0]))
+			return client_irq(node_of(base).value_or(nullptr));
 		return unknown_of(expr, "the device's '" + name + "' is not a device-tree value");
 	case value_kind::node:
 		if (!base.np)
@@ -280,6 +284,34 @@ std::optional<value> folded(CXCursor expr)
 	return std::nullopt;
 }
 
+// `x OP c` or `c OP x` where x is known only to be greater than 0: the
+// comparisons that hold or fail for every such x.
+std::optional<bool> positive_comparison(const std::string &op, const value &a, const value &b)
+{
+	const bool left = a.positive && b.kind == value_kind::integer;
+	if (!left && !(b.positive && a.kind == value_kind::integer))
+		return std::nullopt;
+	static const std::map<std::string, std::string> mirrored = {
+		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
+		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
+	};
+	const auto m = mirrored.find(op);
+	if (m == mirrored.end())
+		return std::nullopt;
+	const std::string o = left ? op : m->second;
+	const std::int64_t c = left ? b.integer : a.integer;
+	// x >= 1: x > c and x != c hold for c <= 0, x >= c for c <= 1.
+	if ((o == ">" || o == "!=") && c <= 0)
+		return true;
+	if (o == ">=" && c <= 1)
+		return true;
+	if ((o == "<=" || o == "==") && c <= 0)
+		return false;
+	if (o == "<" && c <= 1)
+		return false;
+	return std::nullopt;
+}
+
 value eval_binary(runner &r, CXCursor expr, frame &f)
 {
 	const auto kids = clang::children(expr);
@@ -322,6 +354,8 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	}
 	const value a = r.eval(kids[0], f);
 	const value b = r.eval(kids[1], f);
+	if (const auto decided = positive_comparison(op, a, b))
+		return value::number(*decided);
 	if (a.kind == value_kind::integer && b.kind == value_kind::integer) {
 		r.note_comparison(op, a, b, expr);
 		if (const auto n = arithmetic(op, a.integer, b.integer))
@@ -554,6 +588,8 @@ std::optional<bool> truth(const value &v)
 	case value_kind::object:
 		return v.maybe_null ? std::nullopt : std::optional<bool>(true);
 	case value_kind::unknown:
+		if (v.positive)
+			return true;
 		break;
 	}
 	return std::nullopt;

@@ -57,6 +57,9 @@ struct value {
 	bool environmental = false;
 	// The value a read stored (not its return), as the driver holds it.
 	bool read_value = false;
+	// Unknown, but greater than 0 (an irq number a controller maps): a
+	// comparison with a constant of at most 0 or 1 is decided.
+	bool positive = false;
 
 	static value unknown(std::string why_text)
 	{
