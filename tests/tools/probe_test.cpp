@@ -395,10 +395,11 @@ TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
 	const json &reads = probe0(run)["reads"];
 	ASSERT_EQ(reads.size(), 3u);
 	EXPECT_EQ(reads[0]["comment"], "The sense resistor.");
-	EXPECT_EQ(reads[0]["checks"],
-		  json::parse(R"([{ "op": ">", "constant": 50000, "rejects": true,
+	EXPECT_EQ(
+		reads[0]["checks"],
+		json::parse(R"([{ "op": ">", "constant": 50000, "rejects": true, "compatible": null,
 							   "from": ")" +
-			      scratch.path.string() + R"(/x.c:8" }])"));
+			    scratch.path.string() + R"(/x.c:8" }])"));
 	EXPECT_EQ(reads[0]["type"]["bits"], 32);
 	EXPECT_EQ(reads[1]["status"], "fallback");
 	EXPECT_EQ(reads[1]["fallback"], 7);

@@ -181,8 +181,8 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 		for (const auto &d : parsed.reg.drivers) {
 			binding b;
 			results.push_back(bind_result(parsed, d, b, tree));
-			const bool waits = !results.back().not_bound &&
-					   (binds_as_cell(d) || !b.nodes.empty());
+			const bool waits =
+				!results.back().not_bound && (binds_as_cell(d) || !b.nodes.empty());
 			if (waits)
 				bound.push_back({ results.size() - 1, &parsed, &d, std::move(b) });
 		}

@@ -98,6 +98,12 @@ public:
 	std::vector<std::pair<std::size_t, std::size_t>> pending_checks_;
 	std::vector<branch> open_;	      // the branches being run, innermost last
 	std::optional<branch> return_branch_; // the branch the probe returned in
+	// Table elements an index from the matched entry's data picked.
+	std::set<const cell *> matched_cells_;
+	bool picked_by_match(const std::shared_ptr<cell> &c) const
+	{
+		return c && matched_cells_.contains(c.get());
+	}
 
 private:
 	// Memoised helpers: a call of a file function with the same simple

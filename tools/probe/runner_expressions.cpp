@@ -29,6 +29,7 @@ value with_origin(value v, const value &a, const value &b = {})
 	v.origin = !a.origin.empty() ? a.origin : b.origin;
 	v.environmental = a.environmental || b.environmental;
 	v.read_value = false; // computed from a read, not the read's value itself
+	v.from_match = v.from_match || a.from_match || b.from_match;
 	return v;
 }
 
@@ -134,7 +135,9 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 	case value_kind::object: {
 		const auto slot = base.obj->field(name);
 		r.note_use(*slot);
-		return slot->content;
+		value v = slot->content;
+		v.from_match = v.from_match || pointer.from_match || base.from_match;
+		return v;
 	}
 	default:
 		break;
@@ -163,6 +166,28 @@ std::optional<std::pair<CXCursor, std::string>> unresolved_member(CXCursor expr)
 value pointee(const value &v)
 {
 	return v.kind == value_kind::address && v.target ? v.target->content : v;
+}
+
+// The struct a `.` member is taken of.  A struct inside zeroed memory
+// that nothing wrote yet reads as 0; taken a member of, it is a zeroed
+// struct of its own, so that its fields can be read and written.
+value struct_base(runner &r, CXCursor base, frame &f)
+{
+	if (clang_getCanonicalType(clang_getCursorType(base)).kind != CXType_Record)
+		return r.eval(base, f);
+	const auto slot = r.lvalue(base, f);
+	if (!slot)
+		return r.eval(base, f);
+	if (!slot->set && slot->content.kind == value_kind::integer && slot->content.integer == 0) {
+		value inner;
+		inner.kind = value_kind::object;
+		inner.obj = std::make_shared<object>();
+		inner.obj->zeroed = true;
+		slot->content = inner;
+	}
+	value v = slot->content;
+	v.from_match = v.from_match || r.picked_by_match(slot);
+	return v;
 }
 
 // The member a member expression names; clang leaves the spelling empty
@@ -381,6 +406,7 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		value v;
 		v.kind = value_kind::address;
 		v.target = r.lvalue(kids[0], f);
+		v.from_match = r.picked_by_match(v.target);
 		if (v.target)
 			return v;
 		// &pdev->dev: the device itself.
@@ -500,14 +526,17 @@ value runner::eval(CXCursor expr, frame &f)
 		const auto kids = clang::children(expr);
 		if (kids.empty())
 			return unknown_of(expr, "not understood");
-		return member_of(*this, eval(kids[0], f), member_name(expr), expr);
+		return member_of(*this, struct_base(*this, kids[0], f), member_name(expr), expr);
 	}
 	case CXCursor_ArraySubscriptExpr: {
 		const auto kids = clang::children(expr);
 		if (kids.size() != 2)
 			return unknown_of(expr, "not understood");
-		if (const auto slot = lvalue(expr, f))
-			return slot->content;
+		if (const auto slot = lvalue(expr, f)) {
+			value v = slot->content;
+			v.from_match = v.from_match || picked_by_match(slot);
+			return v;
+		}
 		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::ints && index.kind == value_kind::integer &&
@@ -552,7 +581,7 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		return lvalue(kids[0], f);
 	}
 	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
-		const value base = eval(kids[0], f);
+		const value base = struct_base(*this, kids[0], f);
 		return base.kind == value_kind::object ? base.obj->field(member_name(expr))
 						       : nullptr;
 	}
@@ -560,8 +589,12 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
-		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size())
-			return base.obj->elements[std::size_t(index.integer)];
+		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size()) {
+			const auto &slot = base.obj->elements[std::size_t(index.integer)];
+			if (index.from_match)
+				matched_cells_.insert(slot.get());
+			return slot;
+		}
 		return nullptr;
 	}
 	if (kind == CXCursor_UnaryOperator && !kids.empty() && unary_operator(expr).op == "*") {

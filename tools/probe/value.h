@@ -60,6 +60,9 @@ struct value {
 	// Unknown, but greater than 0 (an irq number a controller maps): a
 	// comparison with a constant of at most 0 or 1 is decided.
 	bool positive = false;
+	// Taken from the matched entry's data (its .data, the i2c id's
+	// driver_data, or a table entry they pick): it differs by compatible.
+	bool from_match = false;
 
 	static value unknown(std::string why_text)
 	{
