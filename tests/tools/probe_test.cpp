@@ -559,3 +559,45 @@ TEST(Probe, AnI2cClientsIrqComesFromItsInterrupts)
 }
 
 } // namespace
+
+namespace {
+
+// A value checked against limits from a per-chip table the i2c id picks
+// ([INDEX] designators, a struct inside the zeroed allocation): each check
+// is recorded with the matched compatible, and the one that holds fails the
+// probe.  The same value passes the other chip's limits.
+TEST(Probe, ChecksAgainstTheMatchedChipsLimitsNameItsCompatible)
+{
+	struct limit_case {
+		std::string compatible;
+		std::string verdict;
+		std::int64_t max, min;
+	};
+	const std::vector<limit_case> cases = {
+		{ "fixture,lim-a", "completes", 2000, 500 },
+		{ "fixture,lim-b", "fails", 4000, 2500 },
+	};
+	for (const auto &c : cases) {
+		const scratch_dir scratch;
+		const probe_run run = check(
+			board_with(scratch, "\tbus { compatible = \"simple-bus\"; #address-cells = "
+					    "<1>; #size-cells = <0>;\n\t\tc@10 { compatible = \"" +
+						    c.compatible +
+						    "\"; reg = <0x10>; fixture,ilim-microamp = "
+						    "<2000>; };\n\t};"),
+			"limits.c");
+		EXPECT_EQ(probe0(run)["verdict"], c.verdict) << c.compatible << run.err;
+		const std::string at = dir + "/limits.c:35";
+		EXPECT_EQ(probe0(run)["reads"][0]["checks"],
+			  json::parse(R"([{ "op": ">", "constant": )" + std::to_string(c.max) +
+				      R"(, "rejects": true, "compatible": ")" + c.compatible +
+				      R"(", "from": ")" + at + R"(" },
+				      { "op": "<", "constant": )" +
+				      std::to_string(c.min) +
+				      R"(, "rejects": true, "compatible": ")" + c.compatible +
+				      R"(", "from": ")" + at + R"(" }])"))
+			<< c.compatible;
+	}
+}
+
+} // namespace
