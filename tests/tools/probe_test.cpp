@@ -601,3 +601,39 @@ TEST(Probe, ChecksAgainstTheMatchedChipsLimitsNameItsCompatible)
 }
 
 } // namespace
+
+namespace {
+
+// A read whose result the driver ignores leaves a field of zeroed memory at
+// 0: that is the value it goes on with.  Memory that is not zeroed, or a
+// result the driver checks, leaves the read failed.
+TEST(Probe, AnIgnoredReadOverZeroedMemoryFallsBackOnZero)
+{
+	const scratch_dir scratch;
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"void *devm_kmalloc(struct device *dev, size_t size, int gfp);\n"
+		"struct st { u32 a, b, c; };\n"
+		"static int z_probe(struct platform_device *pdev)\n{\n"
+		"\tstruct st *z = devm_kzalloc(&pdev->dev, sizeof(*z), GFP_KERNEL);\n"
+		"\tstruct st *m = devm_kmalloc(&pdev->dev, sizeof(*m), GFP_KERNEL);\n"
+		"\tif (!z || !m)\n\t\treturn -ENOMEM;\n"
+		"\tdevice_property_read_u32(&pdev->dev, \"fixture,zeroed\", &z->a);\n"
+		"\tdevice_property_read_u32(&pdev->dev, \"fixture,not-zeroed\", &m->b);\n"
+		"\tif (device_property_read_u32(&pdev->dev, \"fixture,checked\", &z->c))\n"
+		"\t\treturn -EINVAL;\n"
+		"\treturn 0;\n}\n"
+		"static const struct of_device_id z_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver z_driver = { .probe = z_probe, "
+		".driver = { .of_match_table = z_match } };\n";
+	const probe_run run = check(boards, scratch.file("z.c", c));
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> {
+			  "10 /bus-a/gauge@10 fixture,zeroed fallback 0 if !(!z) && !(!m)",
+			  "11 /bus-a/gauge@10 fixture,not-zeroed failed if !(!z) && !(!m)",
+			  "12 /bus-a/gauge@10 fixture,checked failed if !(!z) && !(!m)",
+		  }));
+}
+
+} // namespace

@@ -191,6 +191,7 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 	target->content = v;
 	target->set = true;
 	target->set_by_read = false;
+	target->zero_filled = false;
 	for (const std::size_t i : target->outputs_of) {
 		read_row &row = result.reads[i].row;
 		const bool unset =

@@ -93,6 +93,7 @@ public:
 	bool unknown_is_false_ = false;
 	std::optional<value> drvdata_;			// the probed device's driver data, once set
 	CXCursor current_call_ = clang_getNullCursor(); // the kernel call being made
+	CXCursor ignored_call_ = clang_getNullCursor(); // a call whose result is ignored
 	// The checks made by the condition being decided, to be told whether
 	// the branch they guard leaves the probe.
 	std::vector<std::pair<std::size_t, std::size_t>> pending_checks_;
