@@ -364,6 +364,18 @@ TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
 	EXPECT_EQ(probe0(none)["returns"], -19);
 	EXPECT_EQ(rows(none.doc),
 		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
+
+	// The battery_info handed out holds what was read, or the -EINVAL the
+	// core starts with: the probe's check on it is decided by the board.
+	const probe_run empty = check(
+		board_with(scratch,
+			   "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; "
+			   "monitored-battery = <&b>; };\n\tb: battery { compatible = "
+			   "\"simple-battery\"; voltage-min-design-microvolt = <3000000>; };"),
+		"supply.c");
+	EXPECT_EQ(empty.status, 1) << empty.err;
+	EXPECT_EQ(probe0(empty)["verdict"], "fails");
+	EXPECT_EQ(probe0(empty)["returns"], -22);
 }
 
 } // namespace
@@ -520,6 +532,126 @@ TEST(Probe, ABoundHitLeavesUnexploredReadsNotEvaluated)
 		  "no path explored makes it, and the exploration stopped (more than 256 paths)");
 }
 
+// Helpers that make no device-tree read and take a condition on a register
+// at each step are not explored run by run: past their first unknown
+// condition what they return and write is not known, and the rest of the
+// probe goes on from there.  A field they write carries the condition; a
+// field they do not write still decides the verdict.
+TEST(Probe, RegisterHelpersDoNotMultiplyTheRuns)
+{
+	const probe_run run = check(boards, "registers.c");
+	EXPECT_EQ(run.status, 1) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "fails");
+	EXPECT_TRUE(probe0(run)["bounded"].is_null()) << probe0(run)["bounded"];
+	EXPECT_EQ(probe0(run)["returns"], -22);
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> {
+			  "56 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+			  "63 /bus-a/gauge@10 fixture,when-mode failed if chip->mode&1" }));
+}
+
+// An error chosen by a register through `||`, `?:` or a switch's case is
+// the chip's, not the board's: the probe completes its reads, it does not
+// fail there.
+TEST(Probe, AnErrorARegisterChoosesIsNotTheBoards)
+{
+	const std::string head = "#include <linux/probe_fixture.h>\n"
+				 "static int sc_probe(struct platform_device *pdev)\n{\n"
+				 "\tstruct device_node *np = pdev->dev.of_node;\n"
+				 "\tu32 s = 0, v;\n"
+				 "\tint ret = regmap_read_status(&pdev->dev, &s);\n"
+				 "\tof_property_read_u32(np, \"fixture,calib-micro-ohms\", &v);\n";
+	const std::string tail =
+		"}\nstatic const struct of_device_id sc_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver sc_driver = { .probe = sc_probe, .driver = { "
+		".of_match_table = sc_match } };\n";
+	for (const std::string body :
+	     { "\tif (ret < 0 || !s)\n\t\treturn -ENODEV;\n\treturn 0;\n",
+	       "\treturn s ? -ENODEV : 0;\n",
+	       "\tswitch (s) {\n\tcase 1:\n\t\tbreak;\n\tdefault:\n\t\treturn "
+	       "-ENODEV;\n\t}\n\treturn 0;\n" }) {
+		const scratch_dir scratch;
+		const probe_run run = check(boards, scratch.file("sc.c", head + body + tail));
+		EXPECT_EQ(run.status, 0) << body << run.err;
+		EXPECT_EQ(probe0(run)["verdict"], "completes") << body;
+	}
+}
+
+// A header two files of one run both miss is named once, for the first.
+TEST(Probe, AMissingHeaderIsNotedOncePerRun)
+{
+	const probe_run run = check(boards, "flow.c", false, { "--from", dir + "/required.c" });
+	const std::string note = "linux/probe_fixture.h";
+	const auto first = run.err.find(note);
+	ASSERT_NE(first, std::string::npos) << run.err;
+	EXPECT_NE(run.err.find(dir + "/flow.c: read without " + note), std::string::npos)
+		<< run.err;
+	EXPECT_EQ(run.err.find(note, first + note.size()), std::string::npos) << run.err;
+	EXPECT_EQ(run.doc["drivers"].size(), 2u);
+}
+
+// A node through a _Generic choosing between a const and a plain form of
+// one function (as dev_fwnode() is written) is that function's node; a
+// choice between two different functions is not evaluated.
+TEST(Probe, AGenericCallOfOneFunctionInTwoFormsIsThatFunction)
+{
+	const auto driver = [](const std::string &second) {
+		return "#include <linux/probe_fixture.h>\n"
+		       "const struct fwnode_handle *__dev_fwnode_const(const struct device *dev);\n"
+		       "struct fwnode_handle *" +
+		       second +
+		       "(struct device *dev);\n"
+		       "#define node_of(d) _Generic((d), const struct device *: "
+		       "__dev_fwnode_const, "
+		       "struct device *: " +
+		       second +
+		       ")(d)\n"
+		       "static const struct power_supply_desc *desc;\n"
+		       "static int g_probe(struct i2c_client *client)\n{\n"
+		       "\tstruct power_supply_battery_info *info;\n"
+		       "\tstruct power_supply_config cfg = { 0 };\n"
+		       "\tstruct power_supply *psy;\n"
+		       "\tcfg.fwnode = node_of(&client->dev);\n"
+		       "\tpsy = devm_power_supply_register(&client->dev, desc, &cfg);\n"
+		       "\treturn power_supply_get_battery_info(psy, &info);\n}\n"
+		       "static const struct of_device_id g_match[] = { { .compatible = "
+		       "\"fixture,gauge\" }, {} };\n"
+		       "static struct i2c_driver g_driver = { .probe_new = g_probe, .driver = { "
+		       ".of_match_table = g_match } };\n";
+	};
+	const scratch_dir scratch;
+	const probe_run same = check(boards, scratch.file("same.c", driver("__dev_fwnode")));
+	EXPECT_EQ(same.status, 0) << same.err;
+	ASSERT_FALSE(rows(same.doc).empty()) << same.err;
+	EXPECT_EQ(rows(same.doc).front(), "13 /bus-a/gauge@10 monitored-battery ok 0");
+	const probe_run other = check(boards, scratch.file("other.c", driver("other_fwnode")));
+	ASSERT_FALSE(rows(other.doc).empty()) << other.err;
+	EXPECT_EQ(rows(other.doc).front(), "13 - - not evaluated");
+}
+
+// A GNU statement expression (the shape of the kernel's min and max) is
+// evaluated: its value decides the branch as any value does.
+TEST(Probe, AStatementExpressionIsEvaluated)
+{
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"static int se_probe(struct platform_device *pdev)\n{\n"
+		"\tu32 v = 0;\n"
+		"\tof_property_read_u32(pdev->dev.of_node, \"fixture,calib-micro-ohms\", &v);\n"
+		"\tif (({ u32 x_ = v; x_ > 30000 ? 30000 : x_; }) > 10000)\n"
+		"\t\treturn -EINVAL;\n\treturn 0;\n}\n"
+		"static const struct of_device_id se_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver se_driver = { .probe = se_probe, .driver = { "
+		".of_match_table = se_match } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("se.c", c));
+	EXPECT_EQ(run.status, 1) << run.err;
+	EXPECT_EQ(probe0(run)["verdict"], "fails");
+	EXPECT_EQ(probe0(run)["returns"], -22);
+}
+
 } // namespace
 
 namespace {
@@ -630,9 +762,9 @@ TEST(Probe, AnIgnoredReadOverZeroedMemoryFallsBackOnZero)
 	const probe_run run = check(boards, scratch.file("z.c", c));
 	EXPECT_EQ(rows(run.doc),
 		  (std::vector<std::string> {
-			  "10 /bus-a/gauge@10 fixture,zeroed fallback 0 if !(!z) && !(!m)",
-			  "11 /bus-a/gauge@10 fixture,not-zeroed failed if !(!z) && !(!m)",
-			  "12 /bus-a/gauge@10 fixture,checked failed if !(!z) && !(!m)",
+			  "10 /bus-a/gauge@10 fixture,zeroed fallback 0",
+			  "11 /bus-a/gauge@10 fixture,not-zeroed failed",
+			  "12 /bus-a/gauge@10 fixture,checked failed",
 		  }));
 }
 

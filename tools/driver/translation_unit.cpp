@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -171,11 +172,14 @@ std::vector<std::string> reported(const std::string &report, std::string_view ta
 // them, but macros and types from them stay unknown.
 void note_missing_headers(const std::vector<std::string> &headers, const std::string &file)
 {
-	if (headers.empty())
-		return;
+	// A header is named once in a run, for the first file that misses it.
+	static std::set<std::string> noted;
 	std::string list;
 	for (const auto &header : headers)
-		list += (list.empty() ? "" : ", ") + header;
+		if (noted.insert(header).second)
+			list += (list.empty() ? "" : ", ") + header;
+	if (list.empty())
+		return;
 	std::cerr << command_name() << ": note: " << file << ": read without " << list
 		  << " (not found; give the build's include folders)\n";
 }

@@ -279,7 +279,8 @@ std::vector<battery_read> battery_reads(device_node *battery)
 				 std::string(bp.reader),
 				 std::string(bp.when_absent),
 				 bp.fails_call,
-				 {} };
+				 {},
+				 std::string(bp.field) };
 		r.outcome.modelled = r.outcome.is_read = true;
 		r.outcome.np = battery;
 		r.outcome.has_node = true;

@@ -47,6 +47,7 @@ struct battery_read {
 	std::string when_absent;
 	bool fails_call = false; // absent, the call fails; else the field stays unset
 	api_outcome outcome;
+	std::string field; // the power_supply_battery_info field it fills
 };
 std::vector<battery_read> battery_reads(device_node *battery);
 

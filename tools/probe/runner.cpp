@@ -53,6 +53,8 @@ bool runner::decide(const value &v, CXCursor cond)
 	}
 	if (unknown_is_false_)
 		return false;
+	if (summarising > 0)
+		throw summary_stop { source_text(cond) + " (" + from(cond) + ")" };
 	const std::size_t i = result.decisions.size();
 	if (i >= 512)
 		throw bound_hit { "more than 512 unknown conditions on one path" };
@@ -82,6 +84,20 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 			"'" + clang::spelling(decl) +
 			"' has no value in what was parsed (a header may be missing)");
 	return slot;
+}
+
+std::vector<value> runner::globals() const
+{
+	std::vector<value> out;
+	for (const auto &[key, slot] : globals_) {
+		value v;
+		v.kind = value_kind::address;
+		v.target = slot;
+		out.push_back(v);
+	}
+	if (drvdata_)
+		out.push_back(*drvdata_);
+	return out;
 }
 
 std::shared_ptr<cell> runner::variable(CXCursor decl, frame &f)

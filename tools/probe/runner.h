@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/probe/interpreter.h"
+#include "tools/probe/summary.h"
 
 #include <map>
 #include <set>
@@ -120,6 +121,11 @@ private:
 
 public:
 	std::map<std::string, memo> &memos() { return memo_; }
+	// Calls of functions that make no device-tree read being run: a
+	// condition not known inside one stops it (summary.h).
+	std::size_t summarising = 0;
+	std::map<unsigned, effects> effects_of;
+	std::vector<value> globals() const;
 	std::size_t &depth() { return depth_; }
 };
 

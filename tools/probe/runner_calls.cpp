@@ -14,6 +14,7 @@
 #include "tools/read/readers_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 namespace tavik::tool::probe {
@@ -286,6 +287,37 @@ void battery_rows(runner &r, const std::string &from, const std::string &name, d
 	}
 }
 
+// The battery_info power_supply_get_battery_info() hands out: each int
+// field the core fills from one u32 property holds the value read, or the
+// -EINVAL it starts with when the property is absent.  The other fields
+// (technology, temperature pairs, tables) are not modelled: not known.
+void write_battery_info(runner &r, const value &out, device_node *battery)
+{
+	if (out.kind != value_kind::address || !out.target)
+		return;
+	value info;
+	info.kind = value_kind::object;
+	info.obj = std::make_shared<object>();
+	for (const auto &b : battery_reads(battery)) {
+		if (b.reader != "fwnode_property_read_u32" ||
+		    b.field.find_first_of(", ") != std::string::npos || b.outcome.not_evaluated)
+			continue;
+		const value &res = b.outcome.result;
+		value field = value::unknown("the field '" + b.field + "' is not known");
+		if (res.kind == value_kind::integer && res.integer == 0 &&
+		    !b.outcome.writes.empty() &&
+		    b.outcome.writes.front().second.kind == value_kind::integer)
+			field = value::number(std::int32_t(
+				std::uint32_t(b.outcome.writes.front().second.integer)));
+		else if (res.kind == value_kind::integer && res.integer < 0)
+			field = value::number(-EINVAL);
+		auto slot = info.obj->field(b.field);
+		slot->content = field;
+		slot->set = true;
+	}
+	r.assign(out.target, info);
+}
+
 value kernel_call(runner &r, CXCursor call, const std::string &name, const std::vector<value> &args,
 		  bool &handled)
 {
@@ -339,6 +371,8 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	record_read(r, std::move(row), ok ? nullptr : target);
 	if (out.battery)
 		battery_rows(r, call_from, name, out.battery, !ok);
+	if (out.battery && ok && args.size() == 2)
+		write_battery_info(r, args[1], out.battery);
 	return ret;
 }
 
@@ -378,7 +412,7 @@ value supply(const value &dev, const value &config)
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
 {
-	// dev_fwnode() is a _Generic macro over the two __dev_fwnode functions.
+	// dev_fwnode() is a _Generic macro over the two __dev_fwnode forms.
 	static const std::set<std::string> identity = { "dev_of_node",	"dev_fwnode",
 							"__dev_fwnode", "__dev_fwnode_const",
 							"to_of_node",	"of_fwnode_handle",
@@ -455,35 +489,70 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	return std::nullopt;
 }
 
-} // namespace
-
-namespace {
-
-// The functions a _Generic callee chooses among.
-void generic_candidates(CXCursor c, std::set<std::string> &out)
+// Whether a call outside the file makes a summarised helper unfit: it
+// reads the tree, or sets what the probe later reads back (the driver data,
+// a registered supply).  Getting the driver data is fine: what it reaches
+// is forgotten with the rest when the helper stops.
+bool is_tree_call(const std::string &name)
 {
-	for (const CXCursor k : clang::children(c)) {
-		if (clang_getCursorKind(k) == CXCursor_DeclRefExpr &&
-		    clang_getCursorKind(clang_getCursorReferenced(k)) == CXCursor_FunctionDecl)
-			out.insert(clang::spelling(k));
-		generic_candidates(k, out);
-	}
+	static const std::set<std::string> device_state = {
+		"dev_set_drvdata",
+		"platform_set_drvdata",
+		"i2c_set_clientdata",
+		"spi_set_drvdata",
+		"of_device_get_match_data",
+		"device_get_match_data",
+		"i2c_client_get_device_id",
+		"i2c_match_id",
+		"spi_get_device_id",
+		"devm_power_supply_register",
+		"power_supply_register",
+		"dev_of_node",
+		"dev_fwnode",
+		"__dev_fwnode",
+		"__dev_fwnode_const",
+		"to_of_node",
+		"of_fwnode_handle",
+		"of_node_get",
+		"fwnode_handle_get",
+	};
+	return name.starts_with(reader_prefix) || device_state.contains(name) ||
+	       call_kernel_api(name, {}).modelled;
 }
 
-// The function a call names.  A call through the kernel's dev_fwnode(), a
-// _Generic over two functions of the same meaning, has no single callee:
-// it is named by the macro.
-std::string called_name(CXCursor call)
+const effects &effects_of_function(runner &r, CXCursor fn)
+{
+	const unsigned key = clang_hashCursor(fn);
+	if (const auto found = r.effects_of.find(key); found != r.effects_of.end())
+		return found->second;
+	return r.effects_of[key] = function_effects(fn, is_tree_call);
+}
+
+// The function @call calls.  A call through _Generic has no name of its
+// own: when its choices are one function in a const and a plain form
+// (dev_fwnode() picks __dev_fwnode_const or __dev_fwnode), that is its name;
+// else none, and the call is not evaluated.
+std::string callee_name(CXCursor call)
 {
 	std::string name = clang::spelling(call);
-	const auto kids = clang::children(call);
-	if (!name.empty() || kids.empty())
+	if (!name.empty())
 		return name;
-	std::set<std::string> candidates;
-	generic_candidates(kids[0], candidates);
-	if (candidates == std::set<std::string> { "__dev_fwnode", "__dev_fwnode_const" })
-		return "dev_fwnode";
-	return name;
+	std::set<std::string> choices;
+	clang_visitChildren(
+		call,
+		[](CXCursor c, CXCursor, CXClientData data) {
+			if (clang_getCursorKind(c) == CXCursor_DeclRefExpr &&
+			    clang_getCursorKind(clang_getCursorReferenced(c)) ==
+				    CXCursor_FunctionDecl) {
+				std::string n = clang::spelling(c);
+				if (n.ends_with("_const"))
+					n.resize(n.size() - 6);
+				static_cast<std::set<std::string> *>(data)->insert(n);
+			}
+			return CXChildVisit_Recurse;
+		},
+		&choices);
+	return choices.size() == 1 ? *choices.begin() : "";
 }
 
 } // namespace
@@ -492,7 +561,7 @@ value runner::call(CXCursor call, frame &f)
 {
 	const CXCursor outer = current_call_;
 	result.calls_made.insert(call_key(call));
-	const std::string name = called_name(call);
+	const std::string name = callee_name(call);
 	std::vector<value> args;
 	const int count = clang_Cursor_getNumArguments(call);
 	args.reserve(count > 0 ? std::size_t(count) : 0);
@@ -558,8 +627,38 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	for (const CXCursor c : clang::children(fn))
 		if (clang_getCursorKind(c) == CXCursor_CompoundStmt)
 			body = c;
+	const effects &fx = effects_of_function(*this, fn);
+	const bool summary = !fx.touches_tree;
+	const std::size_t open = open_.size();
+	const bool unknown_false = unknown_is_false_;
+	const branch last = last_;
+	flow fl = flow::normal;
 	++depth();
-	const flow fl = clang_Cursor_isNull(body) ? flow::normal : exec(body, callee);
+	summarising += summary ? 1 : 0;
+	try {
+		fl = clang_Cursor_isNull(body) ? flow::normal : exec(body, callee);
+	} catch (const summary_stop &stop) {
+		if (!summary)
+			throw; // not one of this call's conditions
+		// The call is not followed past a condition the board does not
+		// decide: what it returns and writes is not known.
+		--summarising;
+		--depth();
+		open_.resize(open);
+		unknown_is_false_ = unknown_false;
+		last_ = last;
+		result.decisions.resize(decisions);
+		result.choices.resize(decisions);
+		pending_checks_.clear();
+		const std::string why = "'" + source_text(site) + "': " + name +
+					"() makes no device-tree read and depends on " +
+					stop.condition;
+		forget_writes(
+			fx, args, globals(), why,
+			[this](const std::shared_ptr<cell> &c, const value &v) { assign(c, v); });
+		return value::unknown(why);
+	}
+	summarising -= summary ? 1 : 0;
 	--depth();
 	value returned = fl == flow::returned ? callee.returned : value::number(0);
 	if (memoisable && result.decisions.size() == decisions &&

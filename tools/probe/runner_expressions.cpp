@@ -337,6 +337,39 @@ std::optional<bool> positive_comparison(const std::string &op, const value &a, c
 	return std::nullopt;
 }
 
+// @v, marked as chosen by a condition the board does not decide when
+// @chosen.
+value unknown_chosen(value v, bool chosen)
+{
+	v.environmental = v.environmental || chosen;
+	return v;
+}
+
+// A GNU statement expression `({ ...; last; })` (the kernel's min, max,
+// clamp): its statements run in order, its value is the last one's.  One
+// that leaves the function is not followed: the run stops there, said so.
+value statement_expression(runner &r, CXCursor expr, frame &f)
+{
+	const auto kids = clang::children(expr);
+	if (kids.size() != 1 || clang_getCursorKind(kids[0]) != CXCursor_CompoundStmt)
+		return unknown_of(expr, "not understood");
+	const auto body = clang::children(kids[0]);
+	if (body.empty())
+		return unknown_of(expr, "a statement expression without a value");
+	for (std::size_t i = 0; i + 1 < body.size(); ++i)
+		if (r.exec(body[i], f) != flow::normal)
+			throw bound_hit { "a statement expression leaves the function at " +
+					  r.from(body[i]) };
+	const CXCursor last = body.back();
+	if (!clang_isExpression(clang_getCursorKind(last))) {
+		if (r.exec(last, f) != flow::normal)
+			throw bound_hit { "a statement expression leaves the function at " +
+					  r.from(last) };
+		return unknown_of(expr, "its last statement is not an expression");
+	}
+	return r.eval(last, f);
+}
+
 value eval_binary(runner &r, CXCursor expr, frame &f)
 {
 	const auto kids = clang::children(expr);
@@ -344,12 +377,17 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	if (kids.size() != 2)
 		return unknown_of(expr, "not understood");
 	if (op == "&&" || op == "||") {
+		// A side an unknown condition decided leaves the whole decided
+		// by it, whatever value it ends with.
 		const value a = r.eval(kids[0], f);
 		const bool lhs = r.decide(a, kids[0]);
+		const bool left_unknown = !r.last_.known;
 		if (lhs == (op == "||"))
-			return with_origin(value::number(lhs), a);
+			return unknown_chosen(with_origin(value::number(lhs), a), left_unknown);
 		const value b = r.eval(kids[1], f);
-		return with_origin(value::number(r.decide(b, kids[1])), b);
+		const bool rhs = r.decide(b, kids[1]);
+		return unknown_chosen(with_origin(value::number(rhs), b),
+				      left_unknown || !r.last_.known);
 	}
 	if (op == "=") {
 		const auto target = r.lvalue(kids[0], f);
@@ -518,10 +556,14 @@ value runner::eval(CXCursor expr, frame &f)
 		const auto kids = clang::children(expr);
 		if (kids.size() != 3)
 			return unknown_of(expr, "not understood");
-		return decide(eval(kids[0], f), kids[0]) ? eval(kids[1], f) : eval(kids[2], f);
+		const bool side = decide(eval(kids[0], f), kids[0]);
+		const bool chosen = !last_.known;
+		return unknown_chosen(side ? eval(kids[1], f) : eval(kids[2], f), chosen);
 	}
 	case CXCursor_CallExpr:
 		return call(expr, f);
+	case CXCursor_StmtExpr:
+		return statement_expression(*this, expr, f);
 	case CXCursor_MemberRefExpr: {
 		const auto kids = clang::children(expr);
 		if (kids.empty())

@@ -226,7 +226,11 @@ flow exec_switch(runner &r, CXCursor stmt, frame &f)
 				start = c.statement;
 	if (!start)
 		return flow::normal;
+	// The case runs as the branch the last label decided: a return in a
+	// case a register chose is not the board's.
+	r.open_.push_back(r.last_);
 	const flow fl = exec_block(r, body, *start, f);
+	r.open_.pop_back();
 	return fl == flow::broke ? flow::normal : fl;
 }
 
