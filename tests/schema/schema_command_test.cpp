@@ -158,3 +158,33 @@ TEST(SchemaCommand, CellOfAnMfdBehindItsParentsReads)
 }
 
 } // namespace
+
+namespace {
+
+// Limits a driver checks against its matched chip's table entry, met on a
+// stand-in node given each fallback as its value: a range per compatible,
+// and the one no value of the binding's range passes.
+TEST(SchemaCommand, AgainstABindingWhoseRangeTheDriverRejects)
+{
+	const std::string limits = std::string(PROBE_FIXTURE_INCLUDE) + "/../limits.c";
+	const std::string b = supply + "fixture,lim.yaml";
+	const command_output run = run_command({ TAVIK_TOOL, "schema", limits, "--from-I",
+						 PROBE_FIXTURE_INCLUDE, "--against", b });
+	EXPECT_EQ(run.status, 1) << run.err;
+	const std::string where = limits + ":31: " + b + ":21: ";
+	EXPECT_EQ(run.out,
+		  where +
+			  "default: fixture,ilim-microamp: the driver falls back on 1000 for "
+			  "fixture,lim-a, the binding gives no default\n" +
+			  where +
+			  "range: fixture,ilim-microamp: the driver accepts 500..2000 for "
+			  "fixture,lim-a, the binding allows 100..600\n" +
+			  where +
+			  "default: fixture,ilim-microamp: the driver falls back on 3000 for "
+			  "fixture,lim-b, the binding gives no default\n" +
+			  where +
+			  "range: fixture,ilim-microamp: the driver accepts 2500..4000 for "
+			  "fixture,lim-b, the binding allows 100..600: no value passes both\n");
+}
+
+} // namespace

@@ -407,10 +407,11 @@ TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
 	const json &reads = probe0(run)["reads"];
 	ASSERT_EQ(reads.size(), 3u);
 	EXPECT_EQ(reads[0]["comment"], "The sense resistor.");
-	EXPECT_EQ(reads[0]["checks"],
-		  json::parse(R"([{ "op": ">", "constant": 50000, "rejects": true,
+	EXPECT_EQ(
+		reads[0]["checks"],
+		json::parse(R"([{ "op": ">", "constant": 50000, "rejects": true, "compatible": null,
 							   "from": ")" +
-			      scratch.path.string() + R"(/x.c:8" }])"));
+			    scratch.path.string() + R"(/x.c:8" }])"));
 	EXPECT_EQ(reads[0]["type"]["bits"], 32);
 	EXPECT_EQ(reads[1]["status"], "fallback");
 	EXPECT_EQ(reads[1]["fallback"], 7);
@@ -431,7 +432,6 @@ TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
 {
 	const std::string c =
 		"#include <linux/probe_fixture.h>\n"
-		"struct i2c_device_id { char name[20]; unsigned long driver_data; };\n"
 		"static int id_probe(struct i2c_client *client, const struct i2c_device_id "
 		"*id)\n{\n"
 		"\tu32 v;\n"
@@ -450,8 +450,8 @@ TEST(Probe, TheI2cIdEntryIsTheOneTheBusMatches)
 	const probe_run run = check(boards, scratch.file("id.c", c));
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(rows(run.doc),
-		  (std::vector<std::string> { "7 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
-					      "9 - fixture,other not reached" }));
+		  (std::vector<std::string> { "6 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
+					      "8 - fixture,other not reached" }));
 }
 
 } // namespace
@@ -650,6 +650,122 @@ TEST(Probe, AStatementExpressionIsEvaluated)
 	EXPECT_EQ(run.status, 1) << run.err;
 	EXPECT_EQ(probe0(run)["verdict"], "fails");
 	EXPECT_EQ(probe0(run)["returns"], -22);
+}
+
+} // namespace
+
+namespace {
+
+// An i2c client's irq is what the i2c core takes from the node's first
+// interrupt: known positive where it parses against an interrupt parent,
+// 0 where it does not (of_irq_get() fails and the core stores 0).
+TEST(Probe, AnI2cClientsIrqComesFromItsInterrupts)
+{
+	struct irq_case {
+		std::string client_props;
+		std::string poll_row;
+	};
+	const std::string polled = "11 /bus/c@10 fixture,poll-ms ok 20";
+	const std::string skipped = "11 - fixture,poll-ms not reached";
+	const std::vector<irq_case> cases = {
+		{ "interrupt-parent = <&intc>; interrupts = <5>;", skipped },
+		{ "interrupts-extended = <&intc 5>;", skipped },
+		{ "", polled },
+		{ "interrupt-parent = <&plain>; interrupts = <5>;", polled },
+		{ "interrupts-extended = <&intc>;", polled },
+	};
+	for (const auto &c : cases) {
+		const scratch_dir scratch;
+		const std::string board = board_with(
+			scratch,
+			"\tintc: intc { interrupt-controller; #interrupt-cells = <1>; };\n"
+			"\tplain: plain { };\n"
+			"\tbus { compatible = \"simple-bus\"; #address-cells = <1>; #size-cells = "
+			"<0>;\n\t\tc@10 { compatible = \"fixture,irq\"; reg = <0x10>; "
+			"fixture,poll-ms = <20>; " +
+				c.client_props + " };\n\t};");
+		const probe_run run = check(board, "irq.c");
+		EXPECT_EQ(run.status, 0) << c.client_props << run.err;
+		EXPECT_EQ(rows(run.doc), std::vector<std::string> { c.poll_row }) << c.client_props;
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A value checked against limits from a per-chip table the i2c id picks
+// ([INDEX] designators, a struct inside the zeroed allocation): each check
+// is recorded with the matched compatible, and the one that holds fails the
+// probe.  The same value passes the other chip's limits.
+TEST(Probe, ChecksAgainstTheMatchedChipsLimitsNameItsCompatible)
+{
+	struct limit_case {
+		std::string compatible;
+		std::string verdict;
+		std::int64_t max, min;
+	};
+	const std::vector<limit_case> cases = {
+		{ "fixture,lim-a", "completes", 2000, 500 },
+		{ "fixture,lim-b", "fails", 4000, 2500 },
+	};
+	for (const auto &c : cases) {
+		const scratch_dir scratch;
+		const probe_run run = check(
+			board_with(scratch, "\tbus { compatible = \"simple-bus\"; #address-cells = "
+					    "<1>; #size-cells = <0>;\n\t\tc@10 { compatible = \"" +
+						    c.compatible +
+						    "\"; reg = <0x10>; fixture,ilim-microamp = "
+						    "<2000>; };\n\t};"),
+			"limits.c");
+		EXPECT_EQ(probe0(run)["verdict"], c.verdict) << c.compatible << run.err;
+		const std::string at = dir + "/limits.c:35";
+		EXPECT_EQ(probe0(run)["reads"][0]["checks"],
+			  json::parse(R"([{ "op": ">", "constant": )" + std::to_string(c.max) +
+				      R"(, "rejects": true, "compatible": ")" + c.compatible +
+				      R"(", "from": ")" + at + R"(" },
+				      { "op": "<", "constant": )" +
+				      std::to_string(c.min) +
+				      R"(, "rejects": true, "compatible": ")" + c.compatible +
+				      R"(", "from": ")" + at + R"(" }])"))
+			<< c.compatible;
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A read whose result the driver ignores leaves a field of zeroed memory at
+// 0: that is the value it goes on with.  Memory that is not zeroed, or a
+// result the driver checks, leaves the read failed.
+TEST(Probe, AnIgnoredReadOverZeroedMemoryFallsBackOnZero)
+{
+	const scratch_dir scratch;
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"void *devm_kmalloc(struct device *dev, size_t size, int gfp);\n"
+		"struct st { u32 a, b, c; };\n"
+		"static int z_probe(struct platform_device *pdev)\n{\n"
+		"\tstruct st *z = devm_kzalloc(&pdev->dev, sizeof(*z), GFP_KERNEL);\n"
+		"\tstruct st *m = devm_kmalloc(&pdev->dev, sizeof(*m), GFP_KERNEL);\n"
+		"\tif (!z || !m)\n\t\treturn -ENOMEM;\n"
+		"\tdevice_property_read_u32(&pdev->dev, \"fixture,zeroed\", &z->a);\n"
+		"\tdevice_property_read_u32(&pdev->dev, \"fixture,not-zeroed\", &m->b);\n"
+		"\tif (device_property_read_u32(&pdev->dev, \"fixture,checked\", &z->c))\n"
+		"\t\treturn -EINVAL;\n"
+		"\treturn 0;\n}\n"
+		"static const struct of_device_id z_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver z_driver = { .probe = z_probe, "
+		".driver = { .of_match_table = z_match } };\n";
+	const probe_run run = check(boards, scratch.file("z.c", c));
+	EXPECT_EQ(rows(run.doc),
+		  (std::vector<std::string> {
+			  "10 /bus-a/gauge@10 fixture,zeroed fallback 0",
+			  "11 /bus-a/gauge@10 fixture,not-zeroed failed",
+			  "12 /bus-a/gauge@10 fixture,checked failed",
+		  }));
 }
 
 } // namespace

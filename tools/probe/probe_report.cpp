@@ -221,10 +221,13 @@ json row_json(const read_row &r)
 	row["fallback"] = optional_json(r.fallback);
 	row["checks"] = json::array();
 	for (const auto &c : r.checks)
-		row["checks"].push_back({ { "op", c.op },
-					  { "constant", c.constant },
-					  { "rejects", c.rejects },
-					  { "from", c.from } });
+		row["checks"].push_back(
+			{ { "op", c.op },
+			  { "constant", c.constant },
+			  { "rejects", c.rejects },
+			  { "compatible",
+			    c.compatible.empty() ? json(nullptr) : json(c.compatible) },
+			  { "from", c.from } });
 	row["used_unset"] = r.used_unset;
 	row["comment"] = r.comment.empty() ? json(nullptr) : json(r.comment);
 	return row;

@@ -116,7 +116,11 @@ value runner::match_data()
 	if (clang_Cursor_isNull(ctx.match_data))
 		return value::number(0); // the matched entry has no .data: NULL
 	frame none;
-	return eval(ctx.match_data, none);
+	value v = eval(ctx.match_data, none);
+	v.from_match = true;
+	if (v.kind == value_kind::address && v.target)
+		matched_cells_.insert(v.target.get());
+	return v;
 }
 
 value runner::id_entry()
@@ -142,6 +146,8 @@ value runner::id_entry()
 			value v;
 			v.kind = value_kind::address;
 			v.target = entry;
+			v.from_match = true;
+			matched_cells_.insert(entry.get());
 			return v;
 		}
 		if (n.kind != value_kind::text &&
@@ -176,6 +182,8 @@ void runner::note_comparison(const std::string &op, const value &a, const value 
 	value_check check;
 	check.op = read_left ? op : mirrored.at(op);
 	check.constant = read_left ? b.integer : a.integer;
+	if ((read_left ? b : a).from_match)
+		check.compatible = ctx.compatible;
 	check.from = from(expr);
 	for (std::size_t i = result.reads.size(); i-- > 0;) {
 		read_row &row = result.reads[i].row;
@@ -199,6 +207,7 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 	target->content = v;
 	target->set = true;
 	target->set_by_read = false;
+	target->zero_filled = false;
 	for (const std::size_t i : target->outputs_of) {
 		read_row &row = result.reads[i].row;
 		const bool unset =

@@ -94,11 +94,18 @@ public:
 	bool unknown_is_false_ = false;
 	std::optional<value> drvdata_;			// the probed device's driver data, once set
 	CXCursor current_call_ = clang_getNullCursor(); // the kernel call being made
+	CXCursor ignored_call_ = clang_getNullCursor(); // a call whose result is ignored
 	// The checks made by the condition being decided, to be told whether
 	// the branch they guard leaves the probe.
 	std::vector<std::pair<std::size_t, std::size_t>> pending_checks_;
 	std::vector<branch> open_;	      // the branches being run, innermost last
 	std::optional<branch> return_branch_; // the branch the probe returned in
+	// Table elements an index from the matched entry's data picked.
+	std::set<const cell *> matched_cells_;
+	bool picked_by_match(const std::shared_ptr<cell> &c) const
+	{
+		return c && matched_cells_.contains(c.get());
+	}
 
 private:
 	// Memoised helpers: a call of a file function with the same simple

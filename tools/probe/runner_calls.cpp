@@ -81,7 +81,14 @@ void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 		row.comment = comment_above(r.current_call_);
 	bool watch = false;
 	if (row.status == read_status::failed && output) {
-		if (output->set && !output->set_by_read && output->content.known() &&
+		// A value the driver stored is what it goes on with; so is the 0
+		// of a zeroed allocation's field, where the driver ignores the
+		// read's result.
+		const bool ignored = !clang_Cursor_isNull(r.ignored_call_) &&
+				     clang_equalCursors(r.ignored_call_, r.current_call_);
+		const bool held =
+			(output->set && !output->set_by_read) || (output->zero_filled && ignored);
+		if (held && output->content.known() &&
 		    output->content.kind == value_kind::integer) {
 			row.status = read_status::fallback;
 			row.value = output->content.integer;
@@ -130,6 +137,7 @@ void write_output(runner &r, const std::shared_ptr<cell> &target, value v)
 	target->content = std::move(v);
 	target->content.read_value = true;
 	target->set = target->set_by_read = true;
+	target->zero_filled = false;
 	target->outputs_of.clear();
 }
 

@@ -5,6 +5,7 @@
 // not name them), conditionals and initializer lists.
 #include "host/device_tree.h"
 #include "tools/driver/clang_cursor.h"
+#include "tools/probe/client_irq.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
@@ -28,6 +29,7 @@ value with_origin(value v, const value &a, const value &b = {})
 	v.origin = !a.origin.empty() ? a.origin : b.origin;
 	v.environmental = a.environmental || b.environmental;
 	v.read_value = false; // computed from a read, not the read's value itself
+	v.from_match = v.from_match || a.from_match || b.from_match;
 	return v;
 }
 
@@ -116,6 +118,9 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 		// no platform data; an MFD cell's comes from its cell.
 		if (name == "platform_data" && base.level == 0 && !base.cell_parent)
 			return value::number(0);
+		if (name == "irq" && base.level == 0 && !base.cell_parent &&
+		    !clang::children(expr).empty() && is_i2c_client(clang::children(expr)[0]))
+			return client_irq(node_of(base).value_or(nullptr));
 		return unknown_of(expr, "the device's '" + name + "' is not a device-tree value");
 	case value_kind::node:
 		if (!base.np)
@@ -130,7 +135,9 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 	case value_kind::object: {
 		const auto slot = base.obj->field(name);
 		r.note_use(*slot);
-		return slot->content;
+		value v = slot->content;
+		v.from_match = v.from_match || pointer.from_match || base.from_match;
+		return v;
 	}
 	default:
 		break;
@@ -159,6 +166,28 @@ std::optional<std::pair<CXCursor, std::string>> unresolved_member(CXCursor expr)
 value pointee(const value &v)
 {
 	return v.kind == value_kind::address && v.target ? v.target->content : v;
+}
+
+// The struct a `.` member is taken of.  A struct inside zeroed memory
+// that nothing wrote yet reads as 0; taken a member of, it is a zeroed
+// struct of its own, so that its fields can be read and written.
+value struct_base(runner &r, CXCursor base, frame &f)
+{
+	if (clang_getCanonicalType(clang_getCursorType(base)).kind != CXType_Record)
+		return r.eval(base, f);
+	const auto slot = r.lvalue(base, f);
+	if (!slot)
+		return r.eval(base, f);
+	if (!slot->set && slot->content.kind == value_kind::integer && slot->content.integer == 0) {
+		value inner;
+		inner.kind = value_kind::object;
+		inner.obj = std::make_shared<object>();
+		inner.obj->zeroed = true;
+		slot->content = inner;
+	}
+	value v = slot->content;
+	v.from_match = v.from_match || r.picked_by_match(slot);
+	return v;
 }
 
 // The member a member expression names; clang leaves the spelling empty
@@ -194,10 +223,36 @@ std::vector<std::string> record_fields(CXType type)
 	return names;
 }
 
+// `[INDEX] = init` in an array's initializer list: the index, when it is
+// a constant.
+std::optional<std::size_t> array_designator(CXCursor c, const std::vector<CXCursor> &below)
+{
+	if (clang_getCursorKind(c) != CXCursor_UnexposedExpr || below.size() != 2 ||
+	    !clang_isExpression(clang_getCursorKind(below[0])))
+		return std::nullopt;
+	const auto index = clang::evaluate(below[0]);
+	if (!index.integer || *index.integer < 0)
+		return std::nullopt;
+	return std::size_t(*index.integer);
+}
+
+// Places @slot at @index of an array, the elements it skips zero as C
+// makes them.
+void place_element(object &array, std::size_t index, const std::shared_ptr<cell> &slot)
+{
+	while (array.elements.size() <= index) {
+		auto zero = std::make_shared<cell>();
+		zero->set = true;
+		zero->content = value::number(0);
+		array.elements.push_back(zero);
+	}
+	array.elements[index] = slot;
+}
+
 // An initializer list as the object it makes: a struct's fields by name
-// (positional ones by the struct's field order), an array's elements.
-// What the list leaves out is zero, as C makes it, when the type is known;
-// otherwise it is not known.
+// (positional ones by the struct's field order), an array's elements (by
+// their designators, or in order).  What the list leaves out is zero, as C
+// makes it, when the type is known; otherwise it is not known.
 value object_of_init(runner &r, CXCursor init, frame &f)
 {
 	value v;
@@ -226,6 +281,11 @@ value object_of_init(runner &r, CXCursor init, frame &f)
 						      : std::size_t(at - fields.begin()) + 1;
 			continue;
 		}
+		if (const auto index = fields.empty() ? array_designator(c, below) : std::nullopt) {
+			slot->content = content(below[1]);
+			place_element(*v.obj, *index, slot);
+			continue;
+		}
 		slot->content = content(c);
 		if (!fields.empty()) {
 			if (position < fields.size())
@@ -246,6 +306,34 @@ std::optional<value> folded(CXCursor expr)
 	const auto c = clang::evaluate(expr);
 	if (c.integer)
 		return value::number(*c.integer);
+	return std::nullopt;
+}
+
+// `x OP c` or `c OP x` where x is known only to be greater than 0: the
+// comparisons that hold or fail for every such x.
+std::optional<bool> positive_comparison(const std::string &op, const value &a, const value &b)
+{
+	const bool left = a.positive && b.kind == value_kind::integer;
+	if (!left && !(b.positive && a.kind == value_kind::integer))
+		return std::nullopt;
+	static const std::map<std::string, std::string> mirrored = {
+		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
+		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
+	};
+	const auto m = mirrored.find(op);
+	if (m == mirrored.end())
+		return std::nullopt;
+	const std::string o = left ? op : m->second;
+	const std::int64_t c = left ? b.integer : a.integer;
+	// x >= 1: x > c and x != c hold for c <= 0, x >= c for c <= 1.
+	if ((o == ">" || o == "!=") && c <= 0)
+		return true;
+	if (o == ">=" && c <= 1)
+		return true;
+	if ((o == "<=" || o == "==") && c <= 0)
+		return false;
+	if (o == "<" && c <= 1)
+		return false;
 	return std::nullopt;
 }
 
@@ -329,6 +417,8 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	}
 	const value a = r.eval(kids[0], f);
 	const value b = r.eval(kids[1], f);
+	if (const auto decided = positive_comparison(op, a, b))
+		return value::number(*decided);
 	if (a.kind == value_kind::integer && b.kind == value_kind::integer) {
 		r.note_comparison(op, a, b, expr);
 		if (const auto n = arithmetic(op, a.integer, b.integer))
@@ -354,6 +444,7 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		value v;
 		v.kind = value_kind::address;
 		v.target = r.lvalue(kids[0], f);
+		v.from_match = r.picked_by_match(v.target);
 		if (v.target)
 			return v;
 		// &pdev->dev: the device itself.
@@ -477,14 +568,17 @@ value runner::eval(CXCursor expr, frame &f)
 		const auto kids = clang::children(expr);
 		if (kids.empty())
 			return unknown_of(expr, "not understood");
-		return member_of(*this, eval(kids[0], f), member_name(expr), expr);
+		return member_of(*this, struct_base(*this, kids[0], f), member_name(expr), expr);
 	}
 	case CXCursor_ArraySubscriptExpr: {
 		const auto kids = clang::children(expr);
 		if (kids.size() != 2)
 			return unknown_of(expr, "not understood");
-		if (const auto slot = lvalue(expr, f))
-			return slot->content;
+		if (const auto slot = lvalue(expr, f)) {
+			value v = slot->content;
+			v.from_match = v.from_match || picked_by_match(slot);
+			return v;
+		}
 		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::ints && index.kind == value_kind::integer &&
@@ -529,7 +623,7 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		return lvalue(kids[0], f);
 	}
 	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
-		const value base = eval(kids[0], f);
+		const value base = struct_base(*this, kids[0], f);
 		return base.kind == value_kind::object ? base.obj->field(member_name(expr))
 						       : nullptr;
 	}
@@ -537,8 +631,12 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
-		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size())
-			return base.obj->elements[std::size_t(index.integer)];
+		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size()) {
+			const auto &slot = base.obj->elements[std::size_t(index.integer)];
+			if (index.from_match)
+				matched_cells_.insert(slot.get());
+			return slot;
+		}
 		return nullptr;
 	}
 	if (kind == CXCursor_UnaryOperator && !kids.empty() && unary_operator(expr).op == "*") {
@@ -565,6 +663,8 @@ std::optional<bool> truth(const value &v)
 	case value_kind::object:
 		return v.maybe_null ? std::nullopt : std::optional<bool>(true);
 	case value_kind::unknown:
+		if (v.positive)
+			return true;
 		break;
 	}
 	return std::nullopt;

@@ -351,8 +351,13 @@ flow runner::exec(CXCursor stmt, frame &f)
 	case CXCursor_ContinueStmt:
 		return flow::continued;
 	default:
-		if (clang_isExpression(kind))
+		if (clang_isExpression(kind)) {
+			// A call as a statement: the driver ignores what it returns.
+			const CXCursor outer = ignored_call_;
+			ignored_call_ = kind == CXCursor_CallExpr ? stmt : clang_getNullCursor();
 			eval(stmt, f);
+			ignored_call_ = outer;
+		}
 		return flow::normal;
 	}
 }

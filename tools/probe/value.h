@@ -57,6 +57,12 @@ struct value {
 	bool environmental = false;
 	// The value a read stored (not its return), as the driver holds it.
 	bool read_value = false;
+	// Unknown, but greater than 0 (an irq number a controller maps): a
+	// comparison with a constant of at most 0 or 1 is decided.
+	bool positive = false;
+	// Taken from the matched entry's data (its .data, the i2c id's
+	// driver_data, or a table entry they pick): it differs by compatible.
+	bool from_match = false;
 
 	static value unknown(std::string why_text)
 	{
@@ -93,6 +99,7 @@ struct cell {
 	value content;
 	bool set = false;	  // written since it came to be
 	bool set_by_read = false; // last written by a read's output, not by the driver
+	bool zero_filled = false; // a field of zeroed memory: holds 0 until written
 	// Watches: the read rows whose output this is, on the current path.
 	std::vector<std::size_t> outputs_of;
 };
@@ -113,6 +120,7 @@ inline std::shared_ptr<cell> object::field(const std::string &name)
 		if (zeroed) {
 			// Zeroed memory holds 0, but the driver has set nothing.
 			slot->content = value::number(0);
+			slot->zero_filled = true;
 		} else {
 			slot->content = value::unknown("the field '" + name + "' is never set");
 		}

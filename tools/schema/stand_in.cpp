@@ -145,6 +145,50 @@ rejected_at(const probe::probe_result &probe)
 	return std::nullopt;
 }
 
+// The node's own integer reads that fell back on a constant, with that
+// constant as their value: given so, the probe compares them with the
+// limits it checks, which a read that fails never meets.
+std::optional<std::pair<node_values, node_values>>
+fallbacks_given(const probe::probe_result &probe, node_values values, node_values parent)
+{
+	bool any = false;
+	for (const auto &row : probe.reads) {
+		if (row.status != probe::read_status::fallback || !row.fallback || !row.property ||
+		    !on_stand_in(row))
+			continue;
+		const probe::read_type type = reader_type(row);
+		if (!type.bits || type.is_array || type.is_count)
+			continue;
+		node_values &target = row.node == std::string(stand_in_parent) ? parent : values;
+		if (target.count(*row.property))
+			continue;
+		if (const auto text = stand_in_value(type, *row.fallback)) {
+			target[*row.property] = *text;
+			any = true;
+		}
+	}
+	if (!any)
+		return std::nullopt;
+	return std::make_pair(std::move(values), std::move(parent));
+}
+
+void run_with_fallbacks_given(stand_in_runs &runs, const std::vector<std::string> &files,
+			      const scan_options &options, const std::string &compatible,
+			      const node_values &values, const node_values &parent)
+{
+	const host::device_tree tree = stand_in_tree(compatible, values, parent);
+	auto results = probe::probe_drivers(tree, files, options);
+	const probe::probe_result *probe = bound_probe(results);
+	if (!probe)
+		return;
+	const auto given = fallbacks_given(*probe, values, parent);
+	if (!given)
+		return;
+	const host::device_tree full = stand_in_tree(compatible, given->first, given->second);
+	for (auto &r : probe::probe_drivers(full, files, options))
+		runs.results.push_back(std::move(r));
+}
+
 void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 		    const scan_options &options, const std::string &compatible)
 {
@@ -206,6 +250,7 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 					     std::to_string(max_runs) + " runs");
 	}
 	runs.values[compatible] = values;
+	run_with_fallbacks_given(runs, files, options, compatible, values, parent);
 }
 
 } // namespace
