@@ -366,15 +366,22 @@ std::size_t symbols_room(const void *base, const void *fdto, std::size_t longest
 // What libfdt's fdt_open_into() lays a blob out in: the header, the
 // reservation map, the structure and the strings one after the other.  A
 // blob whose blocks overlap (a reservation map running into the structure)
-// needs more than its totalsize.
+// needs more than its totalsize.  Every block lies within the blob (the
+// blob was validated), and before version 17 the header has no structure
+// size: libfdt measures the structure by walking it, within the blob too.
 std::size_t open_size(const void *fdt)
 {
+	const std::size_t total = fdt_totalsize(fdt);
 	const int reserved = fdt_num_mem_rsv(fdt);
-	const std::size_t laid_out = ((sizeof(struct fdt_header) + 7) & ~std::size_t { 7 }) +
-				     (std::size_t(std::max(reserved, 0)) + 1) *
-					     sizeof(struct fdt_reserve_entry) +
-				     fdt_size_dt_struct(fdt) + fdt_size_dt_strings(fdt);
-	return std::max<std::size_t>(fdt_totalsize(fdt), laid_out);
+	const std::size_t structure =
+		fdt_version(fdt) >= 17 ? std::min<std::size_t>(fdt_size_dt_struct(fdt), total)
+				       : total;
+	const std::size_t strings = std::min<std::size_t>(fdt_size_dt_strings(fdt), total);
+	const std::size_t laid_out =
+		((sizeof(struct fdt_header) + 7) & ~std::size_t { 7 }) +
+		(std::size_t(std::max(reserved, 0)) + 1) * sizeof(struct fdt_reserve_entry) +
+		structure + strings;
+	return std::max(total, laid_out);
 }
 
 } // namespace
