@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the README's first commands as a newcomer would, on a minimal Debian
+# Runs the README's first commands as a newcomer would, in a terminal, on a minimal Debian
 # 12 (debootstrap's minbase, its package lists emptied as a container image
 # ships them), in a chroot: the first ```sh block (the packages a minimal
 # system lacks) and then each command of the second (make demo, make test),
@@ -27,7 +27,7 @@ mkdir -p "$work"
 if [ ! -s "$work/minbase.tar" ]; then
 	log "debootstrap --variant=minbase bookworm"
 	rm -rf "$work/minbase"
-	timeout 1800 debootstrap --variant=minbase bookworm "$work/minbase" >"$work/debootstrap.log" 2>&1 ||
+	timeout --foreground 1800 debootstrap --variant=minbase bookworm "$work/minbase" >"$work/debootstrap.log" 2>&1 ||
 		{ tail -n 20 "$work/debootstrap.log" >&2; log "debootstrap failed"; exit 1; }
 	# A container image of Debian ships without package lists.
 	rm -rf "$work/minbase/var/lib/apt/lists/"*
@@ -81,9 +81,18 @@ problems=0 n=0
 while IFS= read -r command; do
 	n=$((n + 1))
 	status=0
-	chroot "$system" /usr/bin/env -i HOME=/root TERM=dumb JOBS="$jobs" \
+	# Typed as a person types it: on a terminal of its own (a pseudo-terminal
+	# that script(1) holds), so that a step which stops when it touches a
+	# terminal it does not own shows here too, as a command that never ends.
+	printf 'cd /root/tavik && %s\n' "$command" >"$system/root/cold-start-command"
+	timeout 3600 script -qefc "chroot '$system' /usr/bin/env -i HOME=/root TERM=xterm JOBS='$jobs' \
 		PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-		/bin/sh -c "cd /root/tavik && $command" >"$work/$n.log" 2>&1 </dev/null || status=$?
+		/bin/sh /root/cold-start-command" "$work/$n.tty" </dev/null >/dev/null 2>&1 || status=$?
+	[ "$status" -ne 124 ] || log "$command: still running after an hour (stopped on the terminal?)"
+	# The terminal's log without script's own first and last lines, and
+	# without the terminal's carriage returns.
+	sed -e '1{/^Script started on /d;}' -e '/^Script done on /d' -e 's/\r$//' "$work/$n.tty" |
+		awk 'NF { for (; blank > 0; blank--) print ""; print; next } { blank++ }' >"$work/$n.log"
 	last=$(tail -n 1 "$work/$n.log")
 	echo "cold-start: $command: exit status $status, $(wc -l <"$work/$n.log") lines, last: $last"
 	[ "$status" -eq 0 ] || problems=$((problems + 1))

@@ -39,17 +39,65 @@ counts() {
 	}' "$1"
 }
 
+# by_program LIST LOG: a line per test program (the executable, or the script
+# a shell runs) with its counts, then each test that did not pass.  LIST is
+# `ctest -N -V`, which names each test's command; LOG is the run's output.
+by_program() {
+	awk '
+	FNR == NR {
+		if (match($0, /^[0-9]+: Test command: /)) {
+			n = substr($0, 1, index($0, ":") - 1)
+			split(substr($0, RLENGTH + 1), word, " ")
+			program = word[1]
+			if (program ~ /(^|\/)(sh|bash|env|cmake)"?$/ && word[2] != "" && word[2] !~ /^"?-/)
+				program = word[2]
+			gsub(/"/, "", program)
+			sub(/.*\//, "", program)
+			of[n] = program == "" ? "(no command)" : program
+		}
+		next
+	}
+	match($0, /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /) {
+		head = substr($0, 1, RLENGTH)
+		n = head
+		sub(/.*#/, "", n)
+		sub(/:.*/, "", n)
+		program = (n in of) ? of[n] : "(unknown)"
+		if (!(program in seen)) { seen[program] = 1; order[++programs] = program }
+		if ($0 ~ / Passed +[0-9.]+ sec$/) passed[program]++
+		else if ($0 ~ /[*]+(Skipped|Not Run)/) notrun[program]++
+		else {
+			failed[program]++
+			name = substr($0, RLENGTH + 1)
+			sub(/ \.\.\.*.*$/, "", name)
+			bad[++bads] = program ": " name
+		}
+	}
+	END {
+		for (i = 1; i <= programs; i++) {
+			p = order[i]
+			printf "0 %-28s %5d passed", p, passed[p]
+			if (failed[p]) printf ", %d failed", failed[p]
+			if (notrun[p]) printf ", %d not run", notrun[p]
+			printf "\n"
+		}
+		for (i = 1; i <= bads; i++) print "1 FAILED " bad[i]
+	}' "$1" "$2" | sort -s -k1,1 -k2,2 | sed 's/^[01] /  /'
+}
+
 run() {
 	[ $# -ge 1 ] || usage
 	build=$1
 	shift
 	rm -f "$build/ctest.counts"
 	status=0
-	# The log is read back for the counts; ctest's own output is shown as
-	# it comes.
-	{ ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" 2>&1 || echo "$?" >"$build/ctest.status"; } |
-		tee "$build/ctest.log"
-	[ ! -e "$build/ctest.status" ] || { status=$(cat "$build/ctest.status"); rm -f "$build/ctest.status"; }
+	# ctest's whole output goes to the log; shown are one line per test
+	# program, the failures and ctest's own verdict.
+	echo "ctest: $build ($jobs jobs; the whole output in $build/ctest.log)"
+	ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" >"$build/ctest.log" 2>&1 || status=$?
+	ctest --test-dir "$build" -N -V "$@" >"$build/ctest.list" 2>/dev/null || true
+	by_program "$build/ctest.list" "$build/ctest.log"
+	grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$build/ctest.log" || true
 	counts "$build/ctest.log" >"$build/ctest.counts.new"
 	if [ -s "$build/ctest.counts.new" ]; then
 		mv "$build/ctest.counts.new" "$build/ctest.counts"

@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages="cmake make g++ libfdt-dev device-tree-compiler libgtest-dev libgmock-dev
 libbenchmark-dev libcli11-dev nlohmann-json3-dev clang clang-format clang-tidy
-libunicorn-dev libclang-dev valgrind libyaml-cpp-dev dt-schema"
+libunicorn-dev libclang-dev valgrind libyaml-cpp-dev dt-schema git"
 [ $# -gt 0 ] && packages="$*"
 
 missing=""

@@ -32,7 +32,7 @@ need_root() {
 apt_update() {
 	need_root
 	# shellcheck disable=SC2086 # $apt_lock is a list of options
-	timeout 900 $sudo apt-get $apt_lock -qq update >&2
+	timeout --foreground 900 $sudo apt-get $apt_lock -qq update >&2
 }
 
 # apt_install PACKAGE...: installs with dpkg's messages kept in a log that is
@@ -41,7 +41,7 @@ apt_install() {
 	need_root
 	apt_log=$(mktemp)
 	# shellcheck disable=SC2086 # $apt_lock is a list of options
-	if ! DEBIAN_FRONTEND=noninteractive timeout 1800 $sudo apt-get $apt_lock -qq \
+	if ! DEBIAN_FRONTEND=noninteractive timeout --foreground 1800 $sudo apt-get $apt_lock -qq \
 		-o Dpkg::Use-Pty=0 install -y --no-install-recommends "$@" >"$apt_log" 2>&1; then
 		cat "$apt_log" >&2
 		rm -f "$apt_log"

@@ -13,7 +13,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-"$root/scripts/install-deps.sh" perl >&2
+"$root/scripts/install-deps.sh" perl git >&2
 tree=$("$root/scripts/kernel/source.sh" | tail -n 1)
 problems=0
 fail() {
@@ -59,7 +59,14 @@ ignored() {
 	kernel/exports.c) echo EXPORT_SYMBOL ;;
 	esac
 }
-for file in $header $(git ls-files '*.c' | grep -v '^fuzz/'); do
+# The tracked C files: a listing that fails must fail the checks, not leave
+# checkpatch with nothing to check.
+c_files=$(git ls-files '*.c') || { echo "checks: cannot list the tracked C files (git ls-files)" >&2; exit 1; }
+c_files=$(printf '%s\n' "$c_files" | grep -v '^fuzz/')
+[ -n "$c_files" ] || { echo "checks: git lists no tracked C file to check" >&2; exit 1; }
+checked=0
+for file in $header $c_files; do
+	checked=$((checked + 1))
 	ignore=$(ignored "$file")
 	report=$(perl "$tree/scripts/checkpatch.pl" --strict --no-tree --quiet --show-types \
 		${ignore:+--ignore "$ignore"} -f "$file" 2>&1) || true
@@ -68,4 +75,4 @@ $report"
 done
 
 [ "$problems" -eq 0 ] || { echo "checks: $problems problem(s)" >&2; exit 1; }
-echo "checks: kernel-doc and checkpatch clean"
+echo "checks: kernel-doc and checkpatch clean ($checked files)"

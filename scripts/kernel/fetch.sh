@@ -57,7 +57,7 @@ if [ ! -e "$stamp" ]; then
 	# apt-get download writes into the current folder and needs it writable
 	# by the _apt user when run as root; a subshell keeps the cwd change local.
 	(cd "$dir/debs" && chmod 777 . &&
-		timeout 600 apt-get download -qq "$image:arm64" "linux-headers-$abi-arm64:arm64" \
+		timeout --foreground 600 apt-get download -qq "$image:arm64" "linux-headers-$abi-arm64:arm64" \
 			busybox-static:arm64 >&2)
 	for part in image headers busybox; do
 		mkdir -p "$dir/$part"

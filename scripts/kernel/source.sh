@@ -30,7 +30,7 @@ if [ ! -e "$tree/.unpacked" ]; then
 	log "downloading linux-source-6.1 $version"
 	# The cache sits in a home folder that apt's _apt user cannot enter:
 	# download as the user running this.
-	(cd "$work" && timeout 900 apt-get -o APT::Sandbox::User="$(id -un)" download -qq \
+	(cd "$work" && timeout --foreground 900 apt-get -o APT::Sandbox::User="$(id -un)" download -qq \
 		linux-source-6.1 >&2)
 	dpkg-deb -x "$work"/linux-source-6.1_*.deb "$work/deb"
 	log "unpacking the tree"

@@ -29,6 +29,14 @@ expect "mixed: run status is ctest's" 8 "$(cat "$work/mixed.status")"
 expect "mixed: ctest's own output shown" 1 \
 	"$(grep -c '^50% tests passed, 2 tests failed out of 4$' "$work/mixed.out")"
 
+expect "mixed: one line for the failing program" 1 \
+	"$(grep -Ec '^  false +0 passed, 1 failed$' "$work/mixed.out")"
+expect "mixed: the failure named" 1 "$(grep -c '^  FAILED false: fails$' "$work/mixed.out")"
+expect "mixed: skipped and disabled are not failures" 1 \
+	"$(grep -Ec '^  true +1 passed, 1 not run$' "$work/mixed.out")"
+expect "mixed: ctest's per-test lines stay in the log" 0 \
+	"$(grep -c 'Test +#' "$work/mixed.out")"
+
 # summary BUILD...: its output's lines joined by "|", then its exit status
 summary() {
 	status=0
