@@ -11,8 +11,9 @@
 # usage: scripts/kernel/kunit.sh [WORK] [gcc|clang...]
 #   WORK  output folder (default build/kernel-debug); each kernel's
 #         modules, console.txt, log.txt and results.ktap under WORK/<compiler>
-# The last line reads "N passed, M failed" over the rows of the case table;
-# a row passes when it passes in every kernel.
+# The last line reads "N passed, M failed" over the rows of every suite
+# (each suite's own line above it); a row passes when it passes in every
+# kernel.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -101,10 +102,44 @@ kernel_api_results() {
 	ok=$(grep -cE '^        ok ' "$run/kernel_api.ktap" || true)
 	bad=$(grep -cE '^        not ok ' "$run/kernel_api.ktap" || true)
 	grep -E '^        not ok ' "$run/kernel_api.ktap" || true
+	grep -E '^        (not )?ok ' "$run/kernel_api.ktap" |
+		awk '$1 == "ok" { print $3, "ok" } $1 == "not" { print $4, "fail" }' \
+			>"$run/kernel-api-rows.txt" || true
+	echo "${announced:-0}" >"$run/kernel-api-count"
 	echo "kernel api ($(basename "$run")): $ok passed, $bad failed of ${announced:-?} rows"
 	if [ -z "$announced" ] || [ "$ok" -ne "$announced" ] || [ "$bad" -ne 0 ]; then
 		problems=$((problems + 1))
 	fi
+}
+
+# tally SUITE ROWS COUNT: counts the rows of one suite (ROWS and COUNT, the
+# files each kernel's folder holds) that pass in every kernel into
+# $passed and $failed, and prints the suite's line.
+tally() {
+	suite=$1 rows=$2 count=$3
+	total=$(for compiler in $compilers; do cat "$work/$compiler/$count"; done 2>/dev/null |
+		sort -un | tail -n 1)
+	[ -n "$total" ] && [ "$total" -gt 0 ] ||
+		{ echo "run: no kernel announced the $suite row count" >&2; total=0; problems=$((problems + 1)); }
+	suite_passed=0 suite_failed=0 row=0
+	while [ "$row" -lt "$total" ]; do
+		ok=1
+		for compiler in $compilers; do
+			grep -qx "$row ok" "$work/$compiler/$rows" 2>/dev/null || {
+				ok=0
+				grep -qx "$row fail" "$work/$compiler/$rows" 2>/dev/null ||
+					echo "FAIL $suite row $row: no result ($compiler)"
+			}
+		done
+		if [ "$ok" -eq 1 ]; then
+			suite_passed=$((suite_passed + 1))
+		else
+			suite_failed=$((suite_failed + 1))
+		fi
+		row=$((row + 1))
+	done
+	echo "$suite: $suite_passed passed, $suite_failed failed"
+	passed=$((passed + suite_passed)) failed=$((failed + suite_failed))
 }
 
 for compiler in $compilers; do
@@ -138,22 +173,9 @@ for compiler in $compilers; do
 done
 
 step "rows"
-total=$(for compiler in $compilers; do cat "$work/$compiler/row-count"; done 2>/dev/null |
-	sort -u | head -n 1)
-[ -n "$total" ] || { echo "run: no kernel announced the row count" >&2; total=0; problems=$((problems + 1)); }
-passed=0 failed=0 row=0
-while [ "$row" -lt "$total" ]; do
-	ok=1
-	for compiler in $compilers; do
-		grep -qx "$row ok" "$work/$compiler/rows.txt" 2>/dev/null || {
-			ok=0
-			grep -qx "$row fail" "$work/$compiler/rows.txt" 2>/dev/null ||
-				echo "FAIL row $row: no result ($compiler)"
-		}
-	done
-	if [ "$ok" -eq 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-	row=$((row + 1))
-done
+passed=0 failed=0
+tally "readers" rows.txt row-count
+tally "kernel api" kernel-api-rows.txt kernel-api-count
 [ "$problems" -eq 0 ] || echo "$problems kernel run(s) with errors (see above)"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$problems" -eq 0 ] && [ "$passed" -gt 0 ]
