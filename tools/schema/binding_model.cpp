@@ -56,6 +56,11 @@ probe::read_type reader_type(const probe::read_row &row)
 	return typed;
 }
 
+bool counts_items(const probe::read_row &row)
+{
+	return row.type.is_count || contains(row.call, "count_");
+}
+
 namespace {
 
 // Each thing not evaluated once, however many runs met it.
@@ -187,12 +192,57 @@ void narrow(value_range &range, const probe::value_check &check)
 	range.from.push_back(check.from);
 }
 
+// A check that fails the probe on a count of items bounds minItems and
+// maxItems: `!= C` allows exactly C, `< C` at least C, `> C` at most C.
+void narrow_items(binding_model &model, property_model &prop, const probe::read_row &row,
+		  const probe::value_check &check)
+{
+	const std::int64_t c = check.constant;
+	probe::read_type &t = prop.type;
+	const auto at_least = [&](std::int64_t n) {
+		t.min_items = std::max<std::size_t>(t.min_items, static_cast<std::size_t>(n));
+	};
+	const auto at_most = [&](std::int64_t n) {
+		const auto m = static_cast<std::size_t>(n);
+		t.max_items = t.max_items ? std::min(t.max_items, m) : m;
+	};
+	const bool fixed_before = t.min_items && t.min_items == t.max_items;
+	if (check.op == "!=" && c > 0 && (!fixed_before || t.min_items == static_cast<std::size_t>(c))) {
+		at_least(c);
+		at_most(c);
+	} else if (check.op == "<" && c > 0)
+		at_least(c);
+	else if (check.op == "<=" && c >= 0)
+		at_least(c + 1);
+	else if (check.op == ">" && c > 0)
+		at_most(c);
+	else if (check.op == ">=" && c > 1)
+		at_most(c - 1);
+	else {
+		note(model, { check.from, row.call,
+			      "the probe rejects a count of " + prop.name + " " + check.op + " " +
+				      std::to_string(c) + ", which no minItems or maxItems states" });
+		return;
+	}
+	t.is_array = true;
+}
+
 void add_checks(binding_model &model, const probe::probe_result &probe, property_model &prop,
 		const probe::read_row &row, bool on_child)
 {
 	for (const auto &check : row.checks) {
 		if (!check.rejects)
 			continue;
+		if (counts_items(row)) {
+			if (check.compatible.empty())
+				narrow_items(model, prop, row, check);
+			else
+				note(model, { check.from, row.call,
+					      "a count of " + prop.name + " checked against the '" +
+						      check.compatible +
+						      "' entry's data is not written" });
+			continue;
+		}
 		if (check.op != "<" && check.op != "<=" && check.op != ">" && check.op != ">=" &&
 		    check.op != "!=") {
 			note(model, { check.from, row.call,

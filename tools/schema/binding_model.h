@@ -91,6 +91,10 @@ struct binding_model {
 // one the reader's name tells (tavik_read_u16_array: 16-bit cells).
 probe::read_type reader_type(const probe::read_row &row);
 
+// The read gives the number of elements or strings a property holds, so a
+// check of its value bounds how many items the property has.
+bool counts_items(const probe::read_row &row);
+
 // Adds one interpreted probe to @model: each read on the bound node or a
 // child of it, typed from its reader; a property the probe fails on while
 // it is absent becomes required.  Reads on other nodes (a parent, the

@@ -20,6 +20,9 @@ constexpr int max_runs = 12;
 // The most cells tried for an array whose length the reader does not fix.
 constexpr std::size_t max_cells = 64;
 
+// The most items given to a property whose count the probe checks.
+constexpr std::int64_t max_counted_cells = 4096;
+
 std::string integer_text(const probe::read_type &type, std::int64_t value, std::size_t cells_wanted)
 {
 	const std::size_t count =
@@ -226,8 +229,16 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 			name = *rejected->first->property;
 			if (rejected->first->node == std::string(stand_in_parent))
 				target = &parent;
-			added = stand_in_value(reader_type(*rejected->first), rejected->second,
-					       cells[*rejected->first->node + "/" + name]);
+			const std::string key = *rejected->first->node + "/" + name;
+			if (counts_items(*rejected->first)) {
+				// The check is on how many items there are: give that many.
+				const auto wanted = std::clamp<std::int64_t>(rejected->second, 1,
+									     max_counted_cells);
+				added = stand_in_value(reader_type(*rejected->first), 1,
+						       cells[key] = static_cast<std::size_t>(wanted));
+			} else
+				added = stand_in_value(reader_type(*rejected->first),
+						       rejected->second, cells[key]);
 			if (added && (*target)[name] == *added)
 				added.reset();
 		}
