@@ -299,13 +299,14 @@ TEST(SchemaWrite, CountChecksBoundTheItems)
 	read_type u8_count;
 	u8_count.bits = 8;
 	u8_count.is_count = true;
-	read_row profile = row(569, "device_property_count_u8", "acme,profile", read_status::ok,
-			       u8_count);
+	read_row profile =
+		row(569, "device_property_count_u8", "acme,profile", read_status::ok, u8_count);
 	profile.checks = { rejects("!=", 64, 573) };
-	read_row cells = row(580, "of_property_count_u32_elems", "acme,cells", read_status::ok,
-			     u32_type());
+	read_row cells =
+		row(580, "of_property_count_u32_elems", "acme,cells", read_status::ok, u32_type());
 	cells.checks = { rejects("<", 2, 581), rejects(">", 8, 582) };
-	const YAML::Node props = written({ completes("acme,gauge-a", { profile, cells }) })["properties"];
+	const YAML::Node props =
+		written({ completes("acme,gauge-a", { profile, cells }) })["properties"];
 	EXPECT_FALSE(props["acme,profile"]["enum"]);
 	EXPECT_EQ(props["acme,profile"]["minItems"].as<int>(), 64);
 	EXPECT_EQ(props["acme,profile"]["maxItems"].as<int>(), 64);

@@ -760,12 +760,34 @@ TEST(Probe, AnIgnoredReadOverZeroedMemoryFallsBackOnZero)
 		"static struct platform_driver z_driver = { .probe = z_probe, "
 		".driver = { .of_match_table = z_match } };\n";
 	const probe_run run = check(boards, scratch.file("z.c", c));
-	EXPECT_EQ(rows(run.doc),
-		  (std::vector<std::string> {
-			  "10 /bus-a/gauge@10 fixture,zeroed fallback 0",
-			  "11 /bus-a/gauge@10 fixture,not-zeroed failed",
-			  "12 /bus-a/gauge@10 fixture,checked failed",
-		  }));
+	EXPECT_EQ(rows(run.doc), (std::vector<std::string> {
+					 "10 /bus-a/gauge@10 fixture,zeroed fallback 0",
+					 "11 /bus-a/gauge@10 fixture,not-zeroed failed",
+					 "12 /bus-a/gauge@10 fixture,checked failed",
+				 }));
 }
 
 } // namespace
+
+// A match table the preprocessor leaves out (under an option the parse does
+// not set) is named with its line and the condition, never taken for a
+// driver without one.
+TEST(Probe, TableLeftOutByThePreprocessorIsNamed)
+{
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n"
+		"static int gauge_probe(struct platform_device *pdev)\n{\n\treturn 0;\n}\n"
+		"#ifdef CONFIG_FIXTURE_OF\n"
+		"static const struct of_device_id gauge_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"#endif\n"
+		"static struct platform_driver gauge_driver = { .probe = gauge_probe, .driver = "
+		"{ .name = \"gauge\" } };\n";
+	const scratch_dir scratch;
+	const probe_run run = check(boards, scratch.file("ifdef.c", c));
+	EXPECT_EQ(run.doc["drivers"][0]["not_bound"],
+		  "the driver has no of_device_id table in this parse: ifdef.c:7 has one under "
+		  "'#ifdef CONFIG_FIXTURE_OF', which this parse leaves out (give the kernel's "
+		  "build folder with -p: its configuration decides it)")
+		<< run.err;
+}

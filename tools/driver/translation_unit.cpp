@@ -96,7 +96,8 @@ int parse_and_save(const parse_input &in, int report_fd)
 	CXTranslationUnit raw = nullptr;
 	const CXErrorCode err = clang_parseTranslationUnit2(
 		index.get(), in.path.c_str(), argv.data(), int(argv.size()), unsaved.data(),
-		unsigned(unsaved.size()), CXTranslationUnit_KeepGoing, &raw);
+		unsigned(unsaved.size()),
+		CXTranslationUnit_KeepGoing | CXTranslationUnit_DetailedPreprocessingRecord, &raw);
 	const clang::unit_handle unit(raw);
 	if (err != CXError_Success || !unit) {
 		report_line(report_fd, error_tag, "error " + std::to_string(int(err)));

@@ -102,7 +102,7 @@ void bind_cells(const host::device_tree &tree, const std::vector<parsed_driver> 
 // Whether @d binds as the cell of an MFD driver rather than by a table.
 bool binds_as_cell(const registered_driver &d)
 {
-	return d.of_match.empty() && !d.driver_name.empty();
+	return d.of_match.empty() && d.table_left_out.empty() && !d.driver_name.empty();
 }
 
 // The driver's result before its probes run: its compatibles, and why it

@@ -38,9 +38,18 @@ const match_entry *best_entry(const device_node *np, const registered_driver &dr
 
 } // namespace
 
+// What to do about a table the preprocessor left out.
+constexpr const char *left_out_hint =
+	" (give the kernel's build folder with -p: its configuration decides it)";
+
 binding bind_driver(const host::device_tree &tree, const registered_driver &driver)
 {
 	binding b;
+	if (driver.of_match.empty() && !driver.table_left_out.empty()) {
+		b.not_bound = "the driver has no of_device_id table in this parse: " +
+			      driver.table_left_out + left_out_hint;
+		return b;
+	}
 	if (driver.of_match.empty()) {
 		b.not_bound = "the driver has no of_device_id table" +
 			      (driver.driver_name.empty()

@@ -5,6 +5,9 @@
 #include "tools/probe/syntax.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string_view>
 
 namespace tavik::tool::probe {
 
@@ -103,6 +106,49 @@ std::optional<CXCursor> find_function(CXTranslationUnit tu, const std::string &n
 	return found;
 }
 
+namespace {
+
+// The first line of @text (no line end).
+std::string first_line(std::string_view text)
+{
+	return std::string(text.substr(0, text.find('\n')));
+}
+
+} // namespace
+
+std::string table_left_out(CXTranslationUnit tu)
+{
+	const std::string name = clang::take(clang_getTranslationUnitSpelling(tu));
+	const CXFile file = clang_getFile(tu, name.c_str());
+	std::size_t size = 0;
+	const char *contents = file ? clang_getFileContents(tu, file, &size) : nullptr;
+	if (!contents)
+		return {};
+	const std::string_view text(contents, size);
+	const std::unique_ptr<CXSourceRangeList, decltype(&clang_disposeSourceRangeList)> skipped(
+		clang_getSkippedRanges(tu, file), clang_disposeSourceRangeList);
+	for (unsigned i = 0; skipped && i < skipped->count; ++i) {
+		unsigned begin = 0, end = 0, line = 0;
+		clang_getSpellingLocation(clang_getRangeStart(skipped->ranges[i]), nullptr, &line,
+					  nullptr, &begin);
+		clang_getSpellingLocation(clang_getRangeEnd(skipped->ranges[i]), nullptr, nullptr,
+					  nullptr, &end);
+		if (begin >= end || end > size)
+			continue;
+		const std::string_view part = text.substr(begin, end - begin);
+		const auto at = part.find("of_device_id");
+		if (at == std::string_view::npos)
+			continue;
+		const auto table_line =
+			line +
+			static_cast<unsigned>(std::count(part.begin(), part.begin() + at, '\n'));
+		return std::filesystem::path(name).filename().string() + ":" +
+		       std::to_string(table_line) + " has one under '" + first_line(part) +
+		       "', which this parse leaves out";
+	}
+	return {};
+}
+
 registration find_registration(CXTranslationUnit tu)
 {
 	registration reg;
@@ -159,6 +205,9 @@ registration find_registration(CXTranslationUnit tu)
 		reg.drivers.push_back(std::move(d));
 		i = end;
 	}
+	for (auto &d : reg.drivers)
+		if (d.of_match.empty())
+			d.table_left_out = table_left_out(tu);
 	return reg;
 }
 

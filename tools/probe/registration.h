@@ -27,6 +27,7 @@ struct registered_driver {
 	std::vector<match_entry> of_match;	       // .of_match_table's entries
 	std::string id_table;			       // .id_table's variable name
 	CXCursor id_table_var = clang_getNullCursor(); // its definition, if in the file
+	std::string table_left_out; // with no table: where the preprocessor left one out
 };
 
 // A cell an MFD driver adds for each device it binds: a platform device of
@@ -45,6 +46,11 @@ struct registration {
 
 // Reads the registrations of the main file of @tu.
 registration find_registration(CXTranslationUnit tu);
+
+// Where the main file of @tu has an of_device_id table that the preprocessor
+// left out ("x.c:1198 has one under '#ifdef CONFIG_OF', which this parse
+// leaves out"), or "" when it has none.
+std::string table_left_out(CXTranslationUnit tu);
 
 // The definition (with a body) of the function @name in the main file.
 std::optional<CXCursor> find_function(CXTranslationUnit tu, const std::string &name);

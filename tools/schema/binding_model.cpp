@@ -207,7 +207,8 @@ void narrow_items(binding_model &model, property_model &prop, const probe::read_
 		t.max_items = t.max_items ? std::min(t.max_items, m) : m;
 	};
 	const bool fixed_before = t.min_items && t.min_items == t.max_items;
-	if (check.op == "!=" && c > 0 && (!fixed_before || t.min_items == static_cast<std::size_t>(c))) {
+	if (check.op == "!=" && c > 0 &&
+	    (!fixed_before || t.min_items == static_cast<std::size_t>(c))) {
 		at_least(c);
 		at_most(c);
 	} else if (check.op == "<" && c > 0)
@@ -219,9 +220,10 @@ void narrow_items(binding_model &model, property_model &prop, const probe::read_
 	else if (check.op == ">=" && c > 1)
 		at_most(c - 1);
 	else {
-		note(model, { check.from, row.call,
-			      "the probe rejects a count of " + prop.name + " " + check.op + " " +
-				      std::to_string(c) + ", which no minItems or maxItems states" });
+		note(model,
+		     { check.from, row.call,
+		       "the probe rejects a count of " + prop.name + " " + check.op + " " +
+			       std::to_string(c) + ", which no minItems or maxItems states" });
 		return;
 	}
 	t.is_array = true;

@@ -235,7 +235,8 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 				const auto wanted = std::clamp<std::int64_t>(rejected->second, 1,
 									     max_counted_cells);
 				added = stand_in_value(reader_type(*rejected->first), 1,
-						       cells[key] = static_cast<std::size_t>(wanted));
+						       cells[key] =
+							       static_cast<std::size_t>(wanted));
 			} else
 				added = stand_in_value(reader_type(*rejected->first),
 						       rejected->second, cells[key]);
@@ -270,13 +271,20 @@ stand_in_runs run_without_board(const std::vector<std::string> &files, const sca
 {
 	stand_in_runs runs;
 	const host::device_tree empty = stand_in_tree("", {}, {});
-	for (const auto &d : probe::probe_drivers(empty, files, options))
+	std::string why_none;
+	for (const auto &d : probe::probe_drivers(empty, files, options)) {
 		for (const auto &c : d.compatibles)
 			if (std::find(runs.compatibles.begin(), runs.compatibles.end(), c) ==
 			    runs.compatibles.end())
 				runs.compatibles.push_back(c);
+		if (d.not_bound && why_none.empty() &&
+		    d.not_bound->find("in this parse") != std::string::npos)
+			why_none = *d.not_bound;
+	}
 	if (runs.compatibles.empty())
-		throw tool_error("no of_device_id table with a compatible in the driver");
+		throw tool_error(why_none.empty()
+					 ? "no of_device_id table with a compatible in the driver"
+					 : why_none);
 	for (const auto &c : runs.compatibles)
 		run_compatible(runs, files, options, c);
 	return runs;
