@@ -4,6 +4,7 @@
 // tree, so that a board's tree can be checked the way its drivers read it.
 #include "tools/check/check_command.h"
 #include "tools/common/errors.h"
+#include "tools/common/text.h"
 #include "tools/plan/plan_command.h"
 #include "tools/read/read_command.h"
 #include "tools/schema/schema_command.h"
@@ -22,6 +23,14 @@ namespace {
 
 constexpr int exit_usage = 2;
 
+// A failure's message as one line of bounded length: it may quote names and
+// values of any size and any bytes from the input.
+std::string message_line(const std::exception &e)
+{
+	constexpr std::size_t max_message_bytes = 2000;
+	return tavik::tool::visible_cut(e.what(), max_message_bytes);
+}
+
 // "tavik read" while the read subcommand is being parsed or run.
 std::string command_in_use(const CLI::App &app)
 {
@@ -37,10 +46,11 @@ int usage_failure(const CLI::App &app, const CLI::ParseError &e)
 	const std::string command = command_in_use(app);
 	const auto extra = app.remaining();
 	if (app.get_subcommands().empty() && !extra.empty())
-		std::cerr << command << ": unknown command or option '" << extra.front()
-			  << "' (see tavik --help)\n";
+		std::cerr << command << ": unknown command or option '"
+			  << tavik::tool::visible_cut(extra.front()) << "' (see tavik --help)\n";
 	else
-		std::cerr << command << ": " << e.what() << " (see " << command << " --help)\n";
+		std::cerr << command << ": " << message_line(e) << " (see " << command
+			  << " --help)\n";
 	return exit_usage;
 }
 
@@ -93,7 +103,7 @@ int run(int argc, char **argv)
 			return tavik::tool::run_plan_command(plan_request);
 		return tavik::tool::run_schema(schema_request);
 	} catch (const tavik::tool::tool_error &e) {
-		std::cerr << tavik::tool::command_name() << ": " << e.what() << '\n';
+		std::cerr << tavik::tool::command_name() << ": " << message_line(e) << '\n';
 		return exit_usage;
 	}
 }
@@ -126,7 +136,7 @@ int main(int argc, char **argv)
 			  << ": out of memory (the input needs more than this machine gives)\n";
 		return exit_usage;
 	} catch (const std::exception &e) {
-		std::cerr << tavik::tool::command_name() << ": " << e.what() << '\n';
+		std::cerr << tavik::tool::command_name() << ": " << message_line(e) << '\n';
 		return exit_usage;
 	}
 }

@@ -4,6 +4,7 @@
 #include "src/log/log_tag.h"
 #include "tools/check/check_run.h"
 #include "tools/common/errors.h"
+#include "tools/common/json_text.h"
 #include "tools/matrix/board_list.h"
 #include "tools/matrix/junit.h"
 #include "tools/matrix/matrix_json.h"
@@ -111,7 +112,7 @@ int run_matrix_check(const check_request &request)
 	matrix::matrix_result result = matrix::run_matrix(options, check);
 	result.errors = std::move(errors);
 	if (request.json)
-		std::cout << matrix::matrix_json(result).dump(2) << '\n';
+		std::cout << utf8_dump(matrix::matrix_json(result)) << '\n';
 	else
 		matrix::print_matrix(std::cout, result, { request.all });
 	if (!request.junit.empty())
@@ -119,7 +120,7 @@ int run_matrix_check(const check_request &request)
 			   [&](std::ostream &out) { matrix::write_junit(out, result); });
 	if (!request.sarif.empty())
 		write_file(request.sarif, "--sarif", [&](std::ostream &out) {
-			out << matrix::sarif_log(result, TAVIK_VERSION).dump(2) << '\n';
+			out << utf8_dump(matrix::sarif_log(result, TAVIK_VERSION)) << '\n';
 		});
 	return matrix::matrix_status(result, request.strict);
 }

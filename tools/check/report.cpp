@@ -2,6 +2,7 @@
 #include "tools/check/report.h"
 #include "host/kernel_log.h"
 
+#include "tools/common/json_text.h"
 #include "tools/common/text.h"
 #include "tools/read/output.h"
 #include "tools/read/parameters.h"
@@ -249,7 +250,7 @@ void print_json(std::ostream &os, const std::vector<check_row> &rows)
 		reads.push_back(row_json(row));
 	}
 	const ordered doc = { { "reads", reads }, { "summary", counts } };
-	os << doc.dump(2, ' ', false, ordered::error_handler_t::replace) << '\n';
+	os << utf8_dump(doc) << '\n';
 }
 
 } // namespace tavik::tool

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/matrix/junit.h"
 
+#include "tools/common/text.h"
 #include "tools/matrix/matrix_json.h"
 
 #include <cstdio>
@@ -32,22 +33,23 @@ std::string read_line(const probe::read_row &row)
 		line += " (" + std::to_string(*row.result) + ")";
 	if (row.reason)
 		line += " - " + *row.reason;
-	return line + "\n";
+	return visible(line) + "\n";
 }
 
 test_case probe_case(const checked_board &board, std::size_t d, const probe::probe_result &probe)
 {
-	test_case tc { board.result.tree + " " + probe.node, "", "failure", "" };
+	test_case tc { visible(board.result.tree + " " + probe.node), "", "failure", "" };
 	for (const auto &row : probe.reads)
 		tc.text += read_line(row);
 	for (const auto &f : board.findings)
 		if (f.driver == d && f.probe == probe.node)
 			tc.text += std::string(severity_name(f.level)) + " " +
-				   std::string(kind_name(f.kind)) + ": " + f.message + "\n";
+				   std::string(kind_name(f.kind)) + ": " + visible(f.message) +
+				   "\n";
 	if (probe.outcome == probe::verdict::fails) {
 		tc.failure = "fails";
 		if (probe.at)
-			tc.failure += " at " + *probe.at;
+			tc.failure += " at " + visible(*probe.at);
 		if (probe.returns)
 			tc.failure += ", returns " + std::to_string(*probe.returns);
 	}
@@ -80,37 +82,7 @@ void write_suite(std::ostream &out, const std::string &name, const std::vector<t
 
 std::string xml_escaped(std::string_view text)
 {
-	std::string out;
-	for (const char c : text) {
-		switch (c) {
-		case '&':
-			out += "&amp;";
-			break;
-		case '<':
-			out += "&lt;";
-			break;
-		case '>':
-			out += "&gt;";
-			break;
-		case '"':
-			out += "&quot;";
-			break;
-		case '\'':
-			out += "&apos;";
-			break;
-		default:
-			if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
-			    c != '\r') {
-				char hex[8];
-				std::snprintf(hex, sizeof hex, "\\x%02x",
-					      static_cast<unsigned char>(c));
-				out += hex;
-			} else {
-				out += c;
-			}
-		}
-	}
-	return out;
+	return xml_text(text);
 }
 
 void write_junit(std::ostream &out, const matrix_result &result)
@@ -119,7 +91,8 @@ void write_junit(std::ostream &out, const matrix_result &result)
 	std::vector<test_case> not_loaded;
 	for (const auto &board : result.boards) {
 		if (board.error)
-			not_loaded.push_back({ board.result.tree, *board.error, "error", "" });
+			not_loaded.push_back(
+				{ visible(board.result.tree), visible(*board.error), "error", "" });
 		for (std::size_t d = 0; d < board.result.drivers.size(); d++) {
 			const auto &driver = board.result.drivers[d];
 			auto &cases = suites[driver.file];
@@ -137,7 +110,7 @@ void write_junit(std::ostream &out, const matrix_result &result)
 	    << "<testsuites name=\"tavik check\" tests=\"" << tests << "\" failures=\"" << failures
 	    << "\" errors=\"" << not_loaded.size() << "\">\n";
 	for (const auto &[name, cases] : suites)
-		write_suite(out, name, cases);
+		write_suite(out, visible(name), cases);
 	if (!not_loaded.empty())
 		write_suite(out, "boards", not_loaded);
 	out << "</testsuites>\n";

@@ -13,9 +13,7 @@ namespace tavik::tool::matrix {
 
 void write_junit(std::ostream &out, const matrix_result &result);
 
-// @text with XML's special characters escaped, and the characters XML 1.0
-// cannot hold at all (controls other than tab, newline and return) written as
-// "\xNN".
+// @text as XML 1.0 holds it (see xml_text in tools/common/text.h).
 std::string xml_escaped(std::string_view text);
 
 } // namespace tavik::tool::matrix

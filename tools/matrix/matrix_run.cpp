@@ -59,7 +59,8 @@ std::string value_text(const probe::read_value &value)
 			if constexpr (std::is_same_v<T, std::monostate>)
 				return "null";
 			else
-				return nlohmann::json(v).dump();
+				return nlohmann::json(v).dump(
+					-1, ' ', false, nlohmann::json::error_handler_t::replace);
 		},
 		value);
 }

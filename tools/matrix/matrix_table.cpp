@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/matrix/matrix_table.h"
 
+#include "tools/common/text.h"
 #include "tools/matrix/matrix_json.h"
 #include "tools/matrix/matrix_summary.h"
 
@@ -40,7 +41,7 @@ std::string verdict_text(const probe::probe_result &probe)
 		return std::string(verdict_name(probe.outcome));
 	std::string text = "fails";
 	if (probe.at)
-		text += " at " + *probe.at;
+		text += " at " + visible(*probe.at);
 	if (probe.returns)
 		text += " (" + std::to_string(*probe.returns) + ")";
 	return text;
@@ -84,12 +85,13 @@ std::vector<table_row> bound_rows(const matrix_result &result)
 
 void print_finding(std::ostream &out, const finding &f)
 {
-	out << "    " << severity_name(f.level) << " " << kind_name(f.kind) << ": " << f.node;
+	out << "    " << severity_name(f.level) << " " << kind_name(f.kind) << ": "
+	    << visible(f.node);
 	if (f.property)
-		out << " " << *f.property;
-	out << ": " << f.message;
+		out << " " << visible(*f.property);
+	out << ": " << visible(f.message);
 	if (f.source)
-		out << " [" << *f.source << "]";
+		out << " [" << visible(*f.source) << "]";
 	out << '\n';
 }
 
@@ -109,8 +111,9 @@ void print_rows(std::ostream &out, const std::vector<table_row> &rows)
 	for (const auto &row : rows) {
 		out << std::left << std::setw(verdict_width) << verdict_text(*row.probe)
 		    << std::setw(5) << row.ok << std::setw(5) << row.fallback << std::setw(5)
-		    << row.failed << std::setw(9) << row.findings.size() << row.driver->file << "  "
-		    << row.board->result.tree << "  " << row.probe->node << '\n';
+		    << row.failed << std::setw(9) << row.findings.size()
+		    << visible(row.driver->file) << "  " << visible(row.board->result.tree) << "  "
+		    << visible(row.probe->node) << '\n';
 		for (const finding *f : row.findings)
 			print_finding(out, *f);
 	}
@@ -126,28 +129,29 @@ void print_not_bound(std::ostream &out, const matrix_result &result, bool all)
 					board.result.tree,
 					driver.not_bound.value_or("nothing binds"));
 	for (const auto &[driver, boards] : by_driver) {
-		out << driver << ": not bound on " << boards.size()
+		out << visible(driver) << ": not bound on " << boards.size()
 		    << (boards.size() == 1 ? " board" : " boards") << (all ? ":" : "") << '\n';
 		if (all)
 			for (const auto &[board, why] : boards)
-				out << "    " << board << ": " << why << '\n';
+				out << "    " << visible(board) << ": " << visible(why) << '\n';
 	}
 }
 
 void print_board_level(std::ostream &out, const matrix_result &result)
 {
 	for (const auto &o : result.outliers) {
-		out << o.board << ":\n";
+		out << visible(o.board) << ":\n";
 		print_finding(out, o.found);
 	}
 	for (const auto &board : result.boards) {
 		for (const auto &f : board.findings)
 			if (f.driver == finding::npos) {
-				out << board.result.tree << ":\n";
+				out << visible(board.result.tree) << ":\n";
 				print_finding(out, f);
 			}
 		if (board.error)
-			out << board.result.tree << ": not loaded: " << *board.error << '\n';
+			out << visible(board.result.tree)
+			    << ": not loaded: " << visible(*board.error) << '\n';
 	}
 }
 
@@ -159,7 +163,7 @@ void print_matrix(std::ostream &out, const matrix_result &result, const table_op
 	print_not_bound(out, result, options.all);
 	print_board_level(out, result);
 	for (const auto &error : result.errors)
-		out << "not checked: " << error << '\n';
+		out << "not checked: " << visible(error) << '\n';
 	const summary s = summarize(result);
 	out << s.boards << " boards (" << s.not_loaded << " not loaded), " << s.bound
 	    << " driver and board pairs bound, " << s.not_bound

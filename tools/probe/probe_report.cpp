@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/probe/probe_report.h"
 
+#include "tools/common/json_text.h"
 #include "tools/common/text.h"
 
 #include <nlohmann/json.hpp>
@@ -272,7 +273,7 @@ void print_probe_json(std::ostream &os, const board_result &board, const report_
 			       { "not evaluated", t.reads[4] },
 			       { "exit", probe_exit_status(board, opts.strict) } };
 	const json doc = { { "tree", board.tree }, { "drivers", drivers }, { "summary", summary } };
-	os << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+	os << utf8_dump(doc) << '\n';
 }
 
 int probe_exit_status(const board_result &board, bool strict)

@@ -2,6 +2,7 @@
 #include "tools/read/output.h"
 #include "host/kernel_log.h"
 
+#include "tools/common/json_text.h"
 #include "tools/common/text.h"
 
 #include <nlohmann/json.hpp>
@@ -77,7 +78,7 @@ void print_json(std::ostream &os, const call_outcome &outcome,
 	json["call"] = outcome.function;
 	add_outcome(json, outcome, log);
 	// Texts from the tree or the command line need not be UTF-8.
-	os << json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+	os << utf8_dump(json, -1) << '\n';
 }
 
 } // namespace tavik::tool

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/schema/drift.h"
 
+#include "tools/common/json_text.h"
+#include "tools/common/text.h"
 #include "tools/schema/binding_file.h"
 #include "tools/schema/binding_types.h"
 
@@ -366,8 +368,9 @@ drift compare_binding(const binding_model &model, const std::string &path)
 void print_drift(std::ostream &out, const std::vector<difference> &found)
 {
 	for (const auto &d : found)
-		out << (d.from.empty() ? std::string() : d.from + ": ") << d.binding << ": "
-		    << d.kind << ": " << d.property << ": " << d.text << '\n';
+		out << (d.from.empty() ? std::string() : visible(d.from) + ": ")
+		    << visible(d.binding) << ": " << d.kind << ": " << visible(d.property) << ": "
+		    << visible(d.text) << '\n';
 }
 
 namespace {
@@ -390,11 +393,10 @@ nlohmann::json json_list(const std::vector<difference> &found)
 void print_drift_json(std::ostream &out, const std::string &binding, const std::string &driver,
 		      const drift &result)
 {
-	out << nlohmann::json { { "binding", binding },
-				{ "driver", driver },
-				{ "differences", json_list(result.found) },
-				{ "not_evaluated", json_list(result.not_evaluated) } }
-			.dump(2)
+	out << utf8_dump(nlohmann::json { { "binding", binding },
+					  { "driver", driver },
+					  { "differences", json_list(result.found) },
+					  { "not_evaluated", json_list(result.not_evaluated) } })
 	    << '\n';
 }
 

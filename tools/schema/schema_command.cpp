@@ -2,6 +2,7 @@
 #include "tools/schema/schema_command.h"
 
 #include "tools/common/errors.h"
+#include "tools/common/text.h"
 #include "tools/probe/analyse.h"
 #include "tools/schema/binding_model.h"
 #include "tools/schema/drift.h"
@@ -171,12 +172,13 @@ int run_schema(const schema_request &request)
 		else
 			schema::print_drift(std::cout, result.found);
 		for (const auto &d : result.not_evaluated)
-			std::cerr << command_name() << ": not evaluated: " << d.binding << ": "
-				  << d.kind << ": " << d.property << ": " << d.text << '\n';
+			std::cerr << command_name() << ": not evaluated: " << visible(d.binding)
+				  << ": " << d.kind << ": " << visible(d.property) << ": "
+				  << visible(d.text) << '\n';
 		for (const auto &r : model.not_evaluated)
-			std::cerr << command_name()
-				  << ": not evaluated: " << (r.from.empty() ? "" : r.from + ": ")
-				  << r.call << ": " << r.reason << '\n';
+			std::cerr << command_name() << ": not evaluated: "
+				  << (r.from.empty() ? "" : visible(r.from) + ": ") << r.call
+				  << ": " << visible(r.reason) << '\n';
 		return result.found.empty() ? 0 : 1;
 	}
 	describe(model, request);
