@@ -9,12 +9,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavik::tool {
 
 struct compile_entry {
 	std::string directory;	   // absolute: where the command runs
 	parse_arguments arguments; // without the compiler
+	// For an entry derived from another source's: that source, as the
+	// database names it, and how it was chosen.
+	std::string derived_from;
+	std::string derived_how;
 };
 
 // The entry of @file (a path as the user gave it, relative to the current
@@ -25,5 +30,19 @@ struct compile_entry {
 // entries with "directory", "file" and "arguments" or "command".
 std::optional<compile_entry> find_compile_entry(const std::string &build_dir,
 						const std::string &file);
+
+// Every source @build_dir/compile_commands.json names, absolute, in its
+// order.  Throws as find_compile_entry() does.
+std::vector<std::string> database_sources(const std::string &build_dir);
+
+// For a @file the database has no entry for (a driver not in this build's
+// configuration, or in no build yet): the entry of a neighbour, the first
+// source by name in the same folder, else in the nearest folder above or
+// beside it, with its source, its module names (KBUILD_MODNAME and the
+// rest) and its Makefile's flags (ccflags-y, CFLAGS_<obj>.o) replaced by
+// @file's.  Nothing when the database names no source at all.  Throws as
+// find_compile_entry() does.
+std::optional<compile_entry> derive_compile_entry(const std::string &build_dir,
+						  const std::string &file);
 
 } // namespace tavik::tool

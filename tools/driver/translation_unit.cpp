@@ -188,12 +188,16 @@ void note_missing_headers(const std::vector<std::string> &headers, const std::st
 std::vector<std::string> database_arguments(const std::string &build_dir, const std::string &file,
 					    bool verbose)
 {
-	const auto entry = find_compile_entry(build_dir, file);
+	auto entry = find_compile_entry(build_dir, file);
 	if (!entry) {
+		entry = derive_compile_entry(build_dir, file);
 		std::cerr << (std::string(command_name()) + ": note: " + build_dir +
 			      "/compile_commands.json has no entry for " + file +
-			      " (read without the build's flags)\n");
-		return {};
+			      (entry ? ": flags derived from the entry of " + entry->derived_from +
+					       " (" + entry->derived_how + ")\n"
+				     : " (read without the build's flags)\n"));
+		if (!entry)
+			return {};
 	}
 	if (verbose && !entry->arguments.dropped.empty()) {
 		std::string list;

@@ -34,6 +34,7 @@ probe_context context_for(const parsed_driver &pf, const registered_driver &d, c
 	ctx.shown = pf.file;
 	ctx.id_table = d.id_table_var;
 	ctx.limits = limits;
+	ctx.others = pf.others.get();
 	return ctx;
 }
 
@@ -231,6 +232,12 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 			out[i].error = e.what();
 		}
 	});
+	// The other files parse in children too: once every loading thread
+	// is done.
+	for (auto &o : out)
+		if (o.driver)
+			o.driver->others =
+				other_files::find(*o.driver->unit, o.driver->file, options);
 	return out;
 }
 
@@ -251,6 +258,8 @@ driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
 		}
 	}
 	copy_ = std::make_unique<parsed_driver>(load_parsed(shared.file, shared.unit->load_copy()));
+	if (shared.others)
+		copy_->others = shared.others->load_copy();
 	if (!same_registrations(copy_->reg, shared.reg))
 		throw tool_error(shared.file + ": its parse loaded again registers other drivers");
 }
@@ -265,9 +274,11 @@ std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 					 const scan_options &options)
 {
 	std::vector<parsed_driver> parsed;
-	for (const auto &file : files)
+	for (const auto &file : files) {
 		parsed.push_back(
 			load_parsed(file, std::make_unique<translation_unit>(file, options)));
+		parsed.back().others = other_files::find(*parsed.back().unit, file, options);
+	}
 	return parsed;
 }
 

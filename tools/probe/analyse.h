@@ -8,6 +8,7 @@
 #include "tools/driver/driver_scan.h"
 #include "tools/driver/translation_unit.h"
 #include "tools/probe/bounds.h"
+#include "tools/probe/other_files.h"
 #include "tools/probe/probe_result.h"
 #include "tools/probe/registration.h"
 
@@ -25,6 +26,8 @@ struct parsed_driver {
 	std::unique_ptr<translation_unit> unit;
 	registration reg;
 	std::vector<read_row> rows; // every read of the file, for not-reached rows
+	// The files of the tree defining functions the driver calls.
+	std::unique_ptr<other_files> others;
 };
 
 // Parses each of @files (throws tool_error when one cannot be parsed).

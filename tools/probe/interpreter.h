@@ -22,6 +22,8 @@
 
 namespace tavik::tool::probe {
 
+class other_files;
+
 // What stays the same over every run of one probe.
 struct probe_context {
 	CXTranslationUnit tu = nullptr;
@@ -35,6 +37,8 @@ struct probe_context {
 	// bound node is what the bus passes the probe.
 	CXCursor id_table = clang_getNullCursor();
 	bounds limits;
+	// Functions the driver calls that other files of the tree define.
+	const other_files *others = nullptr;
 };
 
 // A condition the board does not decide, and the side this run took.

@@ -6,6 +6,7 @@
 
 #include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
+#include "tools/probe/other_files.h"
 #include "tools/probe/syntax.h"
 
 #include <map>
@@ -40,7 +41,8 @@ void runner::step()
 
 std::string runner::from(CXCursor c) const
 {
-	return from_text(c, ctx.main_file, ctx.shown);
+	const std::string at = from_text(c, ctx.main_file, ctx.shown);
+	return ctx.others ? ctx.others->shown(at) : at;
 }
 
 bool runner::decide(const value &v, CXCursor cond)

@@ -9,6 +9,7 @@
 #include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
+#include "tools/probe/other_files.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
 #include "tools/read/readers_table.h"
@@ -408,6 +409,14 @@ value supply(const value &dev, const value &config)
 	return v;
 }
 
+// The four forms of registering a power supply (the _no_ws ones make no
+// wakeup source), all through __power_supply_register().
+bool is_supply_registration(const std::string &name)
+{
+	return name == "power_supply_register" || name == "devm_power_supply_register" ||
+	       name == "power_supply_register_no_ws" || name == "devm_power_supply_register_no_ws";
+}
+
 // The kernel helpers that pass a node or an error on, allocate, or log.
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
@@ -472,8 +481,7 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return object_value(true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
 		return object_value(false);
-	if ((name == "devm_power_supply_register" || name == "power_supply_register") &&
-	    args.size() == 3)
+	if (is_supply_registration(name) && args.size() == 3)
 		return supply(args[0], args[2]);
 	if (name == "dev_err_probe" && args.size() >= 2)
 		return args[1];
@@ -507,6 +515,8 @@ bool is_tree_call(const std::string &name)
 		"spi_get_device_id",
 		"devm_power_supply_register",
 		"power_supply_register",
+		"devm_power_supply_register_no_ws",
+		"power_supply_register_no_ws",
 		"dev_of_node",
 		"dev_fwnode",
 		"__dev_fwnode",
@@ -525,7 +535,12 @@ const effects &effects_of_function(runner &r, CXCursor fn)
 	const unsigned key = clang_hashCursor(fn);
 	if (const auto found = r.effects_of.find(key); found != r.effects_of.end())
 		return found->second;
-	return r.effects_of[key] = function_effects(fn, is_tree_call);
+	// A function of another file the run follows is looked into, as the
+	// file's own are.
+	return r.effects_of[key] = function_effects(fn, [&r](const std::string &name) {
+		       return is_tree_call(name) ||
+			      (r.ctx.others && r.ctx.others->definition(name));
+	       });
 }
 
 // The function @call calls.  A call through _Generic has no name of its
@@ -586,6 +601,11 @@ value runner::call(CXCursor call, frame &f)
 	value v = kernel_call(*this, call, name, args, handled);
 	if (handled)
 		return v;
+	if (ctx.others)
+		if (const auto other = ctx.others->definition(name)) {
+			current_call_ = outer;
+			return call_function(*other, args, call);
+		}
 	// A function the interpreter cannot see into may write through any
 	// pointer it is given.
 	for (const auto &a : args)

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik check --from` reaching past the driver's file: functions of other
+// files of the tree followed (fixtures/probe/across/), and flags derived
+// for a file the compile database lacks.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+using args_t = std::vector<std::string>;
+
+const std::string probe_dir = std::string(TOOLS_FIXTURES) + "/probe";
+const std::string across = probe_dir + "/across";
+
+std::string gauge_board(const scratch_dir &scratch, const std::string &props)
+{
+	return scratch.file("board.dts",
+			    "/dts-v1/;\n/ {\n\ti2c { #address-cells = <1>; #size-cells = <0>;\n"
+			    "\t\tgauge@55 { compatible = \"fixture,across\"; reg = <0x55>;" +
+				    props + " };\n\t};\n};\n");
+}
+
+// "FILE:LINE PROPERTY STATUS VALUE" of each read of the first probe, the
+// file without its folder.
+std::vector<std::string> rows(const json &doc)
+{
+	std::vector<std::string> out;
+	for (const auto &r : doc["drivers"][0]["probes"][0]["reads"]) {
+		const std::string from = r["from"];
+		std::string line = from.substr(from.rfind('/') + 1) + " " +
+				   r["property"].get<std::string>() + " " +
+				   r["status"].get<std::string>();
+		if (!r["value"].is_null())
+			line += " " + r["value"].dump();
+		out.push_back(line);
+	}
+	return out;
+}
+
+tool_run check(const std::string &board, const args_t &extra = {})
+{
+	args_t args = { "check",
+			board,
+			"--from",
+			across + "/gauge_i2c.c",
+			"--json",
+			"--from-I",
+			probe_dir + "/include" };
+	args.insert(args.end(), extra.begin(), extra.end());
+	return run_tool(args);
+}
+
+// The probe calls gauge_setup() of gauge_core.c: its reads, and those of the
+// static helper it calls there, are the probe's, at their own lines; its
+// failure is the probe's.  supply_core.c defines a function the kernel API
+// models, so its gauge_core_helper() is not followed: no read of
+// "fixture,core-only".
+TEST(ProbeReach, ACallIntoAnotherFileOfTheTreeIsFollowed)
+{
+	const scratch_dir scratch;
+	const tool_run good = check(gauge_board(scratch, " fixture,capacity-mah = <4000>;"));
+	ASSERT_EQ(good.status, 0) << good.err;
+	const json doc = json::parse(good.out);
+	EXPECT_EQ(rows(doc),
+		  (std::vector<std::string> { "gauge_core.c:13 fixture,capacity-mah ok 4000",
+					      "gauge_core.c:7 fixture,term-ma fallback 100" }));
+	EXPECT_EQ(doc["drivers"][0]["probes"][0]["reads"][0]["from"], across + "/gauge_core.c:13");
+
+	const tool_run bad = check(gauge_board(scratch, ""));
+	EXPECT_EQ(bad.status, 1) << bad.err;
+	const json probe = json::parse(bad.out)["drivers"][0]["probes"][0];
+	EXPECT_EQ(probe["verdict"], "fails");
+	EXPECT_EQ(probe["at"], across + "/gauge_core.c:13");
+	EXPECT_EQ(probe["returns"], -22);
+}
+
+// A compile database without an entry for the driver: its flags are the
+// first neighbour's in the folder, that object's own CFLAGS_ taken out and
+// the folder's ccflags-y kept (GAUGE_TERM_MA 150, not the neighbour's 999
+// nor the header's 100), and the note names the entry they come from.
+TEST(ProbeReach, FlagsOfAFileTheDatabaseLacksAreDerivedFromANeighbour)
+{
+	const scratch_dir scratch;
+	const json db = json::array({ {
+		{ "directory", scratch.path.string() },
+		{ "file", across + "/supply_core.c" },
+		{ "arguments",
+		  { "clang", "-nostdinc", "-I" + probe_dir + "/include", "-DGAUGE_TERM_MA=150",
+		    "-DGAUGE_SUPPLY_CORE_ONLY", "-DKBUILD_BASENAME=\"supply_core\"", "-c", "-o",
+		    "supply_core.o", across + "/supply_core.c" } },
+	} });
+	scratch.file("compile_commands.json", db.dump());
+	const tool_run run = check(gauge_board(scratch, " fixture,capacity-mah = <4000>;"),
+				   { "-p", scratch.path.string() });
+	ASSERT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(rows(json::parse(run.out))[1], "gauge_core.c:7 fixture,term-ma fallback 150");
+	EXPECT_NE(run.err.find("has no entry for " + across +
+			       "/gauge_i2c.c: flags derived from the entry of " + across +
+			       "/supply_core.c (the same folder, with the flags of " + across +
+			       "/Makefile)"),
+		  std::string::npos)
+		<< run.err;
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Functions a driver calls that another file of the kernel tree defines
+// (bq27xxx_battery_i2c.c calls bq27xxx_battery_setup() of
+// bq27xxx_battery.c): each such file found once, parsed once with its own
+// build flags (or flags derived from a neighbour's), and its definitions
+// handed to the interpreter, which follows them as it follows the file's
+// own functions.
+//
+// A definition is looked for in the other C files of the driver's folder
+// and in the files of the compile database below the tree's drivers/.  A
+// file that defines a function the kernel API model covers (a subsystem's
+// core, such as power_supply_core.c) is never followed: the model stands
+// for it.  Only the driver's own calls are followed into other files; the
+// calls those files make to a third file are not.
+#pragma once
+
+#include "tools/driver/driver_scan.h"
+#include "tools/driver/translation_unit.h"
+
+#include <clang-c/Index.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavik::tool::probe {
+
+class other_files {
+public:
+	// Finds, for the driver @unit read from @shown, the files defining the
+	// functions it calls and does not define, and parses each once.  Parses
+	// in limited children: call it while no other thread runs.  A file that
+	// cannot be parsed is named on stderr and left out.
+	static std::unique_ptr<other_files>
+	find(const translation_unit &unit, const std::string &shown, const scan_options &options);
+
+	// Another copy, loaded from the same parses (for another thread).
+	std::unique_ptr<other_files> load_copy() const;
+
+	// The definition of @name in one of the files, if it has one.
+	std::optional<CXCursor> definition(const std::string &name) const;
+	// "FILE:LINE" with the file as libclang names it turned into the name
+	// shown for it (beside the driver as the user named it).
+	std::string shown(const std::string &location) const;
+	bool empty() const { return files_.empty(); }
+
+private:
+	struct file {
+		std::string shown;
+		std::unique_ptr<translation_unit> unit;
+		std::vector<std::string> functions;
+	};
+	void index();
+
+	std::vector<file> files_;
+	std::map<std::string, CXCursor> definitions_;
+};
+
+// The files (absolute) that may define @name: those of @candidates whose
+// text holds a definition of it that is not static.  Exposed for its tests.
+std::vector<std::string> files_defining(const std::string &name,
+					const std::vector<std::string> &candidates);
+
+} // namespace tavik::tool::probe
