@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <unistd.h>
@@ -17,6 +18,22 @@
 namespace tavik::tool {
 
 namespace {
+
+// -j's value: a whole number from 1 (a larger one than the run can use is
+// bounded later, not refused).
+unsigned jobs_of(const std::string &text)
+{
+	const bool digits =
+		!text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+	const std::size_t first = digits ? text.find_first_not_of('0') : std::string::npos;
+	const bool huge = first != std::string::npos && text.size() - first > 9;
+	const unsigned long jobs = huge				? UINT_MAX
+				   : first != std::string::npos ? std::stoul(text)
+								: 0;
+	if (jobs == 0)
+		throw CLI::ValidationError("-j", "a number of jobs from 1");
+	return unsigned(jobs);
+}
 
 constexpr const char *check_footer =
 	R"(--from DRIVER.c runs each probe the file registers (the of_device_id table of
@@ -126,9 +143,12 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 			  "every .dts under DIR, recursively (repeatable)")
 		->type_name("DIR")
 		->allow_extra_args(false);
-	check->add_option("-j,--jobs", request.jobs, "boards checked at once (default: the CPUs)")
-		->type_name("N")
-		->check(CLI::PositiveNumber);
+	check->add_option_function<std::string>(
+		     "-j,--jobs",
+		     [&request](const std::string &text) { request.jobs = jobs_of(text); },
+		     "boards checked at once (default: the CPUs; at most as many as the boards "
+		     "and the limits on open files allow)")
+		->type_name("N");
 	check->add_flag("--quiet", request.quiet, "no progress line");
 	check->add_flag("--all", request.all, "list every board where a driver does not bind");
 	check->add_flag("--unread", request.unread,

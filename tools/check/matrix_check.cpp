@@ -12,7 +12,9 @@
 #include "tools/matrix/progress.h"
 #include "tools/matrix/sarif.h"
 #include "tools/probe/analyse.h"
+#include "tools/tree/cleanup.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -91,8 +93,11 @@ int run_matrix_check(const check_request &request)
 		if (board == "-")
 			throw usage_error("standard input cannot be one of many boards");
 	options.tree_opts = request.tree_opts;
-	options.jobs =
-		request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
+	options.jobs = std::min(
+		{ request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency()),
+		  max_parallel_loads(),
+		  unsigned(std::max<std::size_t>(
+			  1, std::max(options.boards.size(), request.drivers.size()))) });
 	options.unread = request.unread;
 	options.progress = matrix::progress::wanted(request.quiet);
 	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);

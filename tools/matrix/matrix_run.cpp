@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 namespace tavik::tool::matrix {
@@ -105,8 +106,12 @@ matrix_result run_matrix(const matrix_options &options, const board_checker &che
 	};
 	const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, options.boards.size()));
 	std::vector<std::thread> threads;
-	for (unsigned t = 1; t < jobs; t++)
-		threads.emplace_back(worker);
+	// A thread the system will not start leaves its boards to the others.
+	try {
+		for (unsigned t = 1; t < jobs; t++)
+			threads.emplace_back(worker);
+	} catch (const std::system_error &) {
+	}
 	worker();
 	for (auto &t : threads)
 		t.join();

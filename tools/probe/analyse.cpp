@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace tavik::tool::probe {
@@ -187,8 +188,12 @@ void run_parallel(std::size_t count, unsigned jobs, const Work &work)
 	};
 	const unsigned n = unsigned(std::max<std::size_t>(1, std::min<std::size_t>(jobs, count)));
 	std::vector<std::jthread> threads;
-	for (unsigned t = 1; t < n; t++)
-		threads.emplace_back(worker);
+	// A thread the system will not start leaves its share to the others.
+	try {
+		for (unsigned t = 1; t < n; t++)
+			threads.emplace_back(worker);
+	} catch (const std::system_error &) {
+	}
 	worker();
 }
 

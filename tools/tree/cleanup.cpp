@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/tree/cleanup.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <limits.h>
 #include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tavik::tool {
@@ -29,7 +34,10 @@ struct slot {
 	std::array<char, PATH_MAX> path {};
 };
 
-std::array<slot, 64> slots;
+// The handler can only read memory that exists when it runs, so the table
+// is fixed; the jobs are bounded by it (max_parallel_loads()).  Pages that
+// no slot reaches are never touched.
+std::array<slot, 1024> slots;
 
 int claim()
 {
@@ -38,7 +46,8 @@ int claim()
 		if (slots[i].state.compare_exchange_strong(expected, filling))
 			return int(i);
 	}
-	throw std::length_error("too many child processes or temporary files at once");
+	throw cleanup_table_full("more child processes and temporary files at once than the " +
+				 std::to_string(slots.size()) + " the tool can remove on a signal");
 }
 
 extern "C" void on_signal(int sig)
@@ -55,6 +64,23 @@ extern "C" void on_signal(int sig)
 }
 
 } // namespace
+
+unsigned max_parallel_loads()
+{
+	// A load holds at most a child, its group and three temporary files; each
+	// child takes a few descriptors for its pipes and the files it opens.
+	constexpr unsigned slots_per_load = 8;
+	constexpr unsigned files_per_load = 16;
+	constexpr unsigned files_kept = 64; // standard streams, outputs, libclang
+	unsigned bound = unsigned(slots.size()) / slots_per_load;
+	struct rlimit files {};
+	if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+		bound = std::min<rlim_t>(bound,
+					 files.rlim_cur > files_kept
+						 ? (files.rlim_cur - files_kept) / files_per_load
+						 : 1);
+	return std::max(bound, 1u);
+}
 
 void install_cleanup_on_signals()
 {
@@ -81,7 +107,9 @@ cleanup_entry cleanup_entry::file(const std::string &path)
 	auto &s = slots[std::size_t(i)];
 	if (path.size() >= s.path.size()) {
 		s.state.store(free_slot);
-		throw std::length_error("a temporary file's name is too long");
+		throw std::system_error(ENAMETOOLONG, std::generic_category(),
+					"a temporary file's name (" + std::to_string(path.size()) +
+						" bytes)");
 	}
 	std::memcpy(s.path.data(), path.c_str(), path.size() + 1);
 	s.state.store(file_slot);

@@ -6,6 +6,7 @@
 // groups, removes the files and ends the tool by the same signal.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <sys/types.h>
 
@@ -14,8 +15,19 @@ namespace tavik::tool {
 // Installs the handler for SIGINT, SIGTERM and SIGHUP.
 void install_cleanup_on_signals();
 
-// A registration, undone by scope.  At most a few dozen of each exist at a
-// time; one more throws std::length_error.
+// Every slot of the table is taken: one more child or temporary file could
+// not be removed on a signal, so it is not started.
+class cleanup_table_full : public std::runtime_error {
+public:
+	using std::runtime_error::runtime_error;
+};
+
+// The most trees that can be loaded at once: what the table holds, and what
+// the limit on open files leaves for each load's children.
+unsigned max_parallel_loads();
+
+// A registration, undone by scope.  When the table is full, registering
+// throws cleanup_table_full.
 class cleanup_entry {
 public:
 	static cleanup_entry process_group(pid_t group);

@@ -199,10 +199,12 @@ std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build 
 		if (build.annotated)
 			*build.annotated = annotate(source, folders, preprocessed.path());
 		return read_whole_file(blob.path(), max_input_bytes);
-	} catch (const std::length_error &e) {
+	} catch (const file_too_large &e) {
 		throw tree_error(source.name + ": the compiled blob holds " + e.what() +
 				 ", the limit for a tree");
 	} catch (const std::system_error &e) {
+		throw tree_error(source.name + ": " + e.what());
+	} catch (const cleanup_table_full &e) {
 		throw tree_error(source.name + ": " + e.what());
 	}
 }

@@ -200,7 +200,11 @@ int apply_contained(const std::vector<std::uint8_t> &base, const overlay_blob &o
 	std::optional<cleanup_entry> cleanup;
 	try {
 		cleanup.emplace(cleanup_entry::process_group(pid));
-	} catch (...) {
+	} catch (const cleanup_table_full &e) {
+		::kill(-pid, SIGKILL);
+		while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+		}
+		throw tree_error(overlay.name + ": " + e.what());
 	}
 	done_write.reset();
 	const bool timed_out = wait_or_kill(pid, done.get());

@@ -399,7 +399,7 @@ std::vector<std::uint8_t> read_whole_file(const std::string &path, std::size_t m
 		if (n == 0)
 			return bytes;
 		if (bytes.size() + std::size_t(n) > max_bytes)
-			throw std::length_error("more than " + mib(max_bytes));
+			throw file_too_large("more than " + mib(max_bytes));
 		bytes.insert(bytes.end(), buf.begin(), buf.begin() + n);
 	}
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,8 +76,14 @@ process_result run_process(std::vector<std::string> argv, const process_setup &s
 // file-size limit (16 MiB)".
 std::string describe_status(const std::string &program, const process_result &result);
 
+// A file holds more than the limit it is read with.
+class file_too_large : public std::length_error {
+public:
+	using std::length_error::length_error;
+};
+
 // The whole content of a file, at most @max_bytes.  Throws std::system_error
-// when it cannot be read, std::length_error when it holds more.
+// when it cannot be read, file_too_large when it holds more.
 std::vector<std::uint8_t> read_whole_file(const std::string &path, std::size_t max_bytes);
 
 } // namespace tavik::tool
