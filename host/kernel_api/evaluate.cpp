@@ -63,8 +63,31 @@ outcome not_known(std::string why)
 	return o;
 }
 
+// Whether the kernel reads element @c.index past the property: its size
+// check of (index + 1) * width wraps in 32 bits (see indexed_value()).
+bool index_read_wraps(const entry &e, const call &c)
+{
+	if (std::ranges::find(e.fn.args, arg::index) == e.fn.args.end())
+		return false;
+	const property *p = find_property(c.node, c_str(c.property));
+	if (!p || !p->value())
+		return false;
+	const std::uint64_t width = e.fn.width;
+	const auto index = static_cast<std::uint32_t>(c.index);
+	const auto checked =
+		static_cast<std::uint32_t>(static_cast<std::uint32_t>(index + 1) * width);
+	const auto length = static_cast<std::uint64_t>(p->length());
+	return checked <= length && (std::uint64_t { index } + 1) * width > length;
+}
+
 outcome run_integers(const entry &e, integer_thunk t, const call &c)
 {
+	if (index_read_wraps(e, c))
+		return not_known("the kernel reads element " +
+				 std::to_string(std::uint32_t(c.index)) + " past the property's " +
+				 std::to_string(property_length(c)) +
+				 " bytes: its size check of (index + 1) * " +
+				 std::to_string(e.fn.width) + " wraps in 32 bits");
 	const std::size_t before = log_records().size();
 	outcome o;
 	if (c.output_null && e.null_output_ok) {

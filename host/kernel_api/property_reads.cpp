@@ -80,28 +80,52 @@ const void *of_get_property(const struct device_node *np, const char *name, int 
 	return prop ? prop->value() : nullptr;
 }
 
+namespace tavik::host {
+namespace {
+
+// Element @index of @width bytes, as of_property_read_u32_index and
+// of_property_read_u64_index find it: the kernel asks for (index + 1) *
+// width bytes, with index + 1 in 32 bits and the product cut to the u32 the
+// size check takes, so a large index passes a check that a short property
+// fails.  The kernel then reads past the property; the host does not, and
+// answers -EOVERFLOW (kernel_api::evaluate() reports that call as not known).
+const std::uint8_t *indexed_value(const device_node *np, const char *name, u32 index,
+				  unsigned width, int *err)
+{
+	const auto checked =
+		static_cast<std::uint32_t>(std::size_t { static_cast<u32>(index + 1) } * width);
+	std::size_t len = 0;
+	const std::uint8_t *v = sized_value(np, name, checked, 0, &len, err);
+	if (v && (std::size_t { index } + 1) * width > len) {
+		*err = -EOVERFLOW;
+		return nullptr;
+	}
+	return v ? v + std::size_t { index } * width : nullptr;
+}
+
+} // namespace
+} // namespace tavik::host
+
 // The property must hold cells 0 to @index; only cell @index is read.
 int of_property_read_u32_index(const struct device_node *np, const char *propname, u32 index,
 			       u32 *out_value)
 {
-	std::size_t len = 0;
 	int err = 0;
-	const std::uint8_t *v = sized_value(np, propname, (index + 1) * 4u, 0, &len, &err);
+	const std::uint8_t *v = tavik::host::indexed_value(np, propname, index, 4, &err);
 	if (!v)
 		return err;
-	*out_value = tavik::host::be32(v + 4 * std::size_t { index });
+	*out_value = tavik::host::be32(v);
 	return 0;
 }
 
 int of_property_read_u64_index(const struct device_node *np, const char *propname, u32 index,
 			       u64 *out_value)
 {
-	std::size_t len = 0;
 	int err = 0;
-	const std::uint8_t *v = sized_value(np, propname, (index + 1) * 8u, 0, &len, &err);
+	const std::uint8_t *v = tavik::host::indexed_value(np, propname, index, 8, &err);
 	if (!v)
 		return err;
-	*out_value = tavik::host::be64(v + 8 * std::size_t { index });
+	*out_value = tavik::host::be64(v);
 	return 0;
 }
 
