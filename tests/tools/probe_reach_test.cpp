@@ -106,4 +106,46 @@ TEST(ProbeReach, FlagsOfAFileTheDatabaseLacksAreDerivedFromANeighbour)
 		<< run.err;
 }
 
+// A cell driver in a kernel tree binds through the MFD driver of the tree
+// whose cell table names it, with the node of the cell's of_compatible;
+// where that node is disabled, mfd_add_device() does not add the cell, so
+// nothing probes and the reason names the node.
+TEST(ProbeReach, AnMfdCellBindsThroughTheMfdDriverOfTheTree)
+{
+	const scratch_dir scratch;
+	const auto board = [&](const std::string &status) {
+		return scratch.file(
+			"pmic.dts",
+			"/dts-v1/;\n/ {\n\ti2c { #address-cells = <1>; #size-cells = <0>;\n"
+			"\t\tpmic@20 { compatible = \"fixture,tree-pmic\"; reg = <0x20>;\n"
+			"\t\t\tcharger { compatible = \"fixture,tree-charger\"; "
+			"fixture,limit-ma = <1500>;" +
+				status + " };\n\t\t};\n\t};\n};\n");
+	};
+	const std::string tree = probe_dir + "/tree";
+	const auto run = [&](const std::string &b) {
+		return run_tool({ "check", b, "--json", "--from",
+				  tree + "/drivers/power/supply/tree_charger.c", "--from-I",
+				  probe_dir + "/include" });
+	};
+	const tool_run bound = run(board(""));
+	ASSERT_EQ(bound.status, 0) << bound.err;
+	const json driver = json::parse(bound.out)["drivers"][0];
+	ASSERT_EQ(driver["probes"].size(), 1u) << driver.dump(1);
+	EXPECT_EQ(driver["probes"][0]["reads"][0]["node"], "/i2c/pmic@20/charger");
+	EXPECT_EQ(driver["probes"][0]["reads"][0]["value"], 1500);
+	EXPECT_NE(bound.err.find("binds as the cell \"fixture-tree-charger\" of " + tree +
+				 "/drivers/mfd/tree_pmic.c, found in the kernel tree"),
+		  std::string::npos)
+		<< bound.err;
+
+	const tool_run disabled = run(board(" status = \"disabled\";"));
+	ASSERT_EQ(disabled.status, 0) << disabled.err;
+	const json none = json::parse(disabled.out)["drivers"][0];
+	EXPECT_TRUE(none["probes"].empty()) << none.dump(1);
+	EXPECT_EQ(none["not_bound"],
+		  "its node /i2c/pmic@20/charger is disabled: " + tree +
+			  "/drivers/mfd/tree_pmic.c does not add the cell there");
+}
+
 } // namespace

@@ -10,9 +10,13 @@
 #include "tools/probe/explore.h"
 #include "tools/probe/file_reads.h"
 #include "tools/probe/kernel_api.h"
+#include "tools/probe/mfd_sources.h"
 #include "tools/probe/registration.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -46,26 +50,49 @@ struct probe_unit {
 	const registered_driver *d;
 };
 
-// The child of @parent whose compatible list holds @compatible.
-device_node *cell_node(device_node *parent, const std::string &compatible)
+// The node mfd_add_device() gives a cell (drivers/mfd/mfd-core.c:218-246
+// of Linux 6.1): the first available child of @parent compatible with the
+// cell's of_compatible.  When the only compatible children are disabled,
+// the cell is not added at all (@disabled names the first).
+device_node *cell_node(device_node *parent, const std::string &compatible, device_node *&disabled)
 {
-	for (device_node *c : host::children(parent))
-		if (host::compatible_score(c, compatible.c_str()) > 0)
+	disabled = nullptr;
+	for (device_node *c : host::children(parent)) {
+		if (host::compatible_score(c, compatible.c_str()) <= 0)
+			continue;
+		if (host::is_available(c))
 			return c;
+		if (!disabled)
+			disabled = c;
+	}
 	return nullptr;
+}
+
+// Every MFD driver a cell may bind through: those given, then those found
+// in the tree for the driver @pf.
+std::vector<const parsed_driver *> mfd_drivers(const std::vector<parsed_driver> &files,
+					       const parsed_driver &pf)
+{
+	std::vector<const parsed_driver *> out;
+	for (const auto &f : files)
+		out.push_back(&f);
+	for (const auto &m : pf.mfds)
+		out.push_back(m.get());
+	return out;
 }
 
 // A driver without a match table binds to the cells of its name that the
 // given MFD drivers add for each node they bind.
-void bind_cells(const host::device_tree &tree, const std::vector<parsed_driver> &files,
+void bind_cells(const host::device_tree &tree, const std::vector<const parsed_driver *> &mfds,
 		const probe_unit &unit, const bounds &limits, driver_result &out)
 {
 	const parsed_driver &pf = *unit.parsed;
 	const registered_driver &d = *unit.d;
 	std::vector<std::string> reasons;
 	bool found_cell = false;
-	for (const auto &mfd : files)
-		for (const auto &cell : mfd.reg.cells) {
+	for (const parsed_driver *each : mfds)
+		for (const auto &cell : each->reg.cells) {
+			const parsed_driver &mfd = *each;
 			if (cell.name != d.driver_name)
 				continue;
 			found_cell = true;
@@ -79,9 +106,17 @@ void bind_cells(const host::device_tree &tree, const std::vector<parsed_driver> 
 				for (const auto &n : b.nodes) {
 					probe_context ctx = context_for(pf, d, limits);
 					ctx.cell_parent = n.np;
+					device_node *disabled = nullptr;
 					ctx.node = cell.of_compatible.empty()
 							   ? nullptr
-							   : cell_node(n.np, cell.of_compatible);
+							   : cell_node(n.np, cell.of_compatible,
+								       disabled);
+					if (disabled && !ctx.node) {
+						reasons.push_back("its node " + path_of(disabled) +
+								  " is disabled: " + mfd.file +
+								  " does not add the cell there");
+						continue;
+					}
 					probe_result r = explore_probe(ctx, d.probe, pf.rows);
 					r.node = path_of(ctx.node ? ctx.node : n.np);
 					out.probes.push_back(std::move(r));
@@ -210,6 +245,62 @@ parsed_driver load_parsed(const std::string &file, std::unique_ptr<translation_u
 	return d;
 }
 
+// @file as a user would name it who named the driver @driver: relative
+// when they gave a relative name.
+std::string shown_beside(const std::string &file, const std::string &driver)
+{
+	return std::filesystem::path(driver).is_absolute()
+		       ? file
+		       : std::filesystem::relative(file).lexically_normal().string();
+}
+
+bool names_cell(const parsed_driver &mfd, const std::string &name)
+{
+	return std::ranges::any_of(mfd.reg.cells,
+				   [&](const mfd_cell &c) { return c.name == name; });
+}
+
+// The MFD drivers of the tree that add a cell @d binds as, when none of
+// @given does.  Parses in limited children: no other thread may run.
+void find_mfds(parsed_driver &d, const std::vector<const parsed_driver *> &given,
+	       const scan_options &options)
+{
+	for (const auto &r : d.reg.drivers) {
+		if (!binds_as_cell(r) || std::ranges::any_of(given, [&](const parsed_driver *g) {
+			    return names_cell(*g, r.driver_name);
+		    }))
+			continue;
+		for (const auto &file : mfd_sources_naming(r.driver_name, d.file)) {
+			try {
+				auto mfd = std::make_unique<parsed_driver>(load_parsed(
+					shown_beside(file, d.file),
+					std::make_unique<translation_unit>(file, options)));
+				if (!names_cell(*mfd, r.driver_name))
+					continue;
+				std::cerr << (command_name() + ": note: " + d.file +
+					      " binds as the cell \"" + r.driver_name + "\" of " +
+					      mfd->file + ", found in the kernel tree\n");
+				d.mfds.push_back(std::move(mfd));
+			} catch (const tool_error &e) {
+				std::cerr << (command_name() + ": note: " + e.what() +
+					      " (its cells are not bound)\n");
+			}
+		}
+	}
+}
+
+// What a driver reaches beyond its file, found once every driver of the
+// run is parsed: the other files it calls into, the MFD drivers it is a
+// cell of.
+void reach_beyond(std::vector<parsed_driver *> drivers, const scan_options &options)
+{
+	const std::vector<const parsed_driver *> given(drivers.begin(), drivers.end());
+	for (parsed_driver *d : drivers) {
+		d->others = other_files::find(*d->unit, d->file, options);
+		find_mfds(*d, given, options);
+	}
+}
+
 } // namespace
 
 std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
@@ -239,10 +330,11 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 	});
 	// The other files parse in children too: once every loading thread
 	// is done.
+	std::vector<parsed_driver *> loaded;
 	for (auto &o : out)
 		if (o.driver)
-			o.driver->others =
-				other_files::find(*o.driver->unit, o.driver->file, options);
+			loaded.push_back(&*o.driver);
+	reach_beyond(loaded, options);
 	return out;
 }
 
@@ -279,11 +371,13 @@ std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 					 const scan_options &options)
 {
 	std::vector<parsed_driver> parsed;
-	for (const auto &file : files) {
+	for (const auto &file : files)
 		parsed.push_back(
 			load_parsed(file, std::make_unique<translation_unit>(file, options)));
-		parsed.back().others = other_files::find(*parsed.back().unit, file, options);
-	}
+	std::vector<parsed_driver *> all;
+	for (auto &p : parsed)
+		all.push_back(&p);
+	reach_beyond(all, options);
 	return parsed;
 }
 
@@ -334,7 +428,8 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 				one.d - one.parsed->reg.drivers.data())];
 		}
 		if (binds_as_cell(*one.d))
-			bind_cells(tree, drivers, unit, limits, results[one.result]);
+			bind_cells(tree, mfd_drivers(drivers, *one.parsed), unit, limits,
+				   results[one.result]);
 		else
 			explore_bound(results[one.result], unit, *one.d, one.b, limits);
 	}

@@ -28,6 +28,9 @@ struct parsed_driver {
 	std::vector<read_row> rows; // every read of the file, for not-reached rows
 	// The files of the tree defining functions the driver calls.
 	std::unique_ptr<other_files> others;
+	// For a driver that binds as an MFD cell and whose MFD driver is not
+	// given: the MFD drivers of the tree whose mfd_cell tables name it.
+	std::vector<std::unique_ptr<parsed_driver>> mfds;
 };
 
 // Parses each of @files (throws tool_error when one cannot be parsed).

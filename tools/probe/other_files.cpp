@@ -74,11 +74,22 @@ std::string read_text(const std::string &path)
 	return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A subsystem's core: it defines a function the kernel API model covers.
+// The entry points of the cores the interpreter models itself, beyond the
+// kernel API's table: adding an MFD's cells (bound as the driver core
+// binds them) and registering a power supply.
+constexpr const char *modelled_entries[] = { "mfd_add_devices", "devm_mfd_add_devices",
+					     "power_supply_register",
+					     "devm_power_supply_register" };
+
+// A subsystem's core: it defines a function the kernel API model covers,
+// or one the interpreter models.
 bool is_modelled_core(const std::string &text)
 {
 	for (const auto &fn : host::kernel_api::functions())
 		if (text_defines(text, std::string(fn.name)))
+			return true;
+	for (const char *name : modelled_entries)
+		if (text_defines(text, name))
 			return true;
 	return false;
 }

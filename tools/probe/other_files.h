@@ -9,9 +9,9 @@
 //
 // A definition is looked for in the other C files of the driver's folder
 // and in the files of the compile database below the tree's drivers/.  A
-// file that defines a function the kernel API model covers (a subsystem's
-// core, such as power_supply_core.c) is never followed: the model stands
-// for it.  Only the driver's own calls are followed into other files; the
+// file that defines a function the kernel API model covers, or a core entry
+// the interpreter models (a subsystem's core, such as power_supply_core.c or
+// mfd-core.c), is never followed: the model stands for it.  Only the driver's own calls are followed into other files; the
 // calls those files make to a third file are not.
 #pragma once
 
