@@ -4,10 +4,11 @@
 // not-bound line, the JSON document's shape, JUnit's cases and failures, and
 // SARIF's two locations per finding.  The files' validity against their
 // formats is checked by real parsers in CI.
-#include "tools/matrix/junit.h"
-#include "tools/matrix/matrix_json.h"
-#include "tools/matrix/matrix_table.h"
-#include "tools/matrix/sarif.h"
+#include "tools/matrix/matrix_summary.h"
+#include "tools/report/json_report.h"
+#include "tools/report/junit_report.h"
+#include "tools/report/reporter.h"
+#include "tools/report/sarif_report.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,17 @@
 namespace {
 
 using namespace tavik::tool::matrix;
+using namespace tavik::tool::report;
 namespace probe = tavik::tool::probe;
+
+std::string table_of(const matrix_result &run, bool all = false)
+{
+	std::ostringstream out;
+	options opts;
+	opts.all = all;
+	make_reporter("table", opts)->write(out, run);
+	return out.str();
+}
 
 checked_board board(const std::string &tree, std::optional<probe::verdict> outcome)
 {
@@ -71,9 +82,7 @@ matrix_result run()
 
 TEST(MatrixReports, TableListsFailuresFirstAndCountsNotBoundOnOneLine)
 {
-	std::ostringstream out;
-	print_matrix(out, run(), {});
-	const std::string text = out.str();
+	const std::string text = table_of(run());
 	const auto fails = text.find("fails at drivers/gauge.c:120 (-22)");
 	const auto completes = text.find("completes");
 	ASSERT_NE(fails, std::string::npos) << text;
@@ -81,15 +90,14 @@ TEST(MatrixReports, TableListsFailuresFirstAndCountsNotBoundOnOneLine)
 	EXPECT_NE(text.find("warning near miss"), std::string::npos) << text;
 	EXPECT_NE(text.find("drivers/gauge.c: not bound on 2 boards\n"), std::string::npos) << text;
 	EXPECT_EQ(text.find("boards/c.dts"), std::string::npos) << "listed only with --all";
-	std::ostringstream all;
-	print_matrix(all, run(), { true });
-	EXPECT_NE(all.str().find("boards/c.dts: no enabled node"), std::string::npos) << all.str();
-	EXPECT_EQ(matrix_status(run(), false), 1);
+	const std::string all = table_of(run(), true);
+	EXPECT_NE(all.find("boards/c.dts: no enabled node"), std::string::npos) << all;
+	EXPECT_EQ(exit_status(run(), {}), 1);
 }
 
 TEST(MatrixReports, JsonHasOneDocumentPerBoardWithFindingsBesideTheProbe)
 {
-	const auto doc = matrix_json(run());
+	const auto doc = run_json(run());
 	ASSERT_EQ(doc["boards"].size(), 4u);
 	const auto &b = doc["boards"][1];
 	EXPECT_EQ(b["tree"], "boards/b.dts");

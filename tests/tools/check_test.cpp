@@ -220,7 +220,7 @@ TEST(CheckTable, RowsLogLinesAndSummary)
 	EXPECT_NE(lines[2].find("failed"), std::string::npos);
 	EXPECT_TRUE(lines[2].ends_with("<- expected ok")) << lines[2];
 	EXPECT_EQ(lines[3], "    <3>[E/tavik] t: prop capacity read fail, array len 2");
-	EXPECT_EQ(lines[4], "2 reads: 1 ok, 0 fallback used, 1 failed, 0 not evaluated; "
+	EXPECT_EQ(lines[4], "2 reads: 1 ok, 0 fallback, 1 failed, 0 not evaluated; "
 			    "1 not as expected");
 	EXPECT_EQ(run.out.find('\033'), std::string::npos);
 }

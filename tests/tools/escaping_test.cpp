@@ -7,6 +7,8 @@
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <clocale>
@@ -104,13 +106,18 @@ TEST(Escaping, TablesShowEachByteAndForgeNoRow)
 		<< lines[3];
 	EXPECT_TRUE(no_control_bytes(one.out));
 
-	const tool_run many = run_tool(check_args({ board.path, board.plain }, {}));
+	const tool_run many = run_tool(check_args({ board.path, board.plain }, { "--all" }));
 	ASSERT_EQ(many.status, 0) << many.err;
 	const auto rows = lines_of(many.out);
-	ASSERT_EQ(rows.size(), 4u) << many.out;
-	EXPECT_TRUE(rows[1].ends_with("  " + (board.dir.path / "y\\xff\\x1b\\x0a.dtb").string() +
-				      "  " + shown_name))
-		<< rows[1];
+	// The driver, the header, the row, the board it does not bind on, the summary.
+	ASSERT_EQ(rows.size(), 6u) << many.out;
+	EXPECT_EQ(rows[1].find("BOARD "), rows[2].find(board.dir.path.string())) << "aligned";
+	const std::string shown_row =
+		"  " + (board.dir.path / "y\\xff\\x1b\\x0a.dtb").string() + "  " + shown_name;
+	EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+				[&](const auto &row) { return row.ends_with(shown_row); }),
+		  1)
+		<< many.out;
 	EXPECT_TRUE(no_control_bytes(many.out));
 }
 

@@ -51,20 +51,27 @@ TEST(Matrix, TableHasFailuresFirstAndCountsBoardsNotBound)
 	const tool_run run = run_tool(matrix_args({}));
 	EXPECT_EQ(run.status, 1) << run.err;
 	const auto lines = lines_of(run.out);
-	ASSERT_GE(lines.size(), 6u) << run.out;
-	EXPECT_TRUE(lines[1].starts_with("fails at " + driver + ":19 (-22)")) << run.out;
-	EXPECT_NE(lines[1].find("boards/nested/misspelt.dts"), std::string::npos)
+	ASSERT_GE(lines.size(), 7u) << run.out;
+	EXPECT_EQ(lines[0], driver) << "rows grouped under their driver\n" << run.out;
+	EXPECT_TRUE(lines[1].starts_with("  VERDICT ")) << run.out;
+	EXPECT_TRUE(lines[2].starts_with("  fails at " + driver + ":19 (-22)")) << run.out;
+	EXPECT_NE(lines[2].find("boards/nested/misspelt.dts"), std::string::npos)
 		<< "--boards looks into sub-folders";
-	EXPECT_NE(lines[2].find("error near miss: /gauge fixture,calib_micro_ohms"),
+	EXPECT_EQ(lines[1].find("BOARD "), lines[2].find(boards)) << "aligned\n" << run.out;
+	EXPECT_NE(lines[3].find("error near miss: /gauge fixture,calib_micro_ohms"),
 		  std::string::npos)
 		<< run.out;
-	EXPECT_NE(lines[2].find("[" + boards + "/nested/misspelt.dts:6]"), std::string::npos);
-	EXPECT_TRUE(lines[3].starts_with("completes")) << run.out;
+	EXPECT_NE(lines[3].find("[" + boards + "/nested/misspelt.dts:6]"), std::string::npos);
+	EXPECT_EQ(lines[4], "  completes cleanly on 1 board (--all lists them)") << run.out;
 	EXPECT_NE(run.out.find(driver + ": not bound on 2 boards\n"), std::string::npos) << run.out;
 	EXPECT_EQ(run.out.find("disabled.dts"), std::string::npos) << "listed only with --all";
 	EXPECT_EQ(run.out.find("notes.txt"), std::string::npos) << "not a .dts";
 
 	const tool_run all = run_tool(matrix_args({ "--all" }));
+	const auto all_lines = lines_of(all.out);
+	ASSERT_GE(all_lines.size(), 5u) << all.out;
+	EXPECT_TRUE(all_lines[4].starts_with("  completes ")) << "the clean row listed\n"
+							      << all.out;
 	EXPECT_NE(all.out.find(boards + "/disabled.dts: "), std::string::npos) << all.out;
 	EXPECT_NE(all.out.find(boards + "/no-gauge.dts: "), std::string::npos) << all.out;
 }
@@ -94,6 +101,35 @@ TEST(Matrix, JsonIsOneDocumentPerBoardWhateverTheJobs)
 	EXPECT_FALSE(doc["boards"][0]["drivers"][0]["not_bound"].is_null());
 	EXPECT_EQ(doc["summary"]["bound"], 2);
 	EXPECT_EQ(doc["summary"]["fails"], 1);
+}
+
+// One result model: a board checked alone gives the document it has among
+// the matrix's boards, and a plan's rows have the keys of a probe's rows.
+TEST(Matrix, OneBoardIsTheMatrixOfOne)
+{
+	const tool_run many = run_tool(matrix_args({ "--json" }));
+	const json doc = json::parse(many.out);
+	ASSERT_EQ(doc["boards"].size(), 4u);
+	for (const auto &board : doc["boards"]) {
+		const std::string tree = board["tree"];
+		const tool_run alone = run_tool({ "check", tree, "--from", driver, "--from-I",
+						  fixtures + "/probe/include", "--json" });
+		EXPECT_EQ(json::parse(alone.out), board) << tree;
+	}
+	const scratch_dir dir;
+	const std::string plan =
+		dir.file("gauge.plan", "u32 match:fixture,gauge fixture,calib-micro-ohms\n");
+	const tool_run planned = run_tool({ "check", "--plan", plan, "--json", boards + "/good.dts",
+					    boards + "/nested/misspelt.dts" });
+	const json plan_doc = json::parse(planned.out);
+	const json &plan_row = plan_doc["boards"][0]["drivers"][0]["probes"][0]["reads"][0];
+	const json &probe_row = doc["boards"][1]["drivers"][0]["probes"][0]["reads"][0];
+	std::vector<std::string> plan_keys, probe_keys;
+	for (const auto &[key, value] : plan_row.items())
+		plan_keys.push_back(key);
+	for (const auto &[key, value] : probe_row.items())
+		probe_keys.push_back(key);
+	EXPECT_EQ(plan_keys, probe_keys);
 }
 
 // Planned reads run on every thread at once, each thread with its own live

@@ -403,7 +403,7 @@ TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
 			      "static struct platform_driver x_driver = { .probe = x_probe, "
 			      ".driver = { .of_match_table = x_match } };\n";
 	const probe_run run = check(boards, scratch.file("x.c", c));
-	ASSERT_EQ(run.status, 0) << run.err;
+	ASSERT_EQ(run.status, 1) << "the unset use is an error finding: " << run.err;
 	const json &reads = probe0(run)["reads"];
 	ASSERT_EQ(reads.size(), 3u);
 	EXPECT_EQ(reads[0]["comment"], "The sense resistor.");
@@ -765,6 +765,59 @@ TEST(Probe, AnIgnoredReadOverZeroedMemoryFallsBackOnZero)
 					 "11 /bus-a/gauge@10 fixture,not-zeroed failed",
 					 "12 /bus-a/gauge@10 fixture,checked failed",
 				 }));
+}
+
+// One board is a run of one: its findings show under the probe's rows and
+// set the exit status as --fail-on says, whatever other option is given.
+TEST(Probe, OneBoardShowsFindingsAndFailsOnThem)
+{
+	const scratch_dir scratch;
+	const std::string driver = scratch.file(
+		"x.c", "#include <linux/probe_fixture.h>\n"
+		       "static int x_probe(struct platform_device *pdev)\n{\n"
+		       "\tu32 u;\n"
+		       "\tof_property_read_u32(pdev->dev.of_node, \"fixture,unset\", &u);\n"
+		       "\treturn u == 3 ? 0 : 0;\n}\n"
+		       "static const struct of_device_id x_match[] = { { .compatible = "
+		       "\"fixture,gauge\" }, {} };\n"
+		       "static struct platform_driver x_driver = { .probe = x_probe, "
+		       ".driver = { .of_match_table = x_match } };\n");
+	struct fail_on_case {
+		args_t extra;
+		int status;
+	};
+	const fail_on_case cases[] = {
+		{ {}, 1 },
+		{ { "--fail-on", "error" }, 1 },
+		{ { "--fail-on", "warning" }, 1 },
+		{ { "--fail-on", "never" }, 0 },
+		{ { "--fail-on", "never", "-j", "1", "--unread" }, 0 },
+	};
+	for (const auto &c : cases) {
+		args_t args = { "check", boards, "--from", driver, "--from-I", dir + "/include" };
+		args.insert(args.end(), c.extra.begin(), c.extra.end());
+		const tool_run run = run_tool(args);
+		EXPECT_EQ(run.status, c.status) << run.err << run.out;
+		const auto lines = lines_of(run.out);
+		ASSERT_GE(lines.size(), 5u) << run.out;
+		EXPECT_NE(lines[1].find(": the probe completes its device-tree reads"),
+			  std::string::npos)
+			<< "the one-board layout whatever the options\n"
+			<< run.out;
+		const auto row = std::find_if(lines.begin(), lines.end(), [](const auto &l) {
+			return l.find("fixture,unset  failed  -22") != std::string::npos;
+		});
+		ASSERT_NE(row, lines.end()) << "a failed row shows its error code\n" << run.out;
+		ASSERT_NE(row + 1, lines.end());
+		EXPECT_NE(row[1].find("error unset: "), std::string::npos)
+			<< "the finding under the probe's rows\n"
+			<< run.out;
+		EXPECT_NE(lines.back().find("findings: 1 errors, 0 warnings, "), std::string::npos)
+			<< run.out;
+	}
+	const tool_run bad = run_tool({ "check", boards, "--from", driver, "--fail-on", "often" });
+	EXPECT_EQ(bad.status, 2);
+	EXPECT_NE(bad.err.find("--fail-on"), std::string::npos) << bad.err;
 }
 
 } // namespace

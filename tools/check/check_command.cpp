@@ -5,14 +5,13 @@
 #include "tools/check/matrix_check.h"
 #include "tools/check/report.h"
 #include "tools/common/errors.h"
-#include "tools/probe/analyse.h"
-#include "tools/probe/probe_report.h"
 
 #include <CLI/CLI.hpp>
 
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <unistd.h>
 
 namespace tavik::tool {
@@ -43,12 +42,16 @@ its parents available), statements in order, the file's functions followed,
 the kernel's device-tree API and tavik's readers called with what the board
 holds. A condition the board cannot decide is explored on both sides (within
 bounds, said when hit). Per bound node: the verdict (completes, fails at
-FILE:LINE returning N, depends on a condition), then one row per read: FROM,
-CALL, NODE, PROPERTY, STATUS (ok, fallback, failed, not reached, not
-evaluated) and VALUE. --json prints {"tree", "drivers": [{"file",
-"compatibles", "not_bound", "probes": [{"node", "verdict", "at", "returns",
-"reads": [ROW]}]}], "summary"}, ROW = {"from", "call", "node", "property",
-"status", "value", "result", "log", "condition", "reason"}.
+FILE:LINE returning N, depends on a condition; "nothing read from the tree"
+when it completes without a read), then one row per read: FROM, CALL, NODE,
+PROPERTY, STATUS (ok, fallback, failed, not reached, not evaluated) and VALUE
+(a failed read with no value shows its error code), then the probe's
+findings. --json prints one board's document: {"tree", "error", "drivers":
+[{"file", "compatibles", "not_bound", "probes": [{"node", "verdict", "at",
+"returns", "compatible", "depends_on", "bounded", "nothing_read", "reads":
+[ROW], "findings": [FINDING]}]}], "findings", "summary"}, ROW = {"from",
+"call", "node", "property", "status", "value", "result", "log", "condition",
+"reason", "type", "fallback", "checks", "used_unset", "comment"}.
 
 --plan FILE runs a plan, one read per line in the argument order of the C call:
 
@@ -65,22 +68,25 @@ Reads run with the module's default log mask (0x07). Colour only on a
 terminal, never with NO_COLOR.
 
 Exit status: 0 when every bound probe completes (nothing bound is 0) or every
-planned read met its expectation; 1 when a probe fails or an expectation is
-missed (--strict: also a probe that depends, a read not evaluated); 2 for a
-usage error, a bad plan, a tree or driver that cannot be loaded, or sources
-with no read and no driver.
+planned read met its expectation; 1 when a probe fails, an expectation is
+missed, or a finding is at least as severe as --fail-on (default error;
+never: findings do not count) (--strict: also a probe that depends, a read
+not evaluated); 2 for a usage error, a bad plan, a tree or driver that
+cannot be loaded, or sources with no read and no driver.
 
 Many boards at once (the matrix): several TREEs, or --boards DIR for every
-.dts under DIR, each loaded once and checked on -j N threads. The table has a
-row per driver and bound node, failures first, with its verdict (completes,
-fails at FILE:LINE, depends), its reads by status and its findings (near miss,
-width, sign, text, unset, outlier; unread with --unread); boards where a
-driver does not bind are counted on one line (--all lists them). --json gives
-{"boards": [one document per board, its path in "tree"], "findings":
-[outliers], "summary"}; --junit FILE and --sarif FILE write JUnit XML and
-SARIF 2.1.0 besides. A progress line shows on a terminal's standard error,
-never elsewhere or with --quiet. Exit status: 1 when a probe fails (with
---strict, also when one depends), 2 when a board cannot be loaded.
+.dts under DIR, each loaded once and checked on -j N threads. The table's
+layout follows the number of boards only: with several, the rows are grouped
+by driver, a row per bound node with its verdict (completes, fails at
+FILE:LINE, depends), its reads by status and its findings (near miss, width,
+sign, text, unset, outlier; unread with --unread), failures first; rows that
+complete with no finding are folded into one count and boards where a driver
+does not bind counted on one line (--all lists both). --json gives {"boards":
+[one board's document, as above], "findings": [outliers], "errors",
+"summary"}; --junit FILE and --sarif FILE write JUnit XML and SARIF 2.1.0
+besides, for one board too. A progress line shows on a terminal's standard
+error, never elsewhere or with --quiet. A board that cannot be loaded makes
+the exit status 2.
 
 Examples:
   tavik check examples/acme-phone.dts -I examples/include \
@@ -90,42 +96,10 @@ Examples:
       --from examples/acme_charger.c --from-I include --from-I examples/include
 )";
 
-std::vector<plan_read> planned_reads(const check_request &request)
-{
-	if (!request.plan.empty())
-		return load_plan(request.plan);
-	std::vector<plan_read> reads;
-	for (const auto &driver : request.drivers) {
-		auto found = scan_driver(driver, request.scan);
-		reads.insert(reads.end(), std::make_move_iterator(found.begin()),
-			     std::make_move_iterator(found.end()));
-	}
-	return reads;
-}
-
 bool use_colour()
 {
 	const char *no_colour = std::getenv("NO_COLOR");
 	return ::isatty(STDOUT_FILENO) == 1 && !(no_colour && *no_colour);
-}
-
-// The drivers' probes interpreted over the tree.
-int run_probe_check(const check_request &request)
-{
-	const std::string &tree_file = request.trees.front();
-	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
-	probe::board_result board;
-	board.tree = tree_file;
-	board.drivers = probe::probe_drivers(tree, request.drivers, request.scan);
-	const probe::report_options opts { request.wide, use_colour(), request.strict };
-	if (request.json)
-		probe::print_probe_json(std::cout, board, opts);
-	else
-		probe::print_probe_table(std::cout, board, opts);
-	const int status = probe::probe_exit_status(board, request.strict);
-	if (status == 2)
-		throw tool_error("the sources hold no device-tree read and register no driver");
-	return status;
 }
 
 } // namespace
@@ -155,13 +129,21 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 			"find properties of bound nodes that no driver reads");
 	check->add_option("--junit", request.junit, "write JUnit XML to FILE")->type_name("FILE");
 	check->add_option("--sarif", request.sarif, "write SARIF 2.1.0 to FILE")->type_name("FILE");
+	const std::map<std::string, matrix::fail_on> fail_on_names {
+		{ "error", matrix::fail_on::error },
+		{ "warning", matrix::fail_on::warning },
+		{ "never", matrix::fail_on::never },
+	};
+	check->add_option("--fail-on", request.fail_on,
+			  "the least severe finding that makes the exit status 1 (default: error)")
+		->type_name("error|warning|never")
+		->transform(CLI::CheckedTransformer(fail_on_names));
 
 	add_tree_options(*check, request.tree_opts);
 	auto *plan = check->add_option("--plan", request.plan, "a plan file ('-' for stdin)")
 			     ->type_name("FILE");
 	auto *from = check->add_option("--from", request.drivers,
-				       "the driver's C source(s); its reads are found as "
-				       "'tavik plan' finds them")
+				       "the driver's C source(s), whose probes are interpreted")
 			     ->type_name("DRIVER.c");
 	plan->excludes(from);
 	add_scan_options(*check, request.scan, false);
@@ -180,20 +162,22 @@ int run_check(const check_request &request)
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
 	if (request.trees.empty() && request.board_dirs.empty())
 		throw usage_error("give a TREE or --boards DIR");
-	if (wants_matrix(request))
-		return run_matrix_check(request);
+	const report::options opts { request.wide, use_colour(), request.all, TAVIK_VERSION };
+	if (!request.drivers.empty() || !is_one_board(request))
+		return run_matrix_check(request, opts, true);
+	// A plan on one board: its own table of reads and expectations.
 	const std::string &tree_file = request.trees.front();
 	if (tree_file == "-" && request.plan == "-")
 		throw usage_error("the tree and the plan cannot both come from standard input");
-	if (!request.drivers.empty())
-		return run_probe_check(request);
-	const auto reads = planned_reads(request);
+	const auto reads = load_plan(request.plan);
 	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
 	const auto rows = run_plan(tree, reads);
 	if (request.json)
 		print_json(std::cout, rows);
 	else
 		print_table(std::cout, rows, use_colour());
+	if (!request.junit.empty() || !request.sarif.empty())
+		run_matrix_check(request, opts, false);
 	return all_met(rows) ? 0 : 1;
 }
 

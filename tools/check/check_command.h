@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/driver/driver_scan.h"
+#include "tools/matrix/matrix_summary.h"
 #include "tools/tree/tree_source.h"
 
 #include <string>
@@ -31,12 +32,13 @@ struct check_request {
 	unsigned jobs = 0; // 0: the number of CPUs
 	bool quiet = false, all = false, unread = false;
 	std::string junit, sarif;
+	matrix::fail_on fail_on = matrix::fail_on::error;
 };
 
 CLI::App *add_check_command(CLI::App &app, check_request &request);
 
-// Returns 0 when every evaluated read met its expectation, 1 otherwise.
-// Throws tool_error (exit status 2) for a bad plan or tree.
+// The exit status as `tavik check --help` gives it.  Throws tool_error
+// (exit status 2) for a bad plan, tree or driver.
 int run_check(const check_request &request);
 
 } // namespace tavik::tool

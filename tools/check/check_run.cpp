@@ -170,19 +170,4 @@ bool all_met(const std::vector<check_row> &rows)
 	return std::all_of(rows.begin(), rows.end(), [](const check_row &row) { return row.met; });
 }
 
-std::string_view status_text(read_status status)
-{
-	switch (status) {
-	case read_status::ok:
-		return "ok";
-	case read_status::fallback:
-		return "fallback used";
-	case read_status::failed:
-		return "failed";
-	case read_status::not_evaluated:
-		break;
-	}
-	return "not evaluated";
-}
-
 } // namespace tavik::tool

@@ -8,6 +8,7 @@
 #include "host/device_tree.h"
 #include "host/kernel_log.h"
 #include "tools/plan/plan.h"
+#include "tools/probe/probe_result.h"
 #include "tools/read/readers_table.h"
 
 #include <cstdint>
@@ -17,12 +18,11 @@
 
 namespace tavik::tool {
 
-enum class read_status : std::uint8_t {
-	ok,	       // result not negative
-	fallback,      // failed, and the reader stored its default
-	failed,	       // failed otherwise (or no node to run on)
-	not_evaluated, // an argument is not a constant, or no node is bound: not run
-};
+// A planned read's status, named as a probe's: ok (result not negative),
+// fallback (failed, and the reader stored its default), failed (failed
+// otherwise, or no node to run on), not evaluated (an argument is not a
+// constant, or no node is bound: not run).  A plan has no "not reached".
+using probe::read_status;
 
 // One row of the report: one read on one node.
 struct check_row {
@@ -45,8 +45,5 @@ std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector
 
 // Whether every evaluated row met its expectation.
 bool all_met(const std::vector<check_row> &rows);
-
-// "ok", "fallback used", "failed", "not evaluated".
-std::string_view status_text(read_status status);
 
 } // namespace tavik::tool

@@ -4,14 +4,11 @@
 #include "src/log/log_tag.h"
 #include "tools/check/check_run.h"
 #include "tools/common/errors.h"
-#include "tools/common/json_text.h"
 #include "tools/matrix/board_list.h"
-#include "tools/matrix/junit.h"
-#include "tools/matrix/matrix_json.h"
-#include "tools/matrix/matrix_table.h"
+#include "tools/matrix/matrix_summary.h"
 #include "tools/matrix/progress.h"
-#include "tools/matrix/sarif.h"
 #include "tools/probe/analyse.h"
+#include "tools/report/reporter.h"
 #include "tools/tree/cleanup.h"
 
 #include <algorithm>
@@ -25,13 +22,13 @@ namespace tavik::tool {
 
 namespace {
 
-// Writes @file whole, or throws tool_error naming it.
-template <typename Write>
-void write_file(const std::string &file, const std::string &option, Write write)
+// Writes @file whole with @format's reporter, or throws tool_error naming it.
+void write_file(const std::string &file, const std::string &option, std::string_view format,
+		const report::options &opts, const matrix::matrix_result &run)
 {
 	std::ofstream out(file, std::ios::binary | std::ios::trunc);
 	if (out)
-		write(out);
+		report::make_reporter(format, opts)->write(out, run);
 	out.flush();
 	if (!out)
 		throw tool_error(option + " " + file + ": cannot write it");
@@ -67,31 +64,33 @@ std::vector<probe::parsed_driver> parse_each(const check_request &request, unsig
 {
 	std::vector<probe::parsed_driver> parsed;
 	for (auto &one : probe::parse_each(request.drivers, request.scan, jobs)) {
-		if (one.driver) {
+		if (one.driver)
 			parsed.push_back(std::move(*one.driver));
-			continue;
-		}
-		errors.push_back(one.error);
-		std::cerr << command_name() << ": " << one.error << " (left out of the run)\n";
+		else
+			errors.push_back(one.error);
 	}
+	if (parsed.empty())
+		throw tool_error(errors.empty() ? "no driver to check" : errors.front());
+	for (const auto &error : errors)
+		std::cerr << command_name() << ": " << error << " (left out of the run)\n";
 	return parsed;
 }
 
 } // namespace
 
-bool wants_matrix(const check_request &request)
+bool is_one_board(const check_request &request)
 {
-	return request.trees.size() > 1 || !request.board_dirs.empty() || !request.junit.empty() ||
-	       !request.sarif.empty() || request.all || request.unread || request.jobs != 0;
+	return request.trees.size() == 1 && request.board_dirs.empty();
 }
 
-int run_matrix_check(const check_request &request)
+int run_matrix_check(const check_request &request, const report::options &opts, bool show)
 {
 	matrix::matrix_options options;
 	options.boards = matrix::board_files(request.trees, request.board_dirs);
-	for (const auto &board : options.boards)
-		if (board == "-")
-			throw usage_error("standard input cannot be one of many boards");
+	if (options.boards.size() > 1)
+		for (const auto &board : options.boards)
+			if (board == "-")
+				throw usage_error("standard input cannot be one of many boards");
 	options.tree_opts = request.tree_opts;
 	options.jobs = std::min(
 		{ request.jobs ? request.jobs : std::max(1u, std::thread::hardware_concurrency()),
@@ -107,8 +106,6 @@ int run_matrix_check(const check_request &request)
 	std::vector<std::string> errors;
 	if (request.plan.empty()) {
 		parsed = parse_each(request, options.jobs, errors);
-		if (parsed.empty())
-			throw tool_error(errors.empty() ? "no driver to check" : errors.front());
 		check = probe_checker(parsed);
 	} else {
 		planned = plan_driver(request);
@@ -116,18 +113,20 @@ int run_matrix_check(const check_request &request)
 	}
 	matrix::matrix_result result = matrix::run_matrix(options, check);
 	result.errors = std::move(errors);
-	if (request.json)
-		std::cout << utf8_dump(matrix::matrix_json(result)) << '\n';
-	else
-		matrix::print_matrix(std::cout, result, { request.all });
+	// A single board that cannot be loaded is the command's error, as for
+	// any other input it cannot read.
+	if (result.boards.size() == 1 && result.boards.front().error)
+		throw tool_error(*result.boards.front().error);
+	if (!matrix::has_work(result))
+		throw tool_error("the sources hold no device-tree read and register no driver");
+	if (show)
+		report::make_reporter(request.json ? "json" : "table", opts)
+			->write(std::cout, result);
 	if (!request.junit.empty())
-		write_file(request.junit, "--junit",
-			   [&](std::ostream &out) { matrix::write_junit(out, result); });
+		write_file(request.junit, "--junit", "junit", opts, result);
 	if (!request.sarif.empty())
-		write_file(request.sarif, "--sarif", [&](std::ostream &out) {
-			out << utf8_dump(matrix::sarif_log(result, TAVIK_VERSION)) << '\n';
-		});
-	return matrix::matrix_status(result, request.strict);
+		write_file(request.sarif, "--sarif", "sarif", opts, result);
+	return matrix::exit_status(result, { request.strict, request.fail_on });
 }
 
 } // namespace tavik::tool

@@ -6,16 +6,18 @@
 
 #include "tools/check/check_command.h"
 #include "tools/check/plan_checker.h"
+#include "tools/report/reporter.h"
 
 namespace tavik::tool {
 
-// Whether @request asks for the matrix: more than one tree, --boards, or an
-// option only the matrix has.
-bool wants_matrix(const check_request &request);
+// Whether @request names one board: one TREE and no --boards.
+bool is_one_board(const check_request &request);
 
 // Runs the drivers of @request (each --from file parsed once and its probes
 // interpreted on each board, or the plan's reads) over every board of
-// @request; the exit status as matrix::matrix_status() gives it.
-int run_matrix_check(const check_request &request);
+// @request, one board being a run of one; writes the report @opts asks for
+// (on standard output when @show; the --junit and --sarif files always) and
+// returns the exit status as matrix::exit_status() gives it.
+int run_matrix_check(const check_request &request, const report::options &opts, bool show);
 
 } // namespace tavik::tool

@@ -52,21 +52,6 @@ probe::read_type type_of(const reader_entry &entry)
 	return type;
 }
 
-probe::read_status status_of(const check_row &row)
-{
-	switch (row.status) {
-	case read_status::ok:
-		return probe::read_status::ok;
-	case read_status::fallback:
-		return probe::read_status::fallback;
-	case read_status::failed:
-		return probe::read_status::failed;
-	case read_status::not_evaluated:
-		break;
-	}
-	return probe::read_status::not_evaluated;
-}
-
 probe::read_value value_of(const check_row &row)
 {
 	if (row.status != read_status::ok && row.status != read_status::fallback)
@@ -107,7 +92,7 @@ read_row converted(const check_row &row, const host::device_tree &tree)
 		r.node = row.node;
 	if (!read.args.prop.empty())
 		r.property = read.args.prop;
-	r.status = status_of(row);
+	r.status = row.status;
 	r.value = value_of(row);
 	if (row.status != read_status::not_evaluated)
 		r.result = row.outcome.result;

@@ -81,6 +81,7 @@ std::string_view colour_of(read_status status)
 		return "\033[33m";
 	case read_status::failed:
 		return "\033[31m";
+	case read_status::not_reached:
 	case read_status::not_evaluated:
 		break;
 	}
@@ -122,16 +123,18 @@ void print_line(std::ostream &os, const table_line &line, const std::array<std::
 
 std::string summary(const std::vector<check_row> &rows)
 {
-	std::array<std::size_t, 4> counts {};
+	constexpr std::array shown = { read_status::ok, read_status::fallback, read_status::failed,
+				       read_status::not_evaluated };
 	std::size_t missed = 0;
-	for (const auto &row : rows) {
-		++counts[static_cast<std::size_t>(row.status)];
+	for (const auto &row : rows)
 		missed += !row.met;
-	}
 	std::string text = std::to_string(rows.size()) + " reads: ";
-	for (std::size_t i = 0; i < counts.size(); ++i)
-		text += (i ? ", " : "") + std::to_string(counts[i]) + " " +
-			std::string(status_text(static_cast<read_status>(i)));
+	for (const read_status status : shown)
+		text += (status == shown.front() ? "" : ", ") +
+			std::to_string(std::count_if(
+				rows.begin(), rows.end(),
+				[&](const check_row &row) { return row.status == status; })) +
+			" " + std::string(probe::status_name(status));
 	return text + "; " +
 	       (missed ? std::to_string(missed) + " not as expected" : "all as expected");
 }
@@ -144,7 +147,7 @@ void print_table(std::ostream &os, const std::vector<check_row> &rows, bool colo
 					  nullptr } };
 	for (const auto &row : rows)
 		lines.push_back({ { row.read->from, call_text(row), row.node,
-				    std::string(status_text(row.status)), value_text(row) },
+				    std::string(probe::status_name(row.status)), value_text(row) },
 				  &row });
 	std::array<std::size_t, 5> width {};
 	for (std::size_t i = 0; i < width.size(); ++i)
@@ -167,22 +170,6 @@ void print_table(std::ostream &os, const std::vector<check_row> &rows, bool colo
 namespace {
 
 using ordered = nlohmann::ordered_json;
-
-// A status as the JSON rows name it, the same words as a probe's rows.
-std::string json_status(read_status status)
-{
-	switch (status) {
-	case read_status::ok:
-		return "ok";
-	case read_status::fallback:
-		return "fallback";
-	case read_status::failed:
-		return "failed";
-	case read_status::not_evaluated:
-		break;
-	}
-	return "not evaluated";
-}
 
 // What the driver ends up with: the value read, or the default a reader
 // stored; nothing for a read that failed or did not run.
@@ -214,7 +201,7 @@ ordered row_json(const check_row &row)
 	item["node"] = row.node_path ? ordered(*row.node_path) : ordered(nullptr);
 	item["property"] =
 		row.read->args.prop.empty() ? ordered(nullptr) : ordered(row.read->args.prop);
-	item["status"] = json_status(row.status);
+	item["status"] = std::string(probe::status_name(row.status));
 	item["value"] = row_value(row);
 	item["result"] = row.ran ? ordered(row.outcome.result) : ordered(nullptr);
 	item["log"] = ordered::array();
@@ -243,7 +230,7 @@ void print_json(std::ostream &os, const std::vector<check_row> &rows)
 			   { "fallback", 0 },	     { "failed", 0 },
 			   { "not evaluated", 0 },   { "not as expected", 0 } };
 	for (const auto &row : rows) {
-		const std::string status = json_status(row.status);
+		const std::string status = std::string(probe::status_name(row.status));
 		counts[status] = counts[status].get<int>() + 1;
 		if (!row.met)
 			counts["not as expected"] = counts["not as expected"].get<int>() + 1;

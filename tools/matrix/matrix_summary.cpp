@@ -29,12 +29,39 @@ void add(summary &to, const summary &s)
 	to.completes += s.completes;
 	to.fails += s.fails;
 	to.depends += s.depends;
+	to.nothing_read += s.nothing_read;
+	for (std::size_t i = 0; i < s.reads.size(); ++i)
+		to.reads[i] += s.reads[i];
 	to.errors += s.errors;
 	to.warnings += s.warnings;
 	to.infos += s.infos;
 }
 
+void count(summary &s, const probe::probe_result &probe)
+{
+	s.completes += probe.outcome == probe::verdict::completes;
+	s.fails += probe.outcome == probe::verdict::fails;
+	s.depends += probe.outcome == probe::verdict::depends;
+	s.nothing_read += reads_nothing(probe);
+	for (const auto &row : probe.reads)
+		s.reads[std::size_t(row.status)]++;
+}
+
 } // namespace
+
+bool has_work(const matrix_result &result)
+{
+	for (const auto &board : result.boards)
+		for (const auto &driver : board.result.drivers)
+			if (driver.registers_driver || !driver.file_reads.empty())
+				return true;
+	return false;
+}
+
+bool reads_nothing(const probe::probe_result &probe)
+{
+	return probe.outcome == probe::verdict::completes && probe.reads.empty();
+}
 
 summary summarize_board(const checked_board &board)
 {
@@ -46,11 +73,8 @@ summary summarize_board(const checked_board &board)
 			s.not_bound++;
 		else
 			s.bound++;
-		for (const auto &probe : driver.probes) {
-			s.completes += probe.outcome == probe::verdict::completes;
-			s.fails += probe.outcome == probe::verdict::fails;
-			s.depends += probe.outcome == probe::verdict::depends;
-		}
+		for (const auto &probe : driver.probes)
+			count(s, probe);
 	}
 	for (const auto &f : board.findings)
 		count(s, f);
@@ -65,6 +89,20 @@ summary summarize(const matrix_result &result)
 	for (const auto &o : result.outliers)
 		count(s, o.found);
 	return s;
+}
+
+int exit_status(const matrix_result &result, const status_policy &policy)
+{
+	const summary s = summarize(result);
+	if (s.not_loaded || !result.errors.empty())
+		return 2;
+	if (s.not_loaded < s.boards && !has_work(result))
+		return 2;
+	bool failed = s.fails > 0;
+	failed = failed || (policy.strict && (s.depends || s.not_evaluated()));
+	failed = failed || (policy.findings != fail_on::never && s.errors);
+	failed = failed || (policy.findings == fail_on::warning && s.warnings);
+	return failed ? 1 : 0;
 }
 
 } // namespace tavik::tool::matrix

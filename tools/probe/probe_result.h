@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -113,5 +114,11 @@ struct board_result {
 	std::string tree; // the board's path as given
 	std::vector<driver_result> drivers;
 };
+
+// The names every output gives the statuses and verdicts: "ok",
+// "fallback", "failed", "not reached", "not evaluated"; "completes",
+// "fails", "depends".
+std::string_view status_name(read_status status);
+std::string_view verdict_name(verdict outcome);
 
 } // namespace tavik::tool::probe

@@ -51,7 +51,7 @@ struct property_model {
 	// A read of it failed and the probe went on past it: it completed, or
 	// failed at a later read.
 	bool goes_on_without = false;
-	value_range range;	       // checks whose constants hold for every entry
+	value_range range; // checks whose constants hold for every entry
 	std::string comment;
 };
 

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/matrix/junit.h"
-
+#include "tools/report/junit_report.h"
 #include "tools/common/text.h"
-#include "tools/matrix/matrix_json.h"
+#include "tools/report/reporter.h"
 
 #include <cstdio>
 #include <map>
 #include <sstream>
 
-namespace tavik::tool::matrix {
+namespace tavik::tool::report {
+
+using matrix::checked_board;
+using matrix::matrix_result;
+using matrix::value_text;
 
 namespace {
 
@@ -26,7 +29,7 @@ std::string read_line(const probe::read_row &row)
 		line += " " + *row.node;
 	if (row.property)
 		line += " " + *row.property;
-	line += ": " + std::string(status_name(row.status));
+	line += ": " + std::string(probe::status_name(row.status));
 	if (!std::holds_alternative<std::monostate>(row.value))
 		line += " " + value_text(row.value);
 	if (row.result)
@@ -43,9 +46,8 @@ test_case probe_case(const checked_board &board, std::size_t d, const probe::pro
 		tc.text += read_line(row);
 	for (const auto &f : board.findings)
 		if (f.driver == d && f.probe == probe.node)
-			tc.text += std::string(severity_name(f.level)) + " " +
-				   std::string(kind_name(f.kind)) + ": " + visible(f.message) +
-				   "\n";
+			tc.text += std::string(matrix::severity_name(f.level)) + " " +
+				   std::string(matrix::kind_name(f.kind)) + ": " + visible(f.message) + "\n";
 	if (probe.outcome == probe::verdict::fails) {
 		tc.failure = "fails";
 		if (probe.at)
@@ -116,4 +118,21 @@ void write_junit(std::ostream &out, const matrix_result &result)
 	out << "</testsuites>\n";
 }
 
-} // namespace tavik::tool::matrix
+namespace {
+
+class junit_writer final : public reporter {
+public:
+	void write(std::ostream &out, const matrix_result &run) const override
+	{
+		write_junit(out, run);
+	}
+};
+
+} // namespace
+
+std::unique_ptr<reporter> junit_reporter(const options &)
+{
+	return std::make_unique<junit_writer>();
+}
+
+} // namespace tavik::tool::report

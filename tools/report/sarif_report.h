@@ -9,12 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tavik::tool::matrix {
+#include <string>
 
-nlohmann::json sarif_log(const matrix_result &result, const std::string &version);
+namespace tavik::tool::report {
+
+nlohmann::json sarif_log(const matrix::matrix_result &run, const std::string &version);
 
 // A path as a SARIF URI reference: absolute paths as file:// URIs, others
 // relative; characters outside RFC 3986's unreserved set and '/' encoded.
 std::string path_uri(const std::string &path);
 
-} // namespace tavik::tool::matrix
+} // namespace tavik::tool::report

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/matrix/matrix_json.h"
+#include "tools/report/json_report.h"
 
+#include "tools/common/json_text.h"
 #include "tools/matrix/matrix_summary.h"
+#include "tools/report/reporter.h"
 
-namespace tavik::tool::matrix {
+namespace tavik::tool::report {
 
 namespace {
 
-using nlohmann::json;
+using json = ordered_json;
 
 template <typename T>
 json or_null(const std::optional<T> &value)
 {
 	return value ? json(*value) : json(nullptr);
+}
+
+json or_null(const std::string &text)
+{
+	return text.empty() ? json(nullptr) : json(text);
 }
 
 json value_json(const probe::read_value &value)
@@ -27,7 +34,29 @@ json value_json(const probe::read_value &value)
 		value);
 }
 
-json probe_json(const probe::probe_result &probe, const std::vector<finding> &findings,
+json type_json(const probe::read_type &type)
+{
+	return {
+		{ "bits", type.bits },	       { "signed", type.is_signed },
+		{ "array", type.is_array },    { "string", type.is_string || type.is_string_array },
+		{ "flag", type.is_flag },      { "count", type.is_count },
+		{ "phandle", type.is_phandle }
+	};
+}
+
+json checks_json(const std::vector<probe::value_check> &checks)
+{
+	json out = json::array();
+	for (const auto &c : checks)
+		out.push_back({ { "op", c.op },
+				{ "constant", c.constant },
+				{ "rejects", c.rejects },
+				{ "compatible", or_null(c.compatible) },
+				{ "from", c.from } });
+	return out;
+}
+
+json probe_json(const probe::probe_result &probe, const std::vector<matrix::finding> &findings,
 		std::size_t driver)
 {
 	json reads = json::array();
@@ -38,64 +67,51 @@ json probe_json(const probe::probe_result &probe, const std::vector<finding> &fi
 		if (f.driver == driver && f.probe == probe.node)
 			found.push_back(finding_json(f));
 	return { { "node", probe.node },
-		 { "verdict", verdict_name(probe.outcome) },
+		 { "verdict", probe::verdict_name(probe.outcome) },
 		 { "at", or_null(probe.at) },
 		 { "returns", or_null(probe.returns) },
-		 { "compatible", probe.compatible },
-		 { "bounded", probe.bounded },
+		 { "compatible", or_null(probe.compatible) },
+		 { "depends_on", or_null(probe.depends_on) },
+		 { "bounded", probe.bounded ? json(probe.bound) : json(nullptr) },
+		 { "nothing_read", matrix::reads_nothing(probe) },
 		 { "reads", std::move(reads) },
 		 { "findings", std::move(found) } };
 }
 
-json summary_json(const summary &s)
+json summary_json(const matrix::summary &s)
 {
+	json reads;
+	for (std::size_t i = 0; i < s.reads.size(); ++i)
+		reads[std::string(probe::status_name(static_cast<probe::read_status>(i)))] =
+			s.reads[i];
 	return { { "boards", s.boards },
 		 { "not_loaded", s.not_loaded },
 		 { "bound", s.bound },
 		 { "not_bound", s.not_bound },
+		 { "probes", s.completes + s.fails + s.depends },
 		 { "completes", s.completes },
 		 { "fails", s.fails },
 		 { "depends", s.depends },
+		 { "nothing_read", s.nothing_read },
+		 { "reads", std::move(reads) },
 		 { "findings",
 		   { { "error", s.errors }, { "warning", s.warnings }, { "info", s.infos } } } };
 }
 
+class json_writer final : public reporter {
+public:
+	void write(std::ostream &out, const matrix::matrix_result &run) const override
+	{
+		out << utf8_dump(run_json(run)) << '\n';
+	}
+};
+
 } // namespace
 
-std::string_view status_name(probe::read_status status)
+json finding_json(const matrix::finding &f)
 {
-	switch (status) {
-	case probe::read_status::ok:
-		return "ok";
-	case probe::read_status::fallback:
-		return "fallback";
-	case probe::read_status::failed:
-		return "failed";
-	case probe::read_status::not_reached:
-		return "not reached";
-	case probe::read_status::not_evaluated:
-		break;
-	}
-	return "not evaluated";
-}
-
-std::string_view verdict_name(probe::verdict outcome)
-{
-	switch (outcome) {
-	case probe::verdict::completes:
-		return "completes";
-	case probe::verdict::fails:
-		return "fails";
-	case probe::verdict::depends:
-		break;
-	}
-	return "depends";
-}
-
-json finding_json(const finding &f)
-{
-	return { { "kind", kind_name(f.kind) },
-		 { "severity", severity_name(f.level) },
+	return { { "kind", matrix::kind_name(f.kind) },
+		 { "severity", matrix::severity_name(f.level) },
 		 { "node", f.node },
 		 { "property", or_null(f.property) },
 		 { "from", or_null(f.from) },
@@ -112,15 +128,20 @@ json row_json(const probe::read_row &row)
 		 { "call", row.call },
 		 { "node", or_null(row.node) },
 		 { "property", or_null(row.property) },
-		 { "status", status_name(row.status) },
+		 { "status", probe::status_name(row.status) },
 		 { "value", value_json(row.value) },
 		 { "result", or_null(row.result) },
 		 { "log", std::move(log) },
 		 { "condition", or_null(row.condition) },
-		 { "reason", or_null(row.reason) } };
+		 { "reason", or_null(row.reason) },
+		 { "type", type_json(row.type) },
+		 { "fallback", or_null(row.fallback) },
+		 { "checks", checks_json(row.checks) },
+		 { "used_unset", row.used_unset },
+		 { "comment", or_null(row.comment) } };
 }
 
-json board_json(const checked_board &board)
+json board_json(const matrix::checked_board &board)
 {
 	json drivers = json::array();
 	for (std::size_t d = 0; d < board.result.drivers.size(); d++) {
@@ -135,31 +156,38 @@ json board_json(const checked_board &board)
 	}
 	json unread = json::array();
 	for (const auto &f : board.findings)
-		if (f.driver == finding::npos)
+		if (f.driver == matrix::finding::npos)
 			unread.push_back(finding_json(f));
 	json doc = { { "tree", board.result.tree },
 		     { "error", or_null(board.error) },
 		     { "drivers", std::move(drivers) },
 		     { "findings", std::move(unread) } };
-	doc["summary"] = summary_json(summarize_board(board));
+	doc["summary"] = summary_json(matrix::summarize_board(board));
 	return doc;
 }
 
-json matrix_json(const matrix_result &result)
+json run_json(const matrix::matrix_result &run)
 {
+	if (run.boards.size() == 1)
+		return board_json(run.boards.front());
 	json boards = json::array();
-	for (const auto &board : result.boards)
+	for (const auto &board : run.boards)
 		boards.push_back(board_json(board));
 	json outliers = json::array();
-	for (const auto &o : result.outliers) {
+	for (const auto &o : run.outliers) {
 		json f = finding_json(o.found);
 		f["tree"] = o.board;
 		outliers.push_back(std::move(f));
 	}
 	return { { "boards", std::move(boards) },
 		 { "findings", std::move(outliers) },
-		 { "errors", result.errors },
-		 { "summary", summary_json(summarize(result)) } };
+		 { "errors", run.errors },
+		 { "summary", summary_json(matrix::summarize(run)) } };
 }
 
-} // namespace tavik::tool::matrix
+std::unique_ptr<reporter> json_reporter(const options &)
+{
+	return std::make_unique<json_writer>();
+}
+
+} // namespace tavik::tool::report

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/matrix/sarif.h"
+#include "tools/report/sarif_report.h"
+#include "tools/common/json_text.h"
+#include "tools/report/reporter.h"
 
 #include <array>
 #include <cctype>
 #include <cstdio>
 
-namespace tavik::tool::matrix {
+namespace tavik::tool::report {
+
+using matrix::checked_board;
+using matrix::finding;
+using matrix::finding_kind;
+using matrix::matrix_result;
+using matrix::severity;
 
 namespace {
 
@@ -153,4 +161,26 @@ json sarif_log(const matrix_result &result, const std::string &version)
 					   { "results", std::move(results) } } }) } };
 }
 
-} // namespace tavik::tool::matrix
+namespace {
+
+class sarif_writer final : public reporter {
+public:
+	explicit sarif_writer(std::string version) : version_(std::move(version)) {}
+
+	void write(std::ostream &out, const matrix_result &run) const override
+	{
+		out << utf8_dump(sarif_log(run, version_)) << '\n';
+	}
+
+private:
+	std::string version_;
+};
+
+} // namespace
+
+std::unique_ptr<reporter> sarif_reporter(const options &opts)
+{
+	return std::make_unique<sarif_writer>(opts.version);
+}
+
+} // namespace tavik::tool::report
