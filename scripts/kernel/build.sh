@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds tavik.ko for Debian's arm64 Linux 6.1 (fetched by fetch.sh) and
-# checks its footprint.  Prints the headers folder it built against as its
+# checks its footprint; builds tavik_trace.ko (kernel/trace/) beside it.  Prints the headers folder it built against as its
 # last line.
 #
 # usage: scripts/kernel/build.sh [DIR]   (download folder, default build/kernel)
@@ -32,4 +32,6 @@ else
 	tavik_make "$root/kernel"
 	"$root/scripts/kernel/footprint.sh" "$root/kernel/tavik.ko" >&2
 fi
+# tavik_trace.ko, the trace module, stands apart from tavik.ko.
+tavik_make "$root/kernel/trace"
 echo "$headers"

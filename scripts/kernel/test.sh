@@ -67,8 +67,12 @@ rm -rf "$work/initramfs"
 mkdir -p "$work/initramfs/bin" "$work/initramfs/dev"
 cp "$work/busybox.bin" "$work/initramfs/bin/busybox"
 cp "$root/tests/kernel/init.sh" "$work/initramfs/init"
+# The trace module, and a real driver of Debian's own for it to trace.
+release=$(ls "$work/image/lib/modules" | head -n 1)
+gpio_keys=$work/image/lib/modules/$release/kernel/drivers/input/keyboard/gpio_keys.ko
+[ -f "$gpio_keys" ] || { echo "run: Debian's kernel $release has no gpio_keys.ko" >&2; exit 1; }
 cp "$root/tests/kernel/init-lib.sh" "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" \
-	"$work/initramfs/"
+	"$root/kernel/trace/tavik_trace.ko" "$gpio_keys" "$work/initramfs/"
 echo "gen_seed=$seed gen_calls=$calls" >"$work/initramfs/gen_args"
 # Without a /dev/console node the kernel starts /init with no console; the
 # init script reopens it from devtmpfs, so the node only spares a warning.
@@ -104,6 +108,15 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 	sed -E 's/^(<[0-9]+>)\[ *[0-9]+\.[0-9]+\] /\1/' "$out/dmesg.txt" |
 		grep -E '^<6>tavik-test: |^<3>\[[ED]/tavik\] |^<3>OF: ' >"$out/transcript.txt" || true
 	transcripts="$transcripts $out/transcript.txt"
+	# What tavik_trace.ko recorded: gpio_keys' probe and tavik's readers.
+	sed -n '/^@@tavik-trace-begin/,/^@@tavik-trace-end/p' "$out/console.txt" |
+		sed -e '1d' -e '$d' | base64 -d | gunzip >"$out/trace.txt" || {
+		echo "run: the trace on the console does not decode ($cpu); see $out/console.txt" >&2
+		exit 1
+	}
+	missed=$(sed -n 's/^@@tavik-trace-missed //p' "$out/console.txt")
+	python3 "$root/scripts/kernel/trace_check.py" "$out/trace.txt" "$out/board.dtb" \
+		"$out/transcript.txt" "$release" "$missed"
 done
 
 step "compare (seed $seed; again with: make kernel-test SEED=$seed)"

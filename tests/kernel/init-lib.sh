@@ -17,3 +17,26 @@ fail() {
 load_tavik() {
 	insmod /tavik.ko || fail "insmod tavik.ko"
 }
+
+# Loads /tavik_trace.ko, gives the ring buffer room for a run's records
+# (KB per CPU, default 16384), enables the tavik events and arms the tracer,
+# which writes tavik_start.
+start_trace() {
+	insmod /tavik_trace.ko || fail "insmod tavik_trace.ko"
+	tracefs=/sys/kernel/tracing
+	mount -t tracefs tracefs "$tracefs" || fail "mount tracefs"
+	echo "${1:-16384}" >"$tracefs/buffer_size_kb" || fail "trace buffer of ${1:-16384} KB"
+	echo >"$tracefs/trace"
+	echo 1 >"$tracefs/events/tavik/enable" || fail "enable the tavik events"
+	echo 1 >/sys/module/tavik_trace/parameters/arm || fail "arm tavik_trace"
+}
+
+# Stops the tavik events and sends the trace (gzip, base64) between two
+# marker lines, after the module's count of calls it could not record.
+send_trace() {
+	echo 0 >"$tracefs/events/tavik/enable"
+	echo "@@tavik-trace-missed $(cat /sys/module/tavik_trace/parameters/missed)"
+	echo "@@tavik-trace-begin"
+	gzip -1 <"$tracefs/trace" | base64
+	echo "@@tavik-trace-end"
+}
