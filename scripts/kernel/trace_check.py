@@ -24,6 +24,9 @@ KEYS = {
     "tavik_probe_begin": ["v", "dev", "drv", "node"],
     "tavik_probe": ["v", "dev", "drv", "node", "ret"],
 }
+# The byte the case runner fills its buffer with before each call
+# (TAVIK_CASE_FILL of tests/cases/case_table.h), as the transcript's hex.
+FILL = "a5"
 ESCAPES = {"\\": "\\", '"': '"', "n": "\n", "t": "\t"}
 
 
@@ -237,7 +240,9 @@ def check_reader_value(row, f):
         # The transcript shows the buffer's first slots, whatever the length.
         got = [int(x) & ((1 << width) - 1) for x in value[1:-1].split(",") if x]
         left = [int(x, 16) for x in digits[: len(got)]]
-        if got[: len(left)] != left:
+        # and the slots after the elements written keep the runner's fill.
+        rest = digits[len(got) :]
+        if got[: len(left)] != left or any(d != FILL * (len(d) // 2) for d in rest):
             raise Failed(f"case {row['case']}: value {value}, the transcript's data {row['data']}")
     elif value.startswith('"'):
         shown = transcript_text(row.get("out", "untouched"))
@@ -252,6 +257,9 @@ def check_reader_value(row, f):
             raise Failed(f"case {row['case']}: count {value}, ret={f['ret']}")
     elif value == "-" and row.get("out", "untouched") != "untouched":
         raise Failed(f"case {row['case']}: value -, the transcript's out {row['out']}")
+    elif value == "-" and any(d != FILL * (len(d) // 2) for d in row.get("data", "").split()):
+        # Nothing stored: the runner's buffer keeps its fill.
+        raise Failed(f"case {row['case']}: value -, the transcript's data {row['data']}")
     return 1
 
 
