@@ -43,6 +43,7 @@ help:
 		/^[a-z-]+:/ && text != "" { printf "  make %-18s %s\n", substr($$1, 1, length($$1) - 1), text } \
 		{ text = "" }' $(MAKEFILE_LIST)
 	@echo "Variables: JOBS=N (default: every core), WERROR=ON, V=1, SEED=N (kernel-test),"
+	@echo "KAPI_SEED=N (kernel-test-debug),"
 	@echo "FUZZ_TIME=SECONDS (fuzz), BUILD=DIR (default build)."
 
 ## install the Debian packages the host build needs, when missing
@@ -151,9 +152,10 @@ kernel-debug:
 	./scripts/kernel/debug-kernel.sh gcc
 	./scripts/kernel/debug-kernel.sh clang
 
-## the case table as a KUnit suite inside both debug kernels
-kernel-test-debug:
-	./scripts/kernel/kunit.sh $(BUILD)/kernel-debug
+KAPI_SEED ?= 1
+## both case tables as KUnit suites and the kernel API calls generated from KAPI_SEED, in both debug kernels
+kernel-test-debug: all
+	HOST_BUILD=$(BUILD) KAPI_SEED=$(KAPI_SEED) ./scripts/kernel/kunit.sh $(BUILD)/kernel-debug
 
 ## a Linux 6.1 arm64 build folder whose compile_commands.json gives `-p` the kernel's flags, cached
 kernel-db:

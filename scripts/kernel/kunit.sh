@@ -6,11 +6,17 @@
 # the board's device tree, and prints the suite's KTAP results.  A run fails
 # on any failed row, on a row missing from the results, and on a kernel log
 # that shows a KASAN report, a bad node release or any other kernel error.
-# The clang tavik.ko also passes the footprint gates.
+# The clang tavik.ko also passes the footprint gates.  After the suites the
+# module makes the kernel API calls generated from KAPI_SEED on the subtree
+# of that seed (tavik_kapi_gen), and each kernel's transcript of them is
+# compared line by line with the host model's (compare.sh).
 #
-# usage: scripts/kernel/kunit.sh [WORK] [gcc|clang...]
+# usage: [HOST_BUILD=dir] [KAPI_SEED=n] [KAPI_CALLS=n] scripts/kernel/kunit.sh [WORK] [gcc|clang...]
 #   WORK  output folder (default build/kernel-debug); each kernel's
 #         modules, console.txt, log.txt and results.ktap under WORK/<compiler>
+#   HOST_BUILD  the host build holding tavik_kapi_gen (default build)
+#   KAPI_SEED   the generated calls' seed (default 1); KAPI_CALLS how many
+#               (default 10000; 0 for none)
 # The last line reads "N passed, M failed" over the rows of every suite
 # (each suite's own line above it); a row passes when it passes in every
 # kernel.
@@ -21,8 +27,16 @@ mkdir -p "${1:-$root/build/kernel-debug}"
 work=$(cd "${1:-$root/build/kernel-debug}" && pwd)
 [ $# -gt 0 ] && shift
 compilers=${*:-gcc clang}
+host_build=$(cd "${HOST_BUILD:-$root/build}" && pwd)
+kapi_seed=${KAPI_SEED:-1}
+kapi_calls=${KAPI_CALLS:-10000}
 step() { echo "== $*"; }
 problems=0
+case "$kapi_seed$kapi_calls" in *[!0-9]*)
+	echo "run: KAPI_SEED and KAPI_CALLS must be decimal numbers" >&2
+	exit 2
+	;;
+esac
 
 # busybox-static for arm64, shared with the Debian kernel run's downloads.
 downloads=$(dirname "$work")/kernel
@@ -50,6 +64,7 @@ initramfs() {
 		file /init-lib.sh $root/tests/kernel/init-lib.sh 0644 0 0
 		file /tavik.ko $build/tavik/tavik.ko 0644 0 0
 		file /tavik_kunit.ko $build/kunit/tavik_kunit.ko 0644 0 0
+		file /kunit_args $work/kunit_args 0644 0 0
 	LIST
 	"$kernel/usr/gen_init_cpio" "$build/initramfs.list" | gzip -1 >"$build/initramfs.cpio.gz"
 }
@@ -112,6 +127,20 @@ kernel_api_results() {
 	fi
 }
 
+# kapi_gen_results DIR: the generated calls' lines from the log read by
+# results() into DIR/kapi-transcript.txt, to be compared with the host's.
+kapi_gen_results() {
+	run=$1
+	[ "$kapi_calls" -gt 0 ] || return 0
+	sed -n '/^<[0-9]*>tavik-kunit: kapi-gen begin/,/^<[0-9]*>tavik-kunit: kapi-gen end$/p' \
+		"$run/log.txt" | sed '1d;$d' >"$run/kapi-transcript.txt"
+	if ! grep -q '^<[0-9]*>tavik-kunit: kapi-gen end$' "$run/log.txt"; then
+		echo "run: the generated kernel API calls did not finish; see $run/log.txt" >&2
+		problems=$((problems + 1))
+	fi
+	kapi_transcripts="$kapi_transcripts $run/kapi-transcript.txt"
+}
+
 # tally SUITE ROWS COUNT: counts the rows of one suite (ROWS and COUNT, the
 # files each kernel's folder holds) that pass in every kernel into
 # $passed and $failed, and prints the suite's line.
@@ -142,6 +171,24 @@ tally() {
 	passed=$((passed + suite_passed)) failed=$((failed + suite_failed))
 }
 
+step "generated kernel API calls (seed $kapi_seed, $kapi_calls calls)"
+# The board gets the fixtures of both tables and the generated subtree; the
+# host runs its model on the same nodes inside a root of its own, so that a
+# cell that happens to be a fixture's phandle finds that node on both.
+gen=$work/board
+rm -rf "$gen"
+mkdir -p "$gen"
+cp "$root/tests/fixtures/kunit_board.dtsi" "$root/tests/fixtures/cases.dtsi" \
+	"$root/tests/fixtures/kernel_api.dtsi" "$gen/"
+"$host_build/tavik_kapi_gen" dtsi "$kapi_seed" >"$gen/kapi-gen.dtsi"
+printf '/include/ "kunit_board.dtsi"\n/include/ "kapi-gen.dtsi"\n' >"$gen/board.dtsi"
+printf '/dts-v1/;\n/ {\n\t/include/ "board.dtsi"\n};\n' >"$gen/host.dts"
+dtc -q -I dts -O dtb -i "$gen" -o "$gen/host.dtb" "$gen/host.dts"
+timeout 300 "$host_build/tavik_kapi_gen" transcript "$gen/host.dtb" "$kapi_seed" "$kapi_calls" \
+	>"$work/kapi-host.txt"
+echo "kapi_seed=$kapi_seed kapi_calls=$kapi_calls" >"$work/kunit_args"
+kapi_transcripts=""
+
 for compiler in $compilers; do
 	dir=$work/$compiler
 	step "debug kernel ($compiler)"
@@ -164,9 +211,10 @@ for compiler in $compilers; do
 	step "boot ($compiler, $cpu)"
 	initramfs "$tree" "$dir"
 	if "$root/scripts/kernel/boot.sh" "$tree/arch/arm64/boot/Image" "$dir/initramfs.cpio.gz" \
-		"$root/tests/fixtures/kunit_board.dtsi" "$cpu" "$dir/boot" 300; then
+		"$gen/board.dtsi" "$cpu" "$dir/boot" 600; then
 		results "$dir"
 		kernel_api_results "$dir"
+		kapi_gen_results "$dir"
 	else
 		problems=$((problems + 1))
 	fi
@@ -176,6 +224,24 @@ step "rows"
 passed=0 failed=0
 tally "readers" rows.txt row-count
 tally "kernel api" kernel-api-rows.txt kernel-api-count
+if [ "$kapi_calls" -gt 0 ]; then
+	step "generated kernel API calls: host and kernels compared (seed $kapi_seed)"
+	compared=$("$root/scripts/kernel/compare.sh" "$work/kapi-host.txt" $kapi_transcripts |
+		tee "$work/kapi-compare.txt" | tail -n 1)
+	grep -v '^[0-9]* passed, [0-9]* failed$' "$work/kapi-compare.txt" | head -n 60 || true
+	gen_passed=$(echo "$compared" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1/p')
+	gen_failed=$(echo "$compared" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\2/p')
+	if [ -z "$gen_passed" ]; then
+		echo "run: the comparison of the generated calls gave no count" >&2
+		gen_passed=0 gen_failed=$kapi_calls
+	fi
+	echo "generated kernel api calls: $gen_passed passed, $gen_failed failed (of $kapi_calls)"
+	[ "$((gen_passed + gen_failed))" -eq "$kapi_calls" ] || {
+		echo "run: $kapi_calls calls generated, $((gen_passed + gen_failed)) compared" >&2
+		problems=$((problems + 1))
+	}
+	passed=$((passed + gen_passed)) failed=$((failed + gen_failed))
+fi
 [ "$problems" -eq 0 ] || echo "$problems kernel run(s) with errors (see above)"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$problems" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -8,11 +8,12 @@
  *
  * device_property_X(dev, ...) is fwnode_property_X(dev_fwnode(dev), ...) in
  * Linux 6.1 (drivers/base/property.c), and dev_fwnode() of a device with an
- * of_node is of_fwnode_handle(dev->of_node): the kernel run, which has no
- * struct device, calls the fwnode_ forms on of_fwnode_handle(np); the host
- * runs each such row twice, the second time through the device_ form.
+ * of_node is of_fwnode_handle(dev->of_node): with env->device_form set, a
+ * fwnode_ row calls its device_ form on a device whose of_node is the
+ * row's node.
  */
 #ifdef __KERNEL__
+#include <linux/device.h>
 #include <linux/err.h>
 #include <linux/of.h>
 #include <linux/property.h>
@@ -83,61 +84,71 @@ struct kapi_args {
 	const struct kapi_case *c;
 };
 
+/*
+ * The device a device_ form is called on: one whose only part the
+ * property API looks at is its of_node (dev_fwnode() in 6.1).  Static, as
+ * a struct device is large for a kernel stack; the runner runs one row at
+ * a time.
+ */
+static struct device *device_of(struct device_node *np)
+{
+	static struct device dev;
+
+	dev.of_node = np;
+	return &dev;
+}
+
 /* The integer, string and count rows: the C result. */
 static int call_reads(const struct kapi_args *a, int device_form)
 {
 	const struct kapi_case *c = a->c;
 	const char *p = c->prop;
-#ifndef __KERNEL__
-	struct device dev = { NULL, a->np, NULL };
+	struct device *dev = device_of(a->np);
 
 	if (device_form) {
 		switch (c->fn) {
 		case KAPI_FW_READ_U8_ARRAY:
-			return device_property_read_u8_array(&dev, p, a->out, c->count);
+			return device_property_read_u8_array(dev, p, a->out, c->count);
 		case KAPI_FW_READ_U16:
-			return device_property_read_u16(&dev, p, a->out);
+			return device_property_read_u16(dev, p, a->out);
 		case KAPI_FW_READ_U32:
-			return device_property_read_u32(&dev, p, a->out);
+			return device_property_read_u32(dev, p, a->out);
 		case KAPI_FW_READ_U32_ARRAY:
-			return device_property_read_u32_array(&dev, p, a->out, c->count);
+			return device_property_read_u32_array(dev, p, a->out, c->count);
 		case KAPI_FW_READ_U64:
-			return device_property_read_u64(&dev, p, a->out);
+			return device_property_read_u64(dev, p, a->out);
 		case KAPI_FW_COUNT_U16:
-			return device_property_count_u16(&dev, p);
+			return device_property_count_u16(dev, p);
 		case KAPI_FW_READ_STRING:
-			return device_property_read_string(&dev, p, a->strs);
+			return device_property_read_string(dev, p, a->strs);
 		case KAPI_FW_READ_STRING_ARRAY:
-			return device_property_read_string_array(&dev, p, a->strs, c->count);
+			return device_property_read_string_array(dev, p, a->strs, c->count);
 		case KAPI_FW_STRING_ARRAY_COUNT:
-			return device_property_string_array_count(&dev, p);
+			return device_property_string_array_count(dev, p);
 		case KAPI_FW_MATCH_STRING:
-			return device_property_match_string(&dev, p, c->text);
+			return device_property_match_string(dev, p, c->text);
 		case KAPI_FW_PRESENT:
-			return device_property_present(&dev, p);
+			return device_property_present(dev, p);
 		case KAPI_FW_CHILD_NODE_COUNT:
-			return (int)device_get_child_node_count(&dev);
+			return (int)device_get_child_node_count(dev);
 		case KAPI_FW_READ_U8:
-			return device_property_read_u8(&dev, p, a->out);
+			return device_property_read_u8(dev, p, a->out);
 		case KAPI_FW_READ_U16_ARRAY:
-			return device_property_read_u16_array(&dev, p, a->out, c->count);
+			return device_property_read_u16_array(dev, p, a->out, c->count);
 		case KAPI_FW_READ_U64_ARRAY:
-			return device_property_read_u64_array(&dev, p, a->out, c->count);
+			return device_property_read_u64_array(dev, p, a->out, c->count);
 		case KAPI_FW_COUNT_U8:
-			return device_property_count_u8(&dev, p);
+			return device_property_count_u8(dev, p);
 		case KAPI_FW_COUNT_U32:
-			return device_property_count_u32(&dev, p);
+			return device_property_count_u32(dev, p);
 		case KAPI_FW_COUNT_U64:
-			return device_property_count_u64(&dev, p);
+			return device_property_count_u64(dev, p);
 		case KAPI_FW_READ_BOOL:
-			return device_property_read_bool(&dev, p);
+			return device_property_read_bool(dev, p);
 		default:
 			break;
 		}
 	}
-#else
-	(void)device_form;
-#endif
 	switch (c->fn) {
 	case KAPI_OF_READ_U8:
 		return of_property_read_u8(a->np, p, a->out);
@@ -261,9 +272,7 @@ static int call_reads(const struct kapi_args *a, int device_form)
 static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwnode)
 {
 	const struct kapi_case *c = a->c;
-#ifndef __KERNEL__
-	struct device dev = { NULL, a->np, NULL };
-#endif
+	struct device *dev = device_of(a->np);
 
 	*is_fwnode = 0;
 	switch (c->fn) {
@@ -293,23 +302,18 @@ static void *call_nodes(const struct kapi_args *a, int device_form, int *is_fwno
 	case KAPI_FW_FIND_REFERENCE:
 		return fwnode_find_reference(a->fw, c->prop, (unsigned int)c->index);
 	case KAPI_FW_NAMED_CHILD:
-#ifndef __KERNEL__
 		if (device_form)
-			return device_get_named_child_node(&dev, c->text);
-#endif
+			return device_get_named_child_node(dev, c->text);
 		return fwnode_get_named_child_node(a->fw, c->text);
 	case KAPI_FW_NEXT_AVAILABLE_CHILD:
 		return fwnode_get_next_available_child_node(a->fw, of_fwnode_handle(a->from));
 	case KAPI_FW_GET_PARENT:
 		return fwnode_get_parent(a->fw);
 	case KAPI_FW_NEXT_CHILD:
-#ifndef __KERNEL__
 		if (device_form)
-			return device_get_next_child_node(&dev, of_fwnode_handle(a->from));
-#endif
+			return device_get_next_child_node(dev, of_fwnode_handle(a->from));
 		return fwnode_get_next_child_node(a->fw, of_fwnode_handle(a->from));
 	default:
-		(void)device_form;
 		return ERR_PTR(-1000);
 	}
 }
@@ -355,7 +359,7 @@ static void read_integers(const struct kapi_case *c, const u8 *buf, struct kapi_
 			changed |= buf[i * w + j] != KAPI_FILL;
 		if (!changed || i != o->stored)
 			continue;
-		if (o->stored < KAPI_SLOTS)
+		if (o->stored < KAPI_STORED)
 			o->data[o->stored] = element(buf + i * w, w, is_signed_row(c->fn));
 		o->stored++;
 	}
@@ -370,7 +374,7 @@ static void read_strings(const char **slots, struct kapi_outcome *o)
 {
 	unsigned int i;
 
-	for (i = 0; i < KAPI_SLOTS; i++) {
+	for (i = 0; i < KAPI_STORED; i++) {
 		if (slots[i] != fill_text && i == o->stored)
 			o->strs[o->stored++] = slots[i];
 		else if (slots[i] != fill_text)
@@ -413,7 +417,7 @@ static void run_phandle_args(const struct kapi_args *a, const struct kapi_env *e
 						       &args);
 	if (o->result)
 		return;
-	for (i = 0; i < args.args_count && i < KAPI_SLOTS; i++)
+	for (i = 0; i < args.args_count && i < KAPI_STORED; i++)
 		o->data[i] = args.args[i];
 	o->stored = (unsigned int)args.args_count;
 	if (args.np) {
@@ -435,7 +439,7 @@ static void run_reference_args(const struct kapi_args *a, const struct kapi_env 
 						       (unsigned int)a->c->index, &args);
 	if (o->result)
 		return;
-	for (i = 0; i < args.nargs && i < KAPI_SLOTS; i++)
+	for (i = 0; i < args.nargs && i < KAPI_STORED; i++)
 		o->data[i] = (s64)args.args[i];
 	o->stored = args.nargs;
 	np = to_of_node(args.fwnode);
@@ -450,13 +454,13 @@ void kapi_run(const struct kapi_case *c, const struct kapi_env *env, struct kapi
 		u8 bytes[KAPI_BUFFER];
 		u64 align;
 	} buf;
-	const char *slots[KAPI_SLOTS];
+	const char *slots[KAPI_STORED];
 	struct kapi_args a = { NULL, NULL, NULL, NULL, NULL, c };
 	unsigned int i;
 
 	memset(o, 0, sizeof(*o));
 	memset(buf.bytes, KAPI_FILL, sizeof(buf.bytes));
-	for (i = 0; i < KAPI_SLOTS; i++)
+	for (i = 0; i < KAPI_STORED; i++)
 		slots[i] = fill_text;
 	a.np = c->node ? env->find_node(c->node) : NULL;
 	a.from = c->from ? env->find_node(c->from) : NULL;

@@ -27,12 +27,14 @@ struct kapi_env {
 #define KAPI_BUFFER 64
 #define KAPI_FILL 0xa5
 #define KAPI_PATH 128
+/* Elements or string pointers an outcome keeps: every one KAPI_BUFFER holds. */
+#define KAPI_STORED KAPI_BUFFER
 
 struct kapi_outcome {
 	int result;
 	unsigned int stored; /* leading elements or pointers no longer the fill */
-	int64_t data[KAPI_SLOTS];
-	const char *strs[KAPI_SLOTS];
+	int64_t data[KAPI_STORED];
+	const char *strs[KAPI_STORED];
 	/* Bytes past the stored elements (or pointers) that changed. */
 	unsigned int clobbered;
 	char found[KAPI_PATH]; /* the node returned; "" for none */

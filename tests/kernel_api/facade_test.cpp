@@ -6,6 +6,7 @@
 // values as their C type, strings, node, log); then what only the facade
 // does: a stored value equal to a buffer fill, stores through a NULL
 // output, NULL names, counts the kernel cannot size, and the table itself.
+#include "api_call.h"
 #include "api_cases_host.h"
 #include "host/kernel_api/kernel_api.h"
 
@@ -27,46 +28,16 @@ std::string facade_name(const kapi_case &c)
 	return kapi_fn_name(c.fn);
 }
 
-bool is_variable(const kapi_case &c)
-{
-	return std::string_view(kapi_fn_name(c.fn)).find("variable") != std::string_view::npos;
-}
-
-api::call call_of(const kapi_case &c, const api::function *fn)
-{
-	api::call call;
-	call.fn = fn;
-	call.node = c.node ? find_node(c.node) : nullptr;
-	call.from = c.from ? find_node(c.from) : nullptr;
-	if (c.prop)
-		call.property = c.prop;
-	const bool compat = c.fn == KAPI_OF_DEVICE_IS_COMPATIBLE ||
-			    c.fn == KAPI_OF_FIND_COMPATIBLE_NODE ||
-			    c.fn == KAPI_OF_GET_COMPATIBLE_CHILD;
-	if (c.text && compat)
-		call.compatible = c.text;
-	else if (c.text)
-		call.string = c.text;
-	call.count = c.count;
-	call.elem_size = static_cast<int>(c.count);
-	if (is_variable(c)) {
-		call.min_count = c.count;
-		call.max_count = c.max;
-	}
-	call.index = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.index));
-	call.output_null = c.null_out != 0;
-	return call;
-}
-
 class facade_row : public testing::TestWithParam<unsigned int> {};
 
-TEST_P(facade_row, row)
+// The row's call through the facade's entry @name.
+void expect_facade_row(const kapi_case &c, const std::string &name)
 {
-	const kapi_case &c = kapi_cases[GetParam()];
-	const api::function *fn = api::find_function(facade_name(c));
-	ASSERT_NE(fn, nullptr) << facade_name(c) << " is not modelled";
+	SCOPED_TRACE(name);
+	const api::function *fn = api::find_function(name);
+	ASSERT_NE(fn, nullptr) << name << " is not modelled";
 	const refcounts before = node_refcounts();
-	api::call call = call_of(c, fn);
+	api::call call = call_of(c, fn, find_node);
 	const api::outcome o = api::evaluate(call);
 	if (o.node)
 		of_node_put(o.node);
@@ -98,6 +69,17 @@ TEST_P(facade_row, row)
 		EXPECT_EQ(o.log[0].text, c.log);
 	}
 	EXPECT_EQ(node_refcounts(), before);
+}
+
+// A fwnode_ row runs again through its device_ entry, which must give the
+// same: in 6.1 the one is the other on dev_fwnode(dev).
+TEST_P(facade_row, row)
+{
+	const kapi_case &c = kapi_cases[GetParam()];
+	expect_facade_row(c, facade_name(c));
+	const char *device = kapi_device_name(c.fn);
+	if (device && facade_name(c) != device)
+		expect_facade_row(c, device);
 }
 
 INSTANTIATE_TEST_SUITE_P(rows, facade_row, testing::Range(0u, kapi_case_count), row_name);

@@ -16,6 +16,7 @@
 #include <linux/moduleparam.h>
 
 #include "api_cases.h"
+#include "kapi_gen_run.h"
 #include "kernel_api_suite.h"
 #include "kernel_env.h"
 #include "log/log_tag.h"
@@ -123,12 +124,24 @@ static struct kunit_suite tavik_suite = {
 
 static struct kunit_suite *tavik_suites[] = { &tavik_suite, &tavik_kernel_api_suite };
 
+static unsigned long long kapi_seed = 1;
+module_param(kapi_seed, ullong, 0444);
+MODULE_PARM_DESC(kapi_seed, "seed of the generated kernel API calls");
+static unsigned int kapi_calls;
+module_param(kapi_calls, uint, 0444);
+MODULE_PARM_DESC(kapi_calls, "generated kernel API calls made after the suites (0: none)");
+
 static int __init tavik_kunit_init(void)
 {
+	int err;
+
 	tavik_kernel_env(&kunit_env, no_print);
 	pr_info("tavik-kunit: %u rows\n", tavik_case_count);
 	pr_info("tavik-kunit: %u kernel api rows\n", kapi_case_count);
-	return __kunit_test_suites_init(tavik_suites, ARRAY_SIZE(tavik_suites));
+	err = __kunit_test_suites_init(tavik_suites, ARRAY_SIZE(tavik_suites));
+	if (err || !kapi_calls)
+		return err;
+	return kapi_gen_run(kapi_seed, kapi_calls);
 }
 
 static void __exit tavik_kunit_exit(void)
