@@ -171,8 +171,8 @@ static const struct kapi_gen_node *pick_node(struct tavik_gen_rng *rng,
 }
 
 /*
- * A property name: mostly one of the node's own, sometimes one past them,
- * or one every node may carry: the phandle lists, the gpio and supply
+ * A property name: mostly one of the node's own p0, p1, ... (sometimes one
+ * past them) or one of its odd lengths, else one every node may carry: the phandle lists, the gpio and supply
  * references, status, compatible, name, phandle, the cells; or none.
  */
 static void pick_prop(struct tavik_gen_rng *rng, unsigned int props, char *buf, unsigned int size)
@@ -180,10 +180,13 @@ static void pick_prop(struct tavik_gen_rng *rng, unsigned int props, char *buf, 
 	static const char *const common[] = { "refs",	   "x-gpios", "vdd-supply", "status",
 					      "compatible", "name",    "phandle",    KAPI_GEN_CELLS,
 					      "missing" };
+	static const unsigned int odd[] = KAPI_GEN_ODD_LENGTHS;
 	unsigned int r = tavik_gen_below(rng, 100);
 
-	if (r < 60)
+	if (r < 45)
 		snprintf(buf, size, "p%u", tavik_gen_below(rng, props + 2));
+	else if (r < 70)
+		snprintf(buf, size, "e%u", odd[tavik_gen_below(rng, ARRAY_SIZE(odd))]);
 	else
 		snprintf(buf, size, "%s", common[tavik_gen_below(rng, ARRAY_SIZE(common))]);
 }

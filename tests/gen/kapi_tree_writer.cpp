@@ -202,6 +202,12 @@ void write_common(std::string &out, const std::string &indent, const kapi_gen_tr
 		append_cell(gpio, r.below(2));
 		write_property(out, indent, "x-gpios", gpio);
 	}
+	for (const unsigned int length : KAPI_GEN_ODD_LENGTHS) {
+		bytes value(length);
+		for (auto &b : value)
+			b = static_cast<std::uint8_t>(r.next());
+		write_property(out, indent, "e" + std::to_string(length), value);
+	}
 	if (r.one_in(3)) {
 		bytes supply;
 		append_cell(supply, phandle_of(r.below(KAPI_GEN_NODES)));

@@ -9,13 +9,9 @@
 //       the lines the KUnit module prints for the kernel's own run: the
 //       call, the log records it wrote, what it returned, stored and handed
 //       back, and each node whose reference count it changed (by how much).
-#include "api_call.h"
 #include "host/device_tree.h"
-#include "host/kernel_api/linux_of.h"
-#include "host/kernel_log.h"
-#include "host/node.h"
-#include "host/test_hooks.h"
 #include "kapi_gen.h"
+#include "kapi_host_run.h"
 #include "kapi_tree_writer.h"
 
 #include <CLI/CLI.hpp>
@@ -26,84 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace {
-
-namespace api = tavik::host::kernel_api;
-
-struct device_node *find_node(const char *path)
-{
-	return of_find_node_by_path(path);
-}
-
-// The facade's outcome as the KUnit module's runner reports it.
-kapi_outcome runner_outcome(const api::outcome &o)
-{
-	kapi_outcome r {};
-	r.result = static_cast<int>(o.result);
-	if (!o.strings.empty()) {
-		for (const std::string &s : o.strings)
-			if (r.stored < KAPI_STORED)
-				r.strs[r.stored++] = s.c_str();
-	} else {
-		for (const api::integer &v : o.values)
-			if (r.stored < KAPI_STORED)
-				r.data[r.stored++] = v.as_signed();
-	}
-	if (o.node)
-		std::snprintf(r.found, sizeof(r.found), "%s", tavik::host::node_path(o.node).c_str());
-	return r;
-}
-
-std::vector<int> refcounts(const tavik::host::device_tree &tree)
-{
-	std::vector<int> counts;
-	for (const device_node *np : tree.nodes())
-		counts.push_back(tavik::host::node_refcount(np));
-	return counts;
-}
-
-// One call's lines, in the kernel run's order.
-void transcript(const tavik::host::device_tree &tree, const kapi_gen_tree &shape,
-		unsigned int index)
-{
-	kapi_gen_call gen;
-	kapi_gen_make_call(&shape, index, &gen);
-	std::cout << "<6>tavik-test: case " << gen.name << '\n';
-	const api::function *fn = api::find_function(gen.function);
-	if (!fn) {
-		std::cout << "<6>tavik-test: k" << index << " not modelled\n";
-		return;
-	}
-	const std::vector<int> before = refcounts(tree);
-	tavik::host::clear_log();
-	api::call call = tavik::kapi_test::call_of(gen.row, fn, find_node);
-	const api::outcome o = api::evaluate(call);
-	const std::vector<tavik::host::log_record> log = tavik::host::take_log();
-	for (const auto &record : log)
-		std::cout << tavik::host::dmesg_line(record) << '\n';
-	if (!o.not_known.empty() || o.dereferences_null) {
-		std::cout << "<6>tavik-test: k" << index << " not known: "
-			  << (o.dereferences_null ? "stores through NULL" : o.not_known) << '\n';
-	} else {
-		const kapi_outcome r = runner_outcome(o);
-		char line[KAPI_GEN_LINE];
-		kapi_gen_format(&gen, index, &r, line, sizeof(line));
-		std::cout << "<6>tavik-test: " << line << '\n';
-	}
-	of_node_put(o.node);
-	of_node_put(call.node);
-	of_node_put(call.from);
-	const std::vector<int> after = refcounts(tree);
-	const std::vector<device_node *> nodes = tree.nodes();
-	for (std::size_t i = 0; i < nodes.size(); i++)
-		if (before[i] != after[i])
-			std::cout << "<6>tavik-test: k" << index << " refcount "
-				  << tavik::host::node_path(nodes[i]) << ' ' << std::showpos
-				  << after[i] - before[i] << std::noshowpos << '\n';
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -133,7 +51,9 @@ int main(int argc, char **argv)
 		const auto tree = tavik::host::device_tree::from_file(dtb);
 		const tavik::host::live_tree live(tree);
 		for (unsigned int i = 0; i < calls; i++)
-			transcript(tree, *shape, i);
+			for (const std::string &line :
+			     tavik::kapi_test::generated_call_lines(tree, *shape, i))
+				std::cout << line << '\n';
 	} catch (const std::exception &e) {
 		std::fprintf(stderr, "tavik_kapi_gen: %s\n", e.what());
 		return 2;
