@@ -172,14 +172,14 @@ static const struct kapi_gen_node *pick_node(struct tavik_gen_rng *rng,
 
 /*
  * A property name: mostly one of the node's own p0, p1, ... (sometimes one
- * past them) or one of its odd lengths, else one every node may carry: the phandle lists, the gpio and supply
- * references, status, compatible, name, phandle, the cells; or none.
+ * past them) or one of its odd lengths, else one every node may carry: the phandle lists, the gpio
+ * and supply references, status, compatible, name, phandle, the cells; or none.
  */
 static void pick_prop(struct tavik_gen_rng *rng, unsigned int props, char *buf, unsigned int size)
 {
-	static const char *const common[] = { "refs",	   "x-gpios", "vdd-supply", "status",
-					      "compatible", "name",    "phandle",    KAPI_GEN_CELLS,
-					      "missing" };
+	static const char *const common[] = { "refs",	 "x-gpios",	 "vdd-supply",
+					      "status",	 "compatible",	 "name",
+					      "phandle", KAPI_GEN_CELLS, "missing" };
 	static const unsigned int odd[] = KAPI_GEN_ODD_LENGTHS;
 	unsigned int r = tavik_gen_below(rng, 100);
 
@@ -285,7 +285,9 @@ static void pick_arguments(struct tavik_gen_rng *rng, const struct kapi_gen_tree
 
 	if (w) {
 		c->count = tavik_gen_below(rng, one_in(rng, 3) ? KAPI_BUFFER / w + 1 : 5);
-		c->max = one_in(rng, 4) ? 0 : c->count + tavik_gen_below(rng, KAPI_BUFFER / w + 1 - c->count);
+		c->max = one_in(rng, 4)
+				 ? 0
+				 : c->count + tavik_gen_below(rng, KAPI_BUFFER / w + 1 - c->count);
 	}
 	switch (c->fn) {
 	case KAPI_OF_READ_U32_INDEX:
@@ -314,7 +316,8 @@ static void pick_arguments(struct tavik_gen_rng *rng, const struct kapi_gen_tree
 	case KAPI_OF_MATCH_STRING:
 	case KAPI_FW_MATCH_STRING:
 		snprintf(call->text, sizeof(call->text), "%s",
-			 one_in(rng, 8) ? "nothing" : kapi_gen_word(tavik_gen_below(rng, KAPI_GEN_WORDS)));
+			 one_in(rng, 8) ? "nothing"
+					: kapi_gen_word(tavik_gen_below(rng, KAPI_GEN_WORDS)));
 		c->text = call->text;
 		break;
 	case KAPI_OF_DEVICE_IS_COMPATIBLE:
@@ -456,7 +459,8 @@ void kapi_gen_format(const struct kapi_gen_call *call, unsigned int index,
 	append(buf, size, &at, "%lld", (unsigned long long)(long long)o->result);
 	for (i = 0; i < o->stored && i < KAPI_STORED; i++) {
 		if (!kapi_gen_stores_strings(call)) {
-			append(buf, size, &at, i ? ",%llx" : " v=%llx", (unsigned long long)o->data[i]);
+			append(buf, size, &at, i ? ",%llx" : " v=%llx",
+			       (unsigned long long)o->data[i]);
 			continue;
 		}
 		/* The bytes in hex: the generated strings hold any byte. */

@@ -25,14 +25,19 @@ extern "C" {
 #define KAPI_GEN_DEPTH 3
 /* Properties p0, p1, ... of a node: at least this many, fewer than twice. */
 #define KAPI_GEN_PROPS 6
-/* Node k carries phandle KAPI_GEN_PHANDLE + k, written out, so that the
- * board's tree and the host's hold the same cells. */
+/*
+ * Node k carries phandle KAPI_GEN_PHANDLE + k, written out, so that the
+ * board's tree and the host's hold the same cells.
+ */
 #define KAPI_GEN_PHANDLE 0x4b00
 /*
  * Every node also holds e1, e2, e3, e5, e6 and e12: that many bytes, each
  * length off every element width, so that each call meets them often.
  */
-#define KAPI_GEN_ODD_LENGTHS { 1, 2, 3, 5, 6, 12 }
+#define KAPI_GEN_ODD_LENGTHS                                                                       \
+	{                                                                                          \
+		1, 2, 3, 5, 6, 12                                                                  \
+	}
 /* Compatible texts tavik-kgen,c0 ... a node may carry. */
 #define KAPI_GEN_COMPATIBLES 6
 /* Texts the string lists are made of, and the calls match against. */

@@ -56,8 +56,9 @@ std::vector<int> cells_of(const kapi_gen_tree &tree)
 
 bytes cells_value(rng &r)
 {
-	static constexpr std::array<std::uint32_t, 6> edges = { 0,	    1,	       0x7fffffff,
-								0x80000000, 0xffffffff, 0x12345678 };
+	static constexpr std::array<std::uint32_t, 6> edges = {
+		0, 1, 0x7fffffff, 0x80000000, 0xffffffff, 0x12345678
+	};
 	bytes out;
 	for (std::uint32_t n = 1 + r.below(KAPI_BUFFER / 4); n > 0; n--)
 		append_cell(out, r.one_in(2) ? edges[r.below(edges.size())] : r.next());
@@ -146,8 +147,9 @@ bytes compatible_value(rng &r)
 
 bytes status_value(rng &r)
 {
-	static constexpr std::array<const char *, 7> texts = { "okay",	   "okay", "ok",  "disabled",
-								"disabled", "fail", "reserved" };
+	static constexpr std::array<const char *, 7> texts = { "okay",	   "okay",     "ok",
+							       "disabled", "disabled", "fail",
+							       "reserved" };
 	bytes out;
 	append_text(out, texts[r.below(texts.size())]);
 	if (r.one_in(8))

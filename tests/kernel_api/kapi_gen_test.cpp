@@ -41,7 +41,8 @@ TEST(kapi_gen, every_modelled_function_has_generated_calls)
 		EXPECT_GT(made[std::string(fn.name)], 0u) << fn.name << " has no generated calls";
 	}
 	for (const auto &[name, count] : made)
-		EXPECT_NE(api::find_function(name), nullptr) << name << " is called but not modelled";
+		EXPECT_NE(api::find_function(name), nullptr)
+			<< name << " is called but not modelled";
 }
 
 class kapi_gen_tree_test : public testing::Test {

@@ -33,7 +33,8 @@ int main(int argc, char **argv)
 	std::string dtb;
 	CLI::App *dtsi = app.add_subcommand("dtsi", "print the subtree generated from SEED");
 	dtsi->add_option("SEED", seed, "the generator's seed")->required();
-	CLI::App *run = app.add_subcommand("transcript", "print the host's transcript of the calls");
+	CLI::App *run =
+		app.add_subcommand("transcript", "print the host's transcript of the calls");
 	run->add_option("TREE", dtb, "a .dtb holding the subtree of SEED at its root")
 		->required()
 		->check(CLI::ExistingFile);

@@ -62,11 +62,13 @@ int kapi_gen_run(u64 seed, unsigned int calls)
 		kapi_gen_make_call(&gen_tree, i, &gen_call);
 		pr_info("tavik-test: case %s\n", gen_call.name);
 		node_refs_take(&gen_before);
-		kapi_run(&gen_call.row, gen_call.device_form ? &gen_device_env : &gen_env, &gen_out);
+		kapi_run(&gen_call.row, gen_call.device_form ? &gen_device_env : &gen_env,
+			 &gen_out);
 		node_refs_take(&gen_after);
 		if (gen_out.node_missing || gen_out.unsupported) {
 			pr_info("tavik-test: k%u not run: %s\n", i,
-				gen_out.node_missing ? "a node is not in the tree" : "not in the runner");
+				gen_out.node_missing ? "a node is not in the tree"
+						     : "not in the runner");
 			continue;
 		}
 		kapi_gen_format(&gen_call, i, &gen_out, gen_line, sizeof(gen_line));
