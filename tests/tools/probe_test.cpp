@@ -844,3 +844,36 @@ TEST(Probe, TableLeftOutByThePreprocessorIsNamed)
 		  "build folder with -p: its configuration decides it)")
 		<< run.err;
 }
+
+namespace {
+
+// A u8 read of a property written in 32-bit cells, in a child node as
+// lp8727's chargers are, is a width error on one board.
+TEST(Probe, AByteReadOfCellsIsAWidthErrorOnOneBoard)
+{
+	const scratch_dir scratch;
+	const std::string board = board_with(scratch, "\tchg {\n\t\tcompatible = \"fixture,chg\";\n"
+						      "\t\tac {\n\t\t\tcharging-current = <2>;\n"
+						      "\t\t};\n\t};");
+	const std::string driver = scratch.file(
+		"x.c", "#include <linux/probe_fixture.h>\n"
+		       "static int x_probe(struct platform_device *pdev)\n{\n"
+		       "\tstruct device_node *child;\n\tu8 v;\n"
+		       "\tchild = of_get_child_by_name(pdev->dev.of_node, \"ac\");\n"
+		       "\tof_property_read_u8(child, \"charging-current\", &v);\n"
+		       "\treturn 0;\n}\n"
+		       "static const struct of_device_id x_match[] = { { .compatible = "
+		       "\"fixture,chg\" }, {} };\n"
+		       "static struct platform_driver x_driver = { .probe = x_probe, "
+		       ".driver = { .of_match_table = x_match } };\n");
+	const probe_run run = check(board, driver);
+	EXPECT_EQ(run.status, 1) << run.err;
+	const json &found = probe0(run)["findings"];
+	ASSERT_EQ(found.size(), 1u) << run.doc.dump(2);
+	EXPECT_EQ(found[0]["kind"], "width");
+	EXPECT_EQ(found[0]["severity"], "error");
+	EXPECT_EQ(found[0]["node"], "/chg/ac");
+	EXPECT_EQ(probe0(run)["reads"][0]["value"], 0) << "the top byte of <2>";
+}
+
+} // namespace

@@ -78,8 +78,8 @@ Many boards at once (the matrix): several TREEs, or --boards DIR for every
 .dts under DIR, each loaded once and checked on -j N threads. The table's
 layout follows the number of boards only: with several, the rows are grouped
 by driver, a row per bound node with its verdict (completes, fails at
-FILE:LINE, depends), its reads by status and its findings (near miss, width,
-sign, text, unset, outlier; unread with --unread), failures first; rows that
+FILE:LINE, depends), its reads by status and its findings (listed below),
+failures first; rows that
 complete with no finding are folded into one count and boards where a driver
 does not bind counted on one line (--all lists both). --json gives {"boards":
 [one board's document, as above], "findings": [outliers], "errors",
@@ -152,7 +152,7 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	check->add_flag("--strict", request.strict,
 			"count reads not evaluated and probes that depend on unknown conditions "
 			"as failures");
-	check->footer(check_footer);
+	check->footer(std::string(check_footer) + "\n" + matrix::findings_help());
 	return check;
 }
 

@@ -2,11 +2,15 @@
 //
 // A finding: something a board and a driver do together that is likely a
 // fault although every read may succeed, with a kind, a severity and one line.
+// Each kind is one entry of the registry (finding_rules()): its name in JSON
+// and tables, its SARIF rule, its text for --help and the README, its
+// default severity and its detector.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,9 +47,43 @@ struct finding {
 	static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 
+struct board_view;
+struct detector_input;
+
+// What a detector looks at: one bound probe of a board (probe rules), or the
+// whole board (board rules); the run's outliers are judged over every board
+// at once instead (run rules, see outlier_findings()).
+enum class rule_scope : std::uint8_t {
+	probe,
+	board,
+	run
+};
+
+struct finding_rule {
+	finding_kind kind;
+	std::string_view name; // as JSON and the tables name it: "near miss"
+	std::string_view id;   // SARIF's ruleId: "near-miss"
+	std::string_view text; // one sentence: SARIF's rule, --help, the README
+	severity level;	       // the severity a finding of the kind gets by default
+	rule_scope scope;
+	bool opt_in;	       // judged only when asked (--unread)
+	// Appends what it finds; none for run rules.
+	void (*detect)(const detector_input &in);
+};
+
+// Every kind, in the order of finding_kind.
+std::span<const finding_rule> finding_rules();
+const finding_rule &rule_of(finding_kind kind);
+
 // "near miss", "width", ..., as the JSON document names the kinds.
 std::string_view kind_name(finding_kind kind);
 // "error", "warning", "info".
 std::string_view severity_name(severity level);
+
+// The kinds as a Markdown table (kind, severity, what it finds), as the
+// README shows them.
+std::string findings_markdown();
+// The kinds as --help lists them, one paragraph each.
+std::string findings_help();
 
 } // namespace tavik::tool::matrix

@@ -140,136 +140,152 @@ unsigned written_bits(written_as kind)
 	}
 }
 
-// The rules over one read row of one probe.
-class row_rules {
-public:
-	row_rules(const board_view &board, const read_row &row, std::vector<finding> &out)
-	    : board_(board), row_(row), out_(out)
+// What every rule over one read row looks at: the node and property read,
+// the bytes the board holds there and where they are written.
+struct row_facts {
+	row_facts(const board_view &board, const read_row &row)
+	    : board(board), row(row), node(*row.node), property(*row.property),
+	      bytes(find_bytes(board.tree, node, property)),
+	      source(board.sources.property(node, property))
 	{
-		node_ = *row.node;
-		property_ = *row.property;
-		bytes_ = find_bytes(board.tree, node_, property_);
-		source_ = board.sources.property(node_, property_);
 	}
 
-	void run()
-	{
-		unset();
-		if (!bytes_.present)
-			return;
-		width();
-		sign();
-		text();
-	}
-
-private:
-	void add(finding_kind kind, severity level, std::string message)
+	// A finding of @kind at the row, with the kind's default severity
+	// unless @level is given.
+	finding make(finding_kind kind, std::string message,
+		     std::optional<severity> level = std::nullopt) const
 	{
 		finding f;
 		f.kind = kind;
-		f.level = level;
-		f.node = node_;
-		f.property = property_;
-		f.from = row_.from;
-		if (source_ && source_->at)
-			f.source = source_->at->text();
-		else if (const auto at = board_.sources.node(node_))
+		f.level = level.value_or(rule_of(kind).level);
+		f.node = node;
+		f.property = property;
+		f.from = row.from;
+		if (source && source->at)
+			f.source = source->at->text();
+		else if (const auto at = board.sources.node(node))
 			f.source = at->text();
 		f.message = std::move(message);
-		out_.push_back(std::move(f));
-	}
-
-	void unset()
-	{
-		if (!row_.used_unset)
-			return;
-		const bool failed_here = row_.result && *row_.result < 0;
-		add(finding_kind::unset, failed_here ? severity::error : severity::warning,
-		    row_.call + " of " + in_quotes(property_) +
-			    (failed_here ? " fails on this board" : " may fail (it is optional)") +
-			    ", and its output is used although nothing set it before the read");
-	}
-
-	void width()
-	{
-		const probe::read_type &type = row_.type;
-		if (!is_integer_read(type) || row_.status != read_status::ok)
-			return;
-		const std::size_t element = type.bits / 8;
-		if (type.is_array && bytes_.value.size() % element != 0) {
-			add(finding_kind::width, severity::warning,
-			    row_.call + " reads " + std::to_string(type.bits) +
-				    "-bit elements of " + in_quotes(property_) + ", whose " +
-				    std::to_string(bytes_.value.size()) +
-				    " bytes they do not divide");
-			return;
-		}
-		if (!source_)
-			return;
-		const unsigned written = written_bits(source_->kind);
-		if (written == 0 || written == type.bits)
-			return;
-		add(finding_kind::width, written > type.bits ? severity::error : severity::warning,
-		    row_.call + " reads " + std::to_string(type.bits) + "-bit elements of " +
-			    in_quotes(property_) + ", written with " + std::to_string(written) +
-			    "-bit ones" +
-			    (written > type.bits ? ": it gets the top bits of the first value"
-						 : ""));
-	}
-
-	void sign()
-	{
-		const probe::read_type &type = row_.type;
-		if (!is_integer_read(type) || type.bits != 32 || row_.status != read_status::ok ||
-		    !source_ || !source_->at || source_->kind != written_as::cells)
-			return;
-		const auto negative = written_negative(*source_->at);
-		if (!negative)
-			return;
-		if (*negative && !type.is_signed) {
-			add(finding_kind::sign, severity::warning,
-			    row_.call + " reads " + in_quotes(property_) +
-				    " as unsigned, and the board writes it negative");
-			return;
-		}
-		if (!*negative && type.is_signed && has_top_bit())
-			add(finding_kind::sign, severity::warning,
-			    row_.call + " reads " + in_quotes(property_) +
-				    " as signed, and the board writes a value above 0x7fffffff: it "
-				    "reads negative");
+		return f;
 	}
 
 	bool has_top_bit() const
 	{
-		for (std::size_t i = 0; i + 4 <= bytes_.value.size(); i += 4)
-			if (bytes_.value[i] & 0x80)
+		for (std::size_t i = 0; i + 4 <= bytes.value.size(); i += 4)
+			if (bytes.value[i] & 0x80)
 				return true;
 		return false;
 	}
 
-	void text()
-	{
-		const probe::read_type &type = row_.type;
-		if (!type.is_string && !type.is_string_array)
+	const board_view &board;
+	const read_row &row;
+	std::string node, property;
+	property_bytes bytes;
+	const property_source *source = nullptr;
+};
+
+bool judged(const read_row &row);
+
+// @rule over each row of the probe a row rule judges.
+template <typename Rule>
+void each_row(const detector_input &in, Rule rule)
+{
+	for (const auto &row : in.probe->reads)
+		if (judged(row) || (row.used_unset && row.node && row.property))
+			rule(row_facts(in.board, row), in.out);
+}
+
+} // namespace
+
+void detect_unset(const detector_input &in)
+{
+	each_row(in, [](const row_facts &r, std::vector<finding> &out) {
+		if (!r.row.used_unset)
 			return;
-		if (source_) {
-			if (source_->kind == written_as::text)
+		const bool failed_here = r.row.result && *r.row.result < 0;
+		out.push_back(r.make(
+			finding_kind::unset,
+			r.row.call + " of " + in_quotes(r.property) +
+				(failed_here ? " fails on this board" : " may fail (it is optional)") +
+				", and its output is used although nothing set it before the read",
+			failed_here ? severity::error : severity::warning));
+	});
+}
+
+void detect_width(const detector_input &in)
+{
+	each_row(in, [](const row_facts &r, std::vector<finding> &out) {
+		const probe::read_type &type = r.row.type;
+		if (!r.bytes.present || !is_integer_read(type) || r.row.status != read_status::ok)
+			return;
+		const std::size_t element = type.bits / 8;
+		if (type.is_array && r.bytes.value.size() % element != 0) {
+			out.push_back(r.make(finding_kind::width,
+					     r.row.call + " reads " + std::to_string(type.bits) +
+						     "-bit elements of " + in_quotes(r.property) +
+						     ", whose " +
+						     std::to_string(r.bytes.value.size()) +
+						     " bytes they do not divide"));
+			return;
+		}
+		if (!r.source)
+			return;
+		const unsigned written = written_bits(r.source->kind);
+		if (written == 0 || written == type.bits)
+			return;
+		out.push_back(r.make(
+			finding_kind::width,
+			r.row.call + " reads " + std::to_string(type.bits) + "-bit elements of " +
+				in_quotes(r.property) + ", written with " +
+				std::to_string(written) + "-bit ones" +
+				(written > type.bits ? ": it gets the top bits of the first value"
+						     : ""),
+			written > type.bits ? severity::error : severity::warning));
+	});
+}
+
+void detect_sign(const detector_input &in)
+{
+	each_row(in, [](const row_facts &r, std::vector<finding> &out) {
+		const probe::read_type &type = r.row.type;
+		if (!r.bytes.present || !is_integer_read(type) || type.bits != 32 ||
+		    r.row.status != read_status::ok || !r.source || !r.source->at ||
+		    r.source->kind != written_as::cells)
+			return;
+		const auto negative = written_negative(*r.source->at);
+		if (!negative)
+			return;
+		if (*negative && !type.is_signed)
+			out.push_back(r.make(finding_kind::sign,
+					     r.row.call + " reads " + in_quotes(r.property) +
+						     " as unsigned, and the board writes it negative"));
+		else if (!*negative && type.is_signed && r.has_top_bit())
+			out.push_back(r.make(finding_kind::sign,
+					     r.row.call + " reads " + in_quotes(r.property) +
+						     " as signed, and the board writes a value above "
+						     "0x7fffffff: it reads negative"));
+	});
+}
+
+void detect_text(const detector_input &in)
+{
+	each_row(in, [](const row_facts &r, std::vector<finding> &out) {
+		const probe::read_type &type = r.row.type;
+		if (!r.bytes.present || (!type.is_string && !type.is_string_array))
+			return;
+		if (r.source) {
+			if (r.source->kind == written_as::text)
 				return;
-		} else if (!bytes_.value.empty() && bytes_.value.back() == 0) {
+		} else if (!r.bytes.value.empty() && r.bytes.value.back() == 0) {
 			return; // without the source, only a missing terminator tells
 		}
-		add(finding_kind::text, severity::error,
-		    row_.call + " reads " + in_quotes(property_) +
-			    " as text, and the board does not write it as a string");
-	}
+		out.push_back(r.make(finding_kind::text,
+				     r.row.call + " reads " + in_quotes(r.property) +
+					     " as text, and the board does not write it as a string"));
+	});
+}
 
-	const board_view &board_;
-	const read_row &row_;
-	std::vector<finding> &out_;
-	std::string node_, property_;
-	property_bytes bytes_;
-	const property_source *source_ = nullptr;
-};
+namespace {
 
 bool judged(const read_row &row)
 {
@@ -401,8 +417,19 @@ void battery_near_misses(const board_view &board, const probe::probe_result &pro
 	}
 }
 
-void unread(const board_view &board, const probe::board_result &result, std::vector<finding> &out)
+} // namespace
+
+void detect_near_miss(const detector_input &in)
 {
+	near_misses(in.board, *in.probe, in.out);
+	battery_near_misses(in.board, *in.probe, in.batteries, in.out);
+}
+
+void detect_unread(const detector_input &in)
+{
+	const board_view &board = in.board;
+	const probe::board_result &result = in.result;
+	std::vector<finding> &out = in.out;
 	std::map<std::string, std::set<std::string>> read;
 	std::set<std::string> bound;
 	for (const auto &driver : result.drivers)
@@ -427,8 +454,6 @@ void unread(const board_view &board, const probe::board_result &result, std::vec
 			out.push_back(std::move(f));
 		}
 }
-
-} // namespace
 
 std::span<const std::string_view> battery_properties()
 {
@@ -491,11 +516,10 @@ std::vector<finding> board_findings(const board_view &board, const probe::board_
 	for (std::size_t d = 0; d < result.drivers.size(); d++) {
 		for (const auto &probe : result.drivers[d].probes) {
 			const std::size_t first = out.size();
-			near_misses(board, probe, out);
-			battery_near_misses(board, probe, batteries, out);
-			for (const auto &row : probe.reads)
-				if (judged(row) || (row.used_unset && row.node && row.property))
-					row_rules(board, row, out).run();
+			const detector_input in { board, result, &probe, out, batteries };
+			for (const auto &rule : finding_rules())
+				if (rule.scope == rule_scope::probe && rule.detect)
+					rule.detect(in);
 			for (std::size_t i = first; i < out.size(); i++) {
 				out[i].driver = d;
 				out[i].probe = probe.node;
@@ -511,8 +535,10 @@ std::vector<finding> board_findings(const board_view &board, const probe::board_
 				      g.node == f.node && g.property == f.property;
 		       });
 	});
-	if (with_unread)
-		unread(board, result, out);
+	const detector_input in { board, result, nullptr, out, batteries };
+	for (const auto &rule : finding_rules())
+		if (rule.scope == rule_scope::board && rule.detect && (!rule.opt_in || with_unread))
+			rule.detect(in);
 	return out;
 }
 

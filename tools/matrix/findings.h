@@ -11,6 +11,7 @@
 #include "tools/probe/probe_result.h"
 
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,8 +26,28 @@ struct board_view {
 	const source_map &sources;
 };
 
-// The findings of each probe of @board, and the unread properties of every
-// bound node when @unread is set, in the board's order.
+// What a detector of the registry is given: the board, its result, the
+// probe it judges (none for a board rule) and where its findings go.
+struct detector_input {
+	const board_view &board;
+	const probe::board_result &result;
+	const probe::probe_result *probe;
+	std::vector<finding> &out;
+	// The batteries whose near misses were judged already on this board.
+	std::set<const device_node *> &batteries;
+};
+
+// The detectors of the registry's kinds (see finding_rules()).
+void detect_near_miss(const detector_input &in);
+void detect_width(const detector_input &in);
+void detect_sign(const detector_input &in);
+void detect_text(const detector_input &in);
+void detect_unset(const detector_input &in);
+void detect_unread(const detector_input &in);
+
+// The findings of each probe of @board by every probe rule of the registry,
+// then those of its board rules (the opt-in ones, unread, only when @unread
+// is set), in the board's order.
 std::vector<finding> board_findings(const board_view &board, const probe::board_result &result,
 				    bool unread);
 

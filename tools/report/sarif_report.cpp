@@ -19,26 +19,18 @@ namespace {
 
 using nlohmann::json;
 
-struct rule {
-	std::string_view id, text;
-};
-
-constexpr std::array rules = {
-	rule { "probe-fails", "The driver's probe fails on this board." },
-	rule { "near-miss", "A property is written under a name close to one the driver reads and "
-			    "does not find." },
-	rule { "width", "A property is read with another element width than it is written with." },
-	rule { "sign", "A value is read as unsigned that is written negative, or the reverse." },
-	rule { "text", "A property that is not text is read as a string." },
-	rule { "unset", "A read's output is used after the read failed or may fail, and nothing "
-			"set it before." },
-	rule { "outlier", "A value differs from what most boards binding the same driver set." },
-	rule { "unread", "A property of a bound node is read by no driver of the run." },
-};
+// The rule of a failed probe, before the registry's finding kinds.
+constexpr std::string_view probe_fails_id = "probe-fails";
+constexpr std::string_view probe_fails_text = "The driver's probe fails on this board.";
 
 std::size_t rule_index(finding_kind kind)
 {
 	return static_cast<std::size_t>(kind) + 1;
+}
+
+std::string_view rule_id(std::size_t index)
+{
+	return index == 0 ? probe_fails_id : matrix::finding_rules()[index - 1].id;
 }
 
 std::string_view sarif_level(severity level)
@@ -83,7 +75,7 @@ json result_of(std::size_t rule, std::string_view level, const std::string &mess
 	for (const auto &at : { from, source })
 		if (auto loc = location(at))
 			locations.push_back(std::move(*loc));
-	json r = { { "ruleId", rules[rule].id },
+	json r = { { "ruleId", rule_id(rule) },
 		   { "ruleIndex", rule },
 		   { "level", level },
 		   { "message", { { "text", message } } },
@@ -133,9 +125,13 @@ std::string path_uri(const std::string &path)
 json sarif_log(const matrix_result &result, const std::string &version)
 {
 	json rule_list = json::array();
-	for (const auto &r : rules)
-		rule_list.push_back(
-			{ { "id", r.id }, { "shortDescription", { { "text", r.text } } } });
+	rule_list.push_back({ { "id", probe_fails_id },
+			      { "shortDescription", { { "text", probe_fails_text } } } });
+	for (const auto &r : matrix::finding_rules())
+		rule_list.push_back({ { "id", r.id },
+				      { "shortDescription", { { "text", r.text } } },
+				      { "defaultConfiguration",
+					{ { "level", sarif_level(r.level) } } } });
 	json results = json::array();
 	for (const auto &board : result.boards) {
 		const std::string &tree = board.result.tree;
