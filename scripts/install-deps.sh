@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
 
 packages="cmake make g++ libfdt-dev device-tree-compiler libgtest-dev libgmock-dev
-libbenchmark-dev libcli11-dev nlohmann-json3-dev clang clang-format clang-tidy
+libdw-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev clang clang-format clang-tidy
 libunicorn-dev libclang-dev valgrind libyaml-cpp-dev dt-schema git"
 [ $# -gt 0 ] && packages="$*"
 

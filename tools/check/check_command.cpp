@@ -5,6 +5,9 @@
 #include "tools/check/matrix_check.h"
 #include "tools/check/report.h"
 #include "tools/common/errors.h"
+#include "tools/probe/analyse.h"
+#include "tools/report/json_report.h"
+#include "tools/trace/trace_check.h"
 
 #include <CLI/CLI.hpp>
 
@@ -88,6 +91,22 @@ besides, for one board too. A progress line shows on a terminal's standard
 error, never elsewhere or with --quiet. A board that cannot be loaded makes
 the exit status 2.
 
+--trace FILE compares the prediction with a trace of tavik_trace.ko taken on
+the board (docs/trace-format.md), read whole: a cut, foreign or malformed trace
+is one error naming its first bad record (exit 2). Callers become FILE:LINE
+through the DWARF of each --debug-info FILE (the driver's .ko, or vmlinux),
+which must be for the trace's kernel (vermagic, linux_banner). Each predicted
+read is matched by FILE:LINE, node and property with the reads of its probe
+(matched by node) and comes out as agrees, differs (the field: result, status
+or value; the kernel's and the tool's), predicted but not run, run but not
+predicted, or not compared (why); each verdict is compared with what the
+probe returned. --json adds "trace": {"outcome", "field", "kernel", "tool",
+"reason", "line"} to each read, "trace": {"outcome", "kernel", "tool",
+"reason", "earlier", "line"} and "unpredicted": [RECORD] to each probe, and
+a top-level "trace": {"file", "release", "model", "unpredicted_probes",
+"outside", "other_probes", "summary", "exit"}. Exit status: 0 when all
+agree, 1 on any difference or when nothing was compared, 2 for a bad trace.
+
 Examples:
   tavik check examples/acme-phone.dts -I examples/include \
       --plan examples/acme-phone.plan
@@ -100,6 +119,24 @@ bool use_colour()
 {
 	const char *no_colour = std::getenv("NO_COLOR");
 	return ::isatty(STDOUT_FILENO) == 1 && !(no_colour && *no_colour);
+}
+
+// The drivers' probes on one board compared with a trace taken on it.
+int check_against_trace(const check_request &request)
+{
+	if (!is_one_board(request))
+		throw usage_error("--trace compares one board: give one TREE");
+	const std::string &tree_file = request.trees.front();
+	if (tree_file == "-" && request.trace == "-")
+		throw usage_error("the tree and the trace cannot both come from standard input");
+	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
+	matrix::checked_board board;
+	board.result.tree = tree_file;
+	board.result.drivers = probe::probe_drivers(tree, request.drivers, request.scan);
+	const std::string prediction = request.json ? report::board_json(board).dump() : "";
+	const trace::trace_request traced { request.trace, request.debug_info, request.json };
+	return trace::run_trace_check(std::cout, traced, tree, board.result, request.drivers,
+				      prediction);
 }
 
 } // namespace
@@ -147,6 +184,15 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 			     ->type_name("DRIVER.c");
 	plan->excludes(from);
 	add_scan_options(*check, request.scan, false);
+	auto *trace = check->add_option("--trace", request.trace,
+					"compare with a trace of tavik_trace.ko taken on the board "
+					"('-' for stdin)")
+			      ->type_name("FILE");
+	trace->needs(from);
+	check->add_option("--debug-info", request.debug_info,
+			  "a module (.ko) or vmlinux with DWARF, for --trace's callers (repeatable)")
+		->type_name("FILE")
+		->allow_extra_args(false);
 	check->add_flag("--json", request.json, "print one JSON document instead of the table");
 	check->add_flag("--wide", request.wide, "show long values in full");
 	check->add_flag("--strict", request.strict,
@@ -162,6 +208,13 @@ int run_check(const check_request &request)
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
 	if (request.trees.empty() && request.board_dirs.empty())
 		throw usage_error("give a TREE or --boards DIR");
+	if (!request.trace.empty() && request.debug_info.empty())
+		throw usage_error("--trace needs --debug-info FILE (the driver's .ko or vmlinux) to "
+				  "turn its callers into lines");
+	if (request.trace.empty() && !request.debug_info.empty())
+		throw usage_error("--debug-info is for --trace");
+	if (!request.trace.empty())
+		return check_against_trace(request);
 	const report::options opts { request.wide, use_colour(), request.all, TAVIK_VERSION };
 	if (!request.drivers.empty() || !is_one_board(request))
 		return run_matrix_check(request, opts, true);

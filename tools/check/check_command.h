@@ -33,6 +33,9 @@ struct check_request {
 	bool quiet = false, all = false, unread = false;
 	std::string junit, sarif;
 	matrix::fail_on fail_on = matrix::fail_on::error;
+	// The prediction compared with a trace of tavik_trace.ko.
+	std::string trace;
+	std::vector<std::string> debug_info;
 };
 
 CLI::App *add_check_command(CLI::App &app, check_request &request);

@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/trace/compare.h"
+
+#include "tools/trace/compare_values.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tavik::tool::trace {
+
+namespace {
+
+using probe::read_row;
+using probe::read_status;
+
+// A trace read with where its caller is.
+struct traced_read {
+	const read_record *record = nullptr;
+	located where;
+	bool used = false;
+};
+
+std::string status_name(read_status s)
+{
+	switch (s) {
+	case read_status::ok:
+		return "ok";
+	case read_status::fallback:
+		return "fallback";
+	case read_status::failed:
+		return "failed";
+	case read_status::not_reached:
+		return "not reached";
+	case read_status::not_evaluated:
+		break;
+	}
+	return "not evaluated";
+}
+
+std::string verdict_name(probe::verdict v)
+{
+	return v == probe::verdict::completes ? "completes"
+	       : v == probe::verdict::fails   ? "fails"
+					      : "depends";
+}
+
+row_comparison differs(std::string field, std::string kernel, std::string tool)
+{
+	row_comparison c;
+	c.outcome = outcome::differs;
+	c.field = std::move(field);
+	c.kernel = std::move(kernel);
+	c.tool = std::move(tool);
+	return c;
+}
+
+row_comparison agreed()
+{
+	row_comparison c;
+	c.outcome = outcome::agrees;
+	return c;
+}
+
+row_comparison not_compared(std::string reason)
+{
+	row_comparison c;
+	c.outcome = outcome::not_compared;
+	c.reason = std::move(reason);
+	return c;
+}
+
+std::string kernel_status(const read_record &t)
+{
+	return t.ret && *t.ret >= 0 ? "ok" : "failed (" + ret_text(t.ret) + ")";
+}
+
+// A presence read: the kernel's value (1 found, 0 not) against the tool's.
+row_comparison compare_flag(const read_row &p, const read_record &t)
+{
+	const auto kernel = kernel_value(t.value);
+	const auto tool = tool_value(p.value);
+	if (!tool)
+		return not_compared("the check has no value for this presence read");
+	if (!kernel || !same_value(*kernel, *tool, p.type))
+		return differs("value", value_text(kernel, p.type), value_text(tool, p.type));
+	return agreed();
+}
+
+row_comparison compare_pair(const read_row &p, const read_record &t)
+{
+	if (p.status == read_status::not_reached)
+		return differs("status", "ran, returning " + ret_text(t.ret), "not reached");
+	if (p.status == read_status::not_evaluated) {
+		row_comparison c = not_compared(p.reason.value_or("not evaluated"));
+		c.kernel = ret_text(t.ret) + " " + value_text(kernel_value(t.value), p.type);
+		return c;
+	}
+	if (p.type.is_flag)
+		return compare_flag(p, t);
+	if (p.result && t.ret && *p.result != *t.ret)
+		return differs("result", std::to_string(*t.ret), std::to_string(*p.result));
+	const bool kernel_ok = t.ret && *t.ret >= 0;
+	if (kernel_ok != (p.status == read_status::ok))
+		return differs("status", kernel_status(t), status_name(p.status));
+	const auto kernel = kernel_value(t.value);
+	const auto tool = tool_value(p.value);
+	if (kernel_ok && kernel && tool && !same_value(*kernel, *tool, p.type))
+		return differs("value", value_text(kernel, p.type), value_text(tool, p.type));
+	return agreed();
+}
+
+bool same_key(const read_row &p, const traced_read &t)
+{
+	return t.where.from == p.from && (!p.node || t.record->node == p.node) &&
+	       (!p.property || t.record->prop == p.property);
+}
+
+// The first unused trace read @match accepts.
+traced_read *find_read(std::vector<traced_read> &reads, const auto &match)
+{
+	const auto it = std::find_if(reads.begin(), reads.end(), [&match](const traced_read &t) {
+		return !t.used && match(t);
+	});
+	return it == reads.end() ? nullptr : &*it;
+}
+
+row_comparison with_record(row_comparison c, traced_read &t)
+{
+	t.used = true;
+	c.record = t.record;
+	c.from = t.where.from;
+	return c;
+}
+
+row_comparison compare_row(const read_row &p, std::vector<traced_read> &reads)
+{
+	row_comparison c;
+	if (auto *t = find_read(reads, [&p](const traced_read &r) { return same_key(p, r); }))
+		c = with_record(compare_pair(p, *t->record), *t);
+	// A caller the debug info does not resolve, on the same node and property.
+	else if (auto *u = find_read(reads, [&p](const traced_read &r) {
+			 return r.where.from.empty() && p.node && p.property &&
+				r.record->node == p.node && r.record->prop == p.property;
+		 }))
+		c = with_record(not_compared("the caller " + u->record->caller +
+					     " is not resolved: " + u->where.why_not),
+				*u);
+	// One kernel call that the check shows as the reads under it (the
+	// power-supply core's battery reads).
+	else if (auto *whole = find_read(reads, [&p](const traced_read &r) {
+			 return r.where.from == p.from && r.record->fn == p.call && !r.record->prop;
+		 }))
+		c = with_record(not_compared("the kernel traces " + p.call +
+					     " as one call, not the reads under it"),
+				*whole);
+	else if (p.status == read_status::not_reached)
+		c.outcome = outcome::agrees;
+	else if (p.status == read_status::not_evaluated)
+		c = not_compared(p.reason.value_or("not evaluated"));
+	else
+		c.outcome = outcome::predicted_not_run;
+	c.row = &p;
+	return c;
+}
+
+row_comparison unpredicted(const traced_read &t)
+{
+	row_comparison c;
+	if (t.where.from.empty())
+		c = not_compared("the caller " + t.record->caller +
+				 " is not resolved: " + t.where.why_not);
+	else if (!t.record->prop)
+		c = not_compared("the check makes no row for a call that names no property");
+	else
+		c.outcome = outcome::run_not_predicted;
+	c.record = t.record;
+	c.from = t.where.from;
+	return c;
+}
+
+verdict_comparison compare_verdict(const probe::probe_result &p, std::int64_t ret)
+{
+	verdict_comparison v;
+	v.kernel = std::to_string(ret);
+	switch (p.outcome) {
+	case probe::verdict::completes:
+		v.tool = "completes";
+		v.outcome = ret == 0 ? outcome::agrees : outcome::differs;
+		break;
+	case probe::verdict::fails:
+		v.tool = "fails" + (p.returns ? " returning " + std::to_string(*p.returns) : "");
+		v.outcome = (p.returns ? ret == *p.returns : ret < 0) ? outcome::agrees
+								     : outcome::differs;
+		break;
+	case probe::verdict::depends:
+		v.tool = "depends";
+		v.reason = "the prediction depends on " + p.depends_on;
+		break;
+	}
+	return v;
+}
+
+class comparer {
+public:
+	comparer(const probe::board_result &board, const trace_log &log, const locator &locate)
+		: board_(board)
+	{
+		for (const auto &p : log.probes) {
+			auto &reads = probe_reads_[&p];
+			for (const auto &r : p.reads)
+				reads.push_back({ &r, locate(r) });
+		}
+		for (const auto &r : log.outside)
+			outside_.push_back({ &r, locate(r) });
+		for (const auto &p : log.probes)
+			unclaimed_.push_back(&p);
+	}
+
+	trace_comparison run()
+	{
+		for (std::size_t d = 0; d < board_.drivers.size(); ++d)
+			for (std::size_t i = 0; i < board_.drivers[d].probes.size(); ++i)
+				predicted(d, i);
+		for (const probe_record *p : unclaimed_)
+			unpredicted_probe(*p);
+		for (const auto &t : outside_)
+			if (!t.where.driver.empty())
+				result_.outside.push_back(unpredicted(t));
+		return std::move(result_);
+	}
+
+private:
+	const probe::board_result &board_;
+	std::map<const probe_record *, std::vector<traced_read>> probe_reads_;
+	std::vector<traced_read> outside_;
+	std::vector<const probe_record *> unclaimed_;
+	trace_comparison result_;
+
+	bool reads_in(const probe_record *p, const std::string &driver)
+	{
+		const auto &reads = probe_reads_[p];
+		return std::any_of(reads.begin(), reads.end(),
+				   [&driver](const traced_read &t) { return t.where.driver == driver; });
+	}
+
+	// The probes of @node in the trace, those with reads in @driver when
+	// any has; removed from the unclaimed ones.
+	std::vector<const probe_record *> claim(const std::string &node, const std::string &driver)
+	{
+		std::vector<const probe_record *> on_node, of_driver;
+		for (const probe_record *p : unclaimed_) {
+			if (p->node != node)
+				continue;
+			on_node.push_back(p);
+			if (reads_in(p, driver))
+				of_driver.push_back(p);
+		}
+		auto &chosen = of_driver.empty() ? on_node : of_driver;
+		std::erase_if(unclaimed_, [&chosen](const probe_record *p) {
+			return std::find(chosen.begin(), chosen.end(), p) != chosen.end();
+		});
+		return chosen;
+	}
+
+	void predicted(std::size_t d, std::size_t i)
+	{
+		const auto &driver = board_.drivers[d];
+		const auto &p = driver.probes[i];
+		probe_comparison c;
+		c.driver = driver.file;
+		c.node = p.node;
+		c.predicted = &p;
+		c.driver_index = d;
+		c.probe_index = i;
+		const auto traced = claim(p.node, driver.file);
+		if (traced.empty()) {
+			c.verdict.outcome = outcome::predicted_not_run;
+			c.verdict.tool = verdict_name(p.outcome);
+			for (const auto &row : p.reads) {
+				std::vector<traced_read> none;
+				c.rows.push_back(compare_row(row, none));
+			}
+			result_.probes.push_back(std::move(c));
+			return;
+		}
+		c.traced = traced.back();
+		for (std::size_t k = 0; k + 1 < traced.size(); ++k)
+			c.earlier.push_back(traced[k]->ret);
+		c.verdict = compare_verdict(p, c.traced->ret);
+		auto &reads = probe_reads_[c.traced];
+		for (const auto &row : p.reads)
+			c.rows.push_back(compare_row(row, reads));
+		for (const auto &t : reads)
+			if (!t.used)
+				c.rows.push_back(unpredicted(t));
+		result_.probes.push_back(std::move(c));
+	}
+
+	void unpredicted_probe(const probe_record &p)
+	{
+		auto &reads = probe_reads_[&p];
+		const auto in_driver = std::find_if(reads.begin(), reads.end(), [](const auto &t) {
+			return !t.where.driver.empty();
+		});
+		if (in_driver == reads.end()) {
+			++result_.other_probes;
+			return;
+		}
+		probe_comparison c;
+		c.driver = in_driver->where.driver;
+		c.node = p.node.value_or("-");
+		c.traced = &p;
+		c.verdict.outcome = outcome::run_not_predicted;
+		c.verdict.kernel = std::to_string(p.ret);
+		for (const auto &t : reads)
+			c.rows.push_back(unpredicted(t));
+		result_.probes.push_back(std::move(c));
+	}
+};
+
+bool is_difference(outcome o)
+{
+	return o == outcome::differs || o == outcome::predicted_not_run ||
+	       o == outcome::run_not_predicted;
+}
+
+} // namespace
+
+trace_comparison compare(const probe::board_result &board, const trace_log &log,
+			 const locator &locate)
+{
+	return comparer(board, log, locate).run();
+}
+
+std::string outcome_name(outcome o)
+{
+	switch (o) {
+	case outcome::agrees:
+		return "agrees";
+	case outcome::differs:
+		return "differs";
+	case outcome::predicted_not_run:
+		return "predicted but not run";
+	case outcome::run_not_predicted:
+		return "run but not predicted";
+	case outcome::not_compared:
+		break;
+	}
+	return "not compared";
+}
+
+int comparison_exit_status(const trace_comparison &c)
+{
+	if (c.probes.empty() && c.outside.empty())
+		return 1;
+	bool bad = false;
+	for (const auto &p : c.probes) {
+		bad = bad || is_difference(p.verdict.outcome);
+		for (const auto &r : p.rows)
+			bad = bad || is_difference(r.outcome);
+	}
+	for (const auto &r : c.outside)
+		bad = bad || is_difference(r.outcome);
+	return bad ? 1 : 0;
+}
+
+} // namespace tavik::tool::trace

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/trace/debug_info.h"
+
+#include "tools/common/errors.h"
+
+#include <elfutils/libdwfl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <dwarf.h>
+#include <filesystem>
+#include <regex>
+
+namespace tavik::tool::trace {
+
+std::optional<caller_address> parse_caller(std::string_view text)
+{
+	static const std::regex shape(R"(^([^+\s]+)\+0x([0-9a-f]+)/0x([0-9a-f]+)(?: \[([^\]\s]+)\])?$)");
+	std::match_results<std::string_view::const_iterator> m;
+	if (!std::regex_match(text.begin(), text.end(), m, shape))
+		return std::nullopt;
+	caller_address c;
+	c.symbol = m.str(1);
+	const auto hex = [&m](int i, std::uint64_t &out) {
+		const char *first = &*m[i].first;
+		return std::from_chars(first, first + m[i].length(), out, 16).ec == std::errc();
+	};
+	if (!hex(2, c.offset) || !hex(3, c.size))
+		return std::nullopt;
+	c.module = m[4].matched ? m.str(4) : "";
+	return c;
+}
+
+struct debug_info::module {
+	std::string file, name, release;
+	Dwfl *dwfl = nullptr;
+	Dwfl_Module *mod = nullptr;
+	~module()
+	{
+		if (dwfl)
+			dwfl_end(dwfl);
+	}
+};
+
+namespace {
+
+char *no_debuginfo_path = nullptr;
+const Dwfl_Callbacks offline_callbacks = {
+	.find_elf = dwfl_build_id_find_elf,
+	.find_debuginfo = dwfl_standard_find_debuginfo,
+	.section_address = dwfl_offline_section_address,
+	.debuginfo_path = &no_debuginfo_path,
+};
+
+std::string dwfl_message()
+{
+	const char *msg = dwfl_errmsg(-1);
+	return msg ? msg : "unknown error";
+}
+
+// The bytes of the section named @name, or empty.
+std::string_view section_bytes(Elf *elf, std::string_view name)
+{
+	std::size_t strndx = 0;
+	if (elf_getshdrstrndx(elf, &strndx) != 0)
+		return {};
+	for (Elf_Scn *scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
+		GElf_Shdr shdr;
+		if (!gelf_getshdr(scn, &shdr) || shdr.sh_type == SHT_NOBITS)
+			continue;
+		const char *n = elf_strptr(elf, strndx, shdr.sh_name);
+		Elf_Data *data = elf_getdata(scn, nullptr);
+		if (n && name == n && data && data->d_buf)
+			return { static_cast<const char *>(data->d_buf), data->d_size };
+	}
+	return {};
+}
+
+// "key=value" entries of .modinfo.
+std::string modinfo(Elf *elf, std::string_view key)
+{
+	const std::string_view info = section_bytes(elf, ".modinfo");
+	for (std::size_t pos = 0; pos < info.size();) {
+		const std::size_t end = std::min(info.find('\0', pos), info.size());
+		const std::string_view entry = info.substr(pos, end - pos);
+		if (entry.size() > key.size() && entry.substr(0, key.size()) == key &&
+		    entry[key.size()] == '=')
+			return std::string(entry.substr(key.size() + 1));
+		pos = end + 1;
+	}
+	return {};
+}
+
+// The version in vmlinux's linux_banner ("Linux version 6.1.0-28-arm64 (...").
+std::string banner_release(Dwfl_Module *mod, Elf *elf)
+{
+	const int count = dwfl_module_getsymtab(mod);
+	for (int i = 0; i < count; ++i) {
+		GElf_Sym sym;
+		GElf_Word shndx = 0;
+		const char *name = dwfl_module_getsym(mod, i, &sym, &shndx);
+		if (!name || std::strcmp(name, "linux_banner") != 0)
+			continue;
+		Elf_Scn *scn = elf_getscn(elf, shndx);
+		GElf_Shdr shdr;
+		Elf_Data *data = scn ? elf_getdata(scn, nullptr) : nullptr;
+		if (!data || !gelf_getshdr(scn, &shdr) || sym.st_value < shdr.sh_addr)
+			return {};
+		GElf_Addr bias = 0;
+		dwfl_module_getelf(mod, &bias);
+		const std::uint64_t at = sym.st_value - bias - shdr.sh_addr;
+		if (at >= data->d_size)
+			return {};
+		const std::string_view banner(static_cast<const char *>(data->d_buf) + at,
+					      std::min<std::size_t>(sym.st_size, data->d_size - at));
+		constexpr std::string_view prefix = "Linux version ";
+		if (banner.substr(0, prefix.size()) != prefix)
+			return {};
+		const std::string_view rest = banner.substr(prefix.size());
+		return std::string(rest.substr(0, rest.find(' ')));
+	}
+	return {};
+}
+
+// A module's name as the kernel prints it in %pS: .modinfo's name=, or the
+// file's stem with '-' as '_' (as kbuild names modules).
+std::string module_name(Elf *elf, const std::string &file)
+{
+	std::string name = modinfo(elf, "name");
+	if (name.empty())
+		name = std::filesystem::path(file).stem().string();
+	std::replace(name.begin(), name.end(), '-', '_');
+	return name;
+}
+
+std::unique_ptr<debug_info::module> open_module(const std::string &file)
+{
+	auto m = std::make_unique<debug_info::module>();
+	m->file = file;
+	m->dwfl = dwfl_begin(&offline_callbacks);
+	if (!m->dwfl)
+		throw tool_error(file + ": " + dwfl_message());
+	dwfl_report_begin(m->dwfl);
+	m->mod = dwfl_report_offline(m->dwfl, file.c_str(), file.c_str(), -1);
+	if (!m->mod || dwfl_report_end(m->dwfl, nullptr, nullptr) != 0)
+		throw tool_error(file + ": not an ELF file with debug info: " + dwfl_message());
+	GElf_Addr bias = 0;
+	Elf *elf = dwfl_module_getelf(m->mod, &bias);
+	Dwarf_Addr dwbias = 0;
+	if (!elf || !dwfl_module_getdwarf(m->mod, &dwbias))
+		throw tool_error(file + ": holds no DWARF debug info (build with -g)");
+	GElf_Ehdr ehdr;
+	const bool relocatable = gelf_getehdr(elf, &ehdr) && ehdr.e_type == ET_REL;
+	if (relocatable) {
+		m->name = module_name(elf, file);
+		const std::string vermagic = modinfo(elf, "vermagic");
+		m->release = vermagic.substr(0, vermagic.find(' '));
+	} else {
+		m->release = banner_release(m->mod, elf);
+	}
+	return m;
+}
+
+// The address of the function @c names (matched by its size where
+// several share the name); why not, when none or several.
+std::optional<Dwarf_Addr> function_address(Dwfl_Module *mod, const caller_address &c,
+					   std::string &why)
+{
+	std::vector<Dwarf_Addr> found;
+	const int count = dwfl_module_getsymtab(mod);
+	for (int i = 0; i < count; ++i) {
+		GElf_Sym sym;
+		GElf_Addr addr = 0;
+		const char *name = dwfl_module_getsym_info(mod, i, &sym, &addr, nullptr, nullptr,
+							   nullptr);
+		if (name && c.symbol == name && GELF_ST_TYPE(sym.st_info) == STT_FUNC &&
+		    sym.st_size == c.size)
+			found.push_back(addr);
+	}
+	if (found.size() == 1)
+		return found.front();
+	why = found.empty() ? "no function " + c.symbol + " of size 0x" + [&c] {
+		char buf[24];
+		auto r = std::to_chars(buf, buf + sizeof(buf), c.size, 16);
+		return std::string(buf, r.ptr);
+	}() + " in its debug info"
+			    : "several functions " + c.symbol + " of that size";
+	return std::nullopt;
+}
+
+// The file a DW_AT_call_file index names in @cu's line table.
+std::string call_file(Dwarf_Die *cu, Dwarf_Word index)
+{
+	Dwarf_Files *files = nullptr;
+	std::size_t count = 0;
+	if (dwarf_getsrcfiles(cu, &files, &count) != 0 || index >= count)
+		return {};
+	const char *name = dwarf_filesrc(files, index, nullptr, nullptr);
+	return name ? name : "";
+}
+
+// The call sites of the functions inlined at @pc, innermost first.
+void inlined_call_sites(Dwfl_Module *mod, Dwarf_Addr pc, std::vector<source_line> &frames)
+{
+	Dwarf_Addr bias = 0;
+	Dwarf_Die *cu = dwfl_module_addrdie(mod, pc, &bias);
+	Dwarf_Die *scopes = nullptr;
+	const int n = cu ? dwarf_getscopes(cu, pc - bias, &scopes) : 0;
+	for (int i = 0; i < n; ++i) {
+		if (dwarf_tag(&scopes[i]) != DW_TAG_inlined_subroutine)
+			continue;
+		Dwarf_Attribute attr;
+		Dwarf_Word file = 0, line = 0;
+		if (dwarf_formudata(dwarf_attr(&scopes[i], DW_AT_call_file, &attr), &file) != 0 ||
+		    dwarf_formudata(dwarf_attr(&scopes[i], DW_AT_call_line, &attr), &line) != 0)
+			continue;
+		frames.push_back({ call_file(cu, file), static_cast<unsigned>(line) });
+	}
+	free(scopes); // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
+}
+
+} // namespace
+
+debug_info::debug_info(const std::vector<std::string> &files)
+{
+	for (const auto &file : files)
+		modules_.push_back(open_module(file));
+}
+
+debug_info::~debug_info() = default;
+
+resolution debug_info::resolve(const caller_address &caller) const
+{
+	resolution r;
+	const module *m = nullptr;
+	for (const auto &candidate : modules_)
+		if (candidate->name == caller.module)
+			m = candidate.get();
+	if (!m) {
+		r.why_not = caller.module.empty() ? "no vmlinux given with --debug-info"
+						  : "no debug info given for the module " +
+							    caller.module;
+		return r;
+	}
+	const auto start = function_address(m->mod, caller, r.why_not);
+	if (!start) {
+		r.why_not = m->file + ": " + r.why_not;
+		return r;
+	}
+	if (caller.offset == 0 || caller.offset > caller.size) {
+		r.why_not = "the offset is not a return address inside " + caller.symbol;
+		return r;
+	}
+	// The return address follows the call: the call is the byte before it.
+	const Dwarf_Addr pc = *start + caller.offset - 1;
+	Dwfl_Line *line = dwfl_module_getsrc(m->mod, pc);
+	int lineno = 0;
+	const char *file = line ? dwfl_lineinfo(line, nullptr, &lineno, nullptr, nullptr, nullptr)
+				: nullptr;
+	if (!file) {
+		r.why_not = m->file + ": no line for " + caller.symbol + "+" +
+			    std::to_string(caller.offset);
+		return r;
+	}
+	r.frames.push_back({ file, static_cast<unsigned>(lineno) });
+	inlined_call_sites(m->mod, pc, r.frames);
+	return r;
+}
+
+std::vector<debug_info::module_release> debug_info::releases() const
+{
+	std::vector<module_release> out;
+	for (const auto &m : modules_)
+		out.push_back({ m->file, m->name.empty() ? "vmlinux" : m->name, m->release });
+	return out;
+}
+
+} // namespace tavik::tool::trace
