@@ -189,8 +189,9 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 					"('-' for stdin)")
 			      ->type_name("FILE");
 	trace->needs(from);
-	check->add_option("--debug-info", request.debug_info,
-			  "a module (.ko) or vmlinux with DWARF, for --trace's callers (repeatable)")
+	check->add_option(
+		     "--debug-info", request.debug_info,
+		     "a module (.ko) or vmlinux with DWARF, for --trace's callers (repeatable)")
 		->type_name("FILE")
 		->allow_extra_args(false);
 	check->add_flag("--json", request.json, "print one JSON document instead of the table");
@@ -209,8 +210,9 @@ int run_check(const check_request &request)
 	if (request.trees.empty() && request.board_dirs.empty())
 		throw usage_error("give a TREE or --boards DIR");
 	if (!request.trace.empty() && request.debug_info.empty())
-		throw usage_error("--trace needs --debug-info FILE (the driver's .ko or vmlinux) to "
-				  "turn its callers into lines");
+		throw usage_error(
+			"--trace needs --debug-info FILE (the driver's .ko or vmlinux) to "
+			"turn its callers into lines");
 	if (request.trace.empty() && !request.debug_info.empty())
 		throw usage_error("--debug-info is for --trace");
 	if (!request.trace.empty())

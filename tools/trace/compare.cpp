@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/trace/compare.h"
 
+#include "host/kernel_api/kernel_api.h"
 #include "tools/trace/compare_values.h"
 
 #include <algorithm>
@@ -74,6 +75,27 @@ std::string kernel_status(const read_record &t)
 	return t.ret && *t.ret >= 0 ? "ok" : "failed (" + ret_text(t.ret) + ")";
 }
 
+bool value_not_shown(const read_record &t)
+{
+	return std::holds_alternative<not_shown>(t.value);
+}
+
+// A call the check follows without a row of its own: a node lookup by name,
+// path or compatible, a walk over children, a test of a node.  What it
+// found shows in the rows of the reads that follow it.
+bool makes_no_row(const read_record &t)
+{
+	if (!t.prop || t.fn == "of_find_node_opts_by_path")
+		return true;
+	const auto *fn = tavik::host::kernel_api::find_function(t.fn);
+	if (!fn || fn->what == tavik::host::kernel_api::kind::battery)
+		return false;
+	return std::none_of(fn->args.begin(), fn->args.end(), [](tavik::host::kernel_api::arg a) {
+		using tavik::host::kernel_api::arg;
+		return a == arg::property || a == arg::con_id || a == arg::supply;
+	});
+}
+
 // A presence read: the kernel's value (1 found, 0 not) against the tool's.
 row_comparison compare_flag(const read_row &p, const read_record &t)
 {
@@ -81,9 +103,25 @@ row_comparison compare_flag(const read_row &p, const read_record &t)
 	const auto tool = tool_value(p.value);
 	if (!tool)
 		return not_compared("the check has no value for this presence read");
+	if (value_not_shown(t))
+		return not_compared("the trace does not show the value (?)");
 	if (!kernel || !same_value(*kernel, *tool, p.type))
 		return differs("value", value_text(kernel, p.type), value_text(tool, p.type));
 	return agreed();
+}
+
+// What the call the driver wrote returned, from what the traced export
+// returned: the kernel's inline wrappers of the variable-length array
+// readers and of_property_read_string_index() return 0 where the export
+// returns the count it read.
+std::optional<std::int64_t> driver_result(const read_row &p, const read_record &t)
+{
+	const bool wrapped = p.call != t.fn && (t.fn.starts_with("of_property_read_variable_") ||
+						(t.fn == "of_property_read_string_helper" &&
+						 p.call == "of_property_read_string_index"));
+	if (wrapped && t.ret && *t.ret > 0)
+		return 0;
+	return t.ret;
 }
 
 row_comparison compare_pair(const read_row &p, const read_record &t)
@@ -97,13 +135,16 @@ row_comparison compare_pair(const read_row &p, const read_record &t)
 	}
 	if (p.type.is_flag)
 		return compare_flag(p, t);
-	if (p.result && t.ret && *p.result != *t.ret)
-		return differs("result", std::to_string(*t.ret), std::to_string(*p.result));
+	const auto ret = driver_result(p, t);
+	if (p.result && ret && *p.result != *ret)
+		return differs("result", std::to_string(*ret), std::to_string(*p.result));
 	const bool kernel_ok = t.ret && *t.ret >= 0;
 	if (kernel_ok != (p.status == read_status::ok))
 		return differs("status", kernel_status(t), status_name(p.status));
 	const auto kernel = kernel_value(t.value);
 	const auto tool = tool_value(p.value);
+	if (kernel_ok && tool && value_not_shown(t))
+		return not_compared("the trace does not show the value (?)");
 	if (kernel_ok && kernel && tool && !same_value(*kernel, *tool, p.type))
 		return differs("value", value_text(kernel, p.type), value_text(tool, p.type));
 	return agreed();
@@ -141,10 +182,12 @@ row_comparison compare_row(const read_row &p, std::vector<traced_read> &reads)
 	else if (auto *u = find_read(reads, [&p](const traced_read &r) {
 			 return r.where.from.empty() && p.node && p.property &&
 				r.record->node == p.node && r.record->prop == p.property;
-		 }))
+		 })) {
 		c = with_record(not_compared("the caller " + u->record->caller +
 					     " is not resolved: " + u->where.why_not),
 				*u);
+		c.unresolved = true;
+	}
 	// One kernel call that the check shows as the reads under it (the
 	// power-supply core's battery reads).
 	else if (auto *whole = find_read(reads, [&p](const traced_read &r) {
@@ -166,11 +209,13 @@ row_comparison compare_row(const read_row &p, std::vector<traced_read> &reads)
 row_comparison unpredicted(const traced_read &t)
 {
 	row_comparison c;
-	if (t.where.from.empty())
+	if (t.where.from.empty()) {
 		c = not_compared("the caller " + t.record->caller +
 				 " is not resolved: " + t.where.why_not);
-	else if (!t.record->prop)
-		c = not_compared("the check makes no row for a call that names no property");
+		c.unresolved = true;
+	} else if (makes_no_row(*t.record))
+		c = not_compared("the check makes no row for " + t.record->fn +
+				 ", a lookup it follows");
 	else
 		c.outcome = outcome::run_not_predicted;
 	c.record = t.record;
@@ -190,7 +235,7 @@ verdict_comparison compare_verdict(const probe::probe_result &p, std::int64_t re
 	case probe::verdict::fails:
 		v.tool = "fails" + (p.returns ? " returning " + std::to_string(*p.returns) : "");
 		v.outcome = (p.returns ? ret == *p.returns : ret < 0) ? outcome::agrees
-								     : outcome::differs;
+								      : outcome::differs;
 		break;
 	case probe::verdict::depends:
 		v.tool = "depends";
@@ -203,7 +248,7 @@ verdict_comparison compare_verdict(const probe::probe_result &p, std::int64_t re
 class comparer {
 public:
 	comparer(const probe::board_result &board, const trace_log &log, const locator &locate)
-		: board_(board)
+	    : board_(board)
 	{
 		for (const auto &p : log.probes) {
 			auto &reads = probe_reads_[&p];
@@ -239,8 +284,9 @@ private:
 	bool reads_in(const probe_record *p, const std::string &driver)
 	{
 		const auto &reads = probe_reads_[p];
-		return std::any_of(reads.begin(), reads.end(),
-				   [&driver](const traced_read &t) { return t.where.driver == driver; });
+		return std::any_of(reads.begin(), reads.end(), [&driver](const traced_read &t) {
+			return t.where.driver == driver;
+		});
 	}
 
 	// The probes of @node in the trace, those with reads in @driver when
@@ -324,6 +370,11 @@ bool is_difference(outcome o)
 	       o == outcome::run_not_predicted;
 }
 
+bool is_difference(const row_comparison &r)
+{
+	return is_difference(r.outcome) || r.unresolved;
+}
+
 } // namespace
 
 trace_comparison compare(const probe::board_result &board, const trace_log &log,
@@ -357,10 +408,10 @@ int comparison_exit_status(const trace_comparison &c)
 	for (const auto &p : c.probes) {
 		bad = bad || is_difference(p.verdict.outcome);
 		for (const auto &r : p.rows)
-			bad = bad || is_difference(r.outcome);
+			bad = bad || is_difference(r);
 	}
 	for (const auto &r : c.outside)
-		bad = bad || is_difference(r.outcome);
+		bad = bad || is_difference(r);
 	return bad ? 1 : 0;
 }
 

@@ -27,10 +27,11 @@ enum class outcome : std::uint8_t {
 
 struct row_comparison {
 	trace::outcome outcome = outcome::not_compared;
-	std::string field;	   // differs: "result", "status" or "value"
-	std::string kernel, tool;  // the two sides' texts of that field
-	std::string reason;	   // not compared: why
-	std::string from;	   // the trace's FILE:LINE, when it has a record
+	std::string field;		      // differs: "result", "status" or "value"
+	std::string kernel, tool;	      // the two sides' texts of that field
+	std::string reason;		      // not compared: why
+	std::string from;		      // the trace's FILE:LINE, when it has a record
+	bool unresolved = false;	      // not compared: the record's caller has no line
 	const probe::read_row *row = nullptr; // the predicted row, if any
 	const read_record *record = nullptr;  // the kernel's record, if any
 };
@@ -70,7 +71,8 @@ trace_comparison compare(const probe::board_result &board, const trace_log &log,
 std::string outcome_name(outcome o);
 
 // 1 when a row or a verdict differs, was predicted but not run or run but
-// not predicted, or when nothing at all was compared; 0 otherwise.
+// not predicted, when a record's caller could not be resolved, or when
+// nothing at all was compared; 0 otherwise.
 int comparison_exit_status(const trace_comparison &c);
 
 } // namespace tavik::tool::trace

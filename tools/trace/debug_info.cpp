@@ -16,7 +16,8 @@ namespace tavik::tool::trace {
 
 std::optional<caller_address> parse_caller(std::string_view text)
 {
-	static const std::regex shape(R"(^([^+\s]+)\+0x([0-9a-f]+)/0x([0-9a-f]+)(?: \[([^\]\s]+)\])?$)");
+	static const std::regex shape(
+		R"(^([^+\s]+)\+0x([0-9a-f]+)/0x([0-9a-f]+)(?: \[([^\]\s]+)\])?$)");
 	std::match_results<std::string_view::const_iterator> m;
 	if (!std::regex_match(text.begin(), text.end(), m, shape))
 		return std::nullopt;
@@ -112,8 +113,9 @@ std::string banner_release(Dwfl_Module *mod, Elf *elf)
 		const std::uint64_t at = sym.st_value - bias - shdr.sh_addr;
 		if (at >= data->d_size)
 			return {};
-		const std::string_view banner(static_cast<const char *>(data->d_buf) + at,
-					      std::min<std::size_t>(sym.st_size, data->d_size - at));
+		const std::string_view banner(
+			static_cast<const char *>(data->d_buf) + at,
+			std::min<std::size_t>(sym.st_size, data->d_size - at));
 		constexpr std::string_view prefix = "Linux version ";
 		if (banner.substr(0, prefix.size()) != prefix)
 			return {};
@@ -172,20 +174,23 @@ std::optional<Dwarf_Addr> function_address(Dwfl_Module *mod, const caller_addres
 	for (int i = 0; i < count; ++i) {
 		GElf_Sym sym;
 		GElf_Addr addr = 0;
-		const char *name = dwfl_module_getsym_info(mod, i, &sym, &addr, nullptr, nullptr,
-							   nullptr);
+		const char *name =
+			dwfl_module_getsym_info(mod, i, &sym, &addr, nullptr, nullptr, nullptr);
 		if (name && c.symbol == name && GELF_ST_TYPE(sym.st_info) == STT_FUNC &&
 		    sym.st_size == c.size)
 			found.push_back(addr);
 	}
 	if (found.size() == 1)
 		return found.front();
-	why = found.empty() ? "no function " + c.symbol + " of size 0x" + [&c] {
-		char buf[24];
-		auto r = std::to_chars(buf, buf + sizeof(buf), c.size, 16);
-		return std::string(buf, r.ptr);
-	}() + " in its debug info"
-			    : "several functions " + c.symbol + " of that size";
+	why = found.empty()
+		      ? "no function " + c.symbol + " of size 0x" +
+				[&c] {
+					char buf[24];
+					auto r = std::to_chars(buf, buf + sizeof(buf), c.size, 16);
+					return std::string(buf, r.ptr);
+				}() +
+				" in its debug info"
+		      : "several functions " + c.symbol + " of that size";
 	return std::nullopt;
 }
 
@@ -238,9 +243,9 @@ resolution debug_info::resolve(const caller_address &caller) const
 		if (candidate->name == caller.module)
 			m = candidate.get();
 	if (!m) {
-		r.why_not = caller.module.empty() ? "no vmlinux given with --debug-info"
-						  : "no debug info given for the module " +
-							    caller.module;
+		r.why_not = caller.module.empty()
+				    ? "no vmlinux given with --debug-info"
+				    : "no debug info given for the module " + caller.module;
 		return r;
 	}
 	const auto start = function_address(m->mod, caller, r.why_not);
@@ -256,8 +261,8 @@ resolution debug_info::resolve(const caller_address &caller) const
 	const Dwarf_Addr pc = *start + caller.offset - 1;
 	Dwfl_Line *line = dwfl_module_getsrc(m->mod, pc);
 	int lineno = 0;
-	const char *file = line ? dwfl_lineinfo(line, nullptr, &lineno, nullptr, nullptr, nullptr)
-				: nullptr;
+	const char *file =
+		line ? dwfl_lineinfo(line, nullptr, &lineno, nullptr, nullptr, nullptr) : nullptr;
 	if (!file) {
 		r.why_not = m->file + ": no line for " + caller.symbol + "+" +
 			    std::to_string(caller.offset);

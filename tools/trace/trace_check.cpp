@@ -80,8 +80,8 @@ void check_kernel(const trace_log &log, const debug_info &debug)
 	for (const auto &m : debug.releases())
 		if (!m.release.empty() && m.release != log.start.release)
 			throw trace_error(log.file, log.start.line,
-					  "the trace is of the kernel " + log.start.release +
-						  ", " + m.file + " is for " + m.release);
+					  "the trace is of the kernel " + log.start.release + ", " +
+						  m.file + " is for " + m.release);
 }
 
 void check_tree(const trace_log &log, const host::device_tree &tree)
@@ -97,9 +97,9 @@ void check_tree(const trace_log &log, const host::device_tree &tree)
 		check_node(log, paths, line, *node);
 }
 
-int run_trace_check(std::ostream &os, const trace_request &request,
-		    const host::device_tree &tree, const probe::board_result &board,
-		    const std::vector<std::string> &drivers, const std::string &prediction)
+int run_trace_check(std::ostream &os, const trace_request &request, const host::device_tree &tree,
+		    const probe::board_result &board, const std::vector<std::string> &drivers,
+		    const std::string &prediction)
 {
 	const trace_log log = load_trace(request.trace);
 	check_callers(log);

@@ -32,8 +32,8 @@ void check_tree(const trace_log &log, const host::device_tree &tree);
 
 // Prints the comparison; returns the exit status (0 all agree, 1 else).
 // @prediction: the prediction's JSON document, for --json.
-int run_trace_check(std::ostream &os, const trace_request &request,
-		    const host::device_tree &tree, const probe::board_result &board,
-		    const std::vector<std::string> &drivers, const std::string &prediction);
+int run_trace_check(std::ostream &os, const trace_request &request, const host::device_tree &tree,
+		    const probe::board_result &board, const std::vector<std::string> &drivers,
+		    const std::string &prediction);
 
 } // namespace tavik::tool::trace

@@ -50,8 +50,34 @@ private:
 		field f;
 		f.key = text_.substr(pos_, eq - pos_);
 		pos_ = eq + 1;
-		f.value = scalar_or_list();
+		if (pos_ < text_.size() && is_identifier_start(text_[pos_])) {
+			f.value = identifier();
+			f.symbol = true;
+		} else {
+			f.value = scalar_or_list();
+		}
 		return f;
+	}
+
+	static bool is_identifier_start(char c)
+	{
+		return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+	}
+
+	std::string identifier()
+	{
+		const std::size_t start = pos_;
+		while (pos_ < text_.size() && (is_identifier_start(text_[pos_]) ||
+					       (text_[pos_] >= '0' && text_[pos_] <= '9')))
+			++pos_;
+		if (pos_ < text_.size() && text_[pos_] != ' ')
+			fail("an unquoted value is not a C identifier");
+		return std::string(text_.substr(start, pos_ - start));
+	}
+
+	bool alone(char c) const
+	{
+		return at(c) && (pos_ + 1 == text_.size() || text_[pos_ + 1] == ' ');
 	}
 
 	trace::value scalar_or_list()
@@ -60,9 +86,13 @@ private:
 			return list();
 		if (at('"'))
 			return quoted();
-		if (at('-') && (pos_ + 1 == text_.size() || text_[pos_ + 1] == ' ')) {
+		if (alone('-')) {
 			++pos_;
 			return std::monostate {};
+		}
+		if (alone('?')) {
+			++pos_;
+			return not_shown {};
 		}
 		return integer();
 	}
@@ -76,9 +106,10 @@ private:
 		const char *last = text_.data() + text_.size();
 		const auto [end, ec] = std::from_chars(first, last, magnitude);
 		if (ec != std::errc() || end == first)
-			fail(ec == std::errc::result_out_of_range ? "an integer out of range"
-								  : "a value is not an integer, a text, "
-								    "a list or -");
+			fail(ec == std::errc::result_out_of_range
+				     ? "an integer out of range"
+				     : "a value is not an integer, a text, "
+				       "a list, - or ?");
 		if (negative && magnitude > (number { 1 } << 63))
 			fail("an integer out of range");
 		pos_ = static_cast<std::size_t>(end - text_.data());
@@ -146,7 +177,8 @@ private:
 		return elements<number>([this] { return integer(); });
 	}
 
-	template <typename T, typename Next> std::vector<T> elements(Next next)
+	template <typename T, typename Next>
+	std::vector<T> elements(Next next)
 	{
 		std::vector<T> out { next() };
 		while (at(',')) {

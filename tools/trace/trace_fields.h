@@ -15,6 +15,7 @@ namespace tavik::tool::trace {
 struct field {
 	std::string key;
 	trace::value value;
+	bool symbol = false; // a text written unquoted: a C identifier
 };
 
 // The fields of @text in order.  Throws std::invalid_argument naming what is

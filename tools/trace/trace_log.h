@@ -18,9 +18,14 @@ namespace tavik::tool::trace {
 // its 64-bit two's complement so that both compare by their low bits.
 using number = std::uint64_t;
 
-// A field's value: `-` (none), an integer, a text, or a list of either.
-// An empty list `{}` is a list of integers.
-using value = std::variant<std::monostate, number, std::string, std::vector<number>,
+// `?`: the call handed the driver a value that the record does not show.
+struct not_shown {
+	bool operator==(const not_shown &) const = default;
+};
+
+// A field's value: `-` (none), `?`, an integer, a text (or a symbol), or a
+// list of integers or texts.  An empty list `{}` is a list of integers.
+using value = std::variant<std::monostate, not_shown, number, std::string, std::vector<number>,
 			   std::vector<std::string>>;
 
 struct start_record {

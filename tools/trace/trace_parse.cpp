@@ -15,9 +15,8 @@
 namespace tavik::tool::trace {
 
 trace_error::trace_error(const std::string &file, std::size_t line, const std::string &why)
-	: tool_error(file + ":" + std::to_string(line) + ": " + why)
-{
-}
+    : tool_error(file + ":" + std::to_string(line) + ": " + why)
+{}
 
 namespace {
 
@@ -122,12 +121,22 @@ private:
 			fail(e.name + ": format version v=1 expected");
 	}
 
-	const trace::value &field_value(const event &e, std::string_view key) const
+	const field &field_of(const event &e, std::string_view key) const
 	{
 		for (const auto &f : e.fields)
 			if (f.key == key)
-				return f.value;
+				return f;
 		fail(e.name + ": the field " + std::string(key) + " is missing");
+	}
+
+	const trace::value &field_value(const event &e, std::string_view key) const
+	{
+		const field &f = field_of(e, key);
+		if (f.symbol)
+			fail(e.name + ": " + f.key + " is not quoted");
+		if (std::holds_alternative<not_shown>(f.value) && key != "value")
+			fail(e.name + ": " + f.key + " is ?, which only a value may be");
+		return f.value;
 	}
 
 	std::string text(const event &e, std::string_view key) const
@@ -135,6 +144,15 @@ private:
 		if (const auto *s = std::get_if<std::string>(&field_value(e, key)))
 			return *s;
 		fail(e.name + ": " + std::string(key) + " is not a text");
+	}
+
+	// The function's name, a C identifier written unquoted.
+	std::string symbol(const event &e, std::string_view key) const
+	{
+		const field &f = field_of(e, key);
+		if (!f.symbol)
+			fail(e.name + ": " + f.key + " is not a C identifier");
+		return std::get<std::string>(f.value);
 	}
 
 	std::optional<std::string> text_or_none(const event &e, std::string_view key) const
@@ -181,7 +199,7 @@ private:
 			fail("a read before any tavik_start: the trace is cut at its head");
 		read_record r { line_,
 				e.pid,
-				text(e, "fn"),
+				symbol(e, "fn"),
 				text(e, "caller"),
 				text_or_none(e, "node"),
 				text_or_none(e, "prop"),

@@ -39,8 +39,11 @@ std::string counts_text(const std::map<outcome, std::size_t> &n)
 	std::string text;
 	for (const outcome o : all_outcomes) {
 		const auto it = n.find(o);
+		const std::string name = o == outcome::agrees	 ? "agree"
+					 : o == outcome::differs ? "differ"
+								 : outcome_name(o);
 		text += (text.empty() ? "" : ", ") +
-			std::to_string(it == n.end() ? 0 : it->second) + " " + outcome_name(o);
+			std::to_string(it == n.end() ? 0 : it->second) + " " + name;
 	}
 	return text;
 }
@@ -64,8 +67,12 @@ line row_line(const row_comparison &r)
 		detail = r.reason;
 	else if (r.outcome == outcome::run_not_predicted)
 		detail = r.record->fn + " returned " + ret_text(r.record->ret);
-	return { from.empty() ? r.record->caller : from, node.value_or("-"), prop.value_or("-"),
-		 outcome_name(r.outcome), detail, r.record ? std::to_string(r.record->line) : "" };
+	return { from.empty() ? r.record->caller : from,
+		 node.value_or("-"),
+		 prop.value_or("-"),
+		 outcome_name(r.outcome),
+		 detail,
+		 r.record ? std::to_string(r.record->line) : "" };
 }
 
 void print_rows(std::ostream &os, const std::vector<row_comparison> &rows)
@@ -91,7 +98,8 @@ void print_rows(std::ostream &os, const std::vector<row_comparison> &rows)
 std::string verdict_line(const probe_comparison &p)
 {
 	const verdict_comparison &v = p.verdict;
-	std::string text = "  " + p.node + " (" + p.driver + "): verdict " + outcome_name(v.outcome);
+	std::string text =
+		"  " + p.node + " (" + p.driver + "): verdict " + outcome_name(v.outcome);
 	if (!v.tool.empty())
 		text += "; the check: " + v.tool;
 	if (!v.kernel.empty())
@@ -164,7 +172,7 @@ void print_comparison_table(std::ostream &os, const trace_comparison &c)
 		print_rows(os, c.outside);
 	}
 	const tally t = count(c);
-	os << "trace: rows " << counts_text(t.rows) << "; verdicts " << counts_text(t.verdicts);
+	os << "trace: rows: " << counts_text(t.rows) << "; verdicts: " << counts_text(t.verdicts);
 	if (c.other_probes)
 		os << "; " << c.other_probes << " probes of drivers not given";
 	os << '\n';
