@@ -21,7 +21,7 @@ struct traced_read {
 	bool used = false;
 };
 
-std::string status_name(read_status s)
+std::string status_text(read_status s)
 {
 	switch (s) {
 	case read_status::ok:
@@ -38,7 +38,7 @@ std::string status_name(read_status s)
 	return "not evaluated";
 }
 
-std::string verdict_name(probe::verdict v)
+std::string verdict_text(probe::verdict v)
 {
 	return v == probe::verdict::completes ? "completes"
 	       : v == probe::verdict::fails   ? "fails"
@@ -140,7 +140,7 @@ row_comparison compare_pair(const read_row &p, const read_record &t)
 		return differs("result", std::to_string(*ret), std::to_string(*p.result));
 	const bool kernel_ok = t.ret && *t.ret >= 0;
 	if (kernel_ok != (p.status == read_status::ok))
-		return differs("status", kernel_status(t), status_name(p.status));
+		return differs("status", kernel_status(t), status_text(p.status));
 	const auto kernel = kernel_value(t.value);
 	const auto tool = tool_value(p.value);
 	if (kernel_ok && tool && value_not_shown(t))
@@ -321,7 +321,7 @@ private:
 		const auto traced = claim(p.node, driver.file);
 		if (traced.empty()) {
 			c.verdict.outcome = outcome::predicted_not_run;
-			c.verdict.tool = verdict_name(p.outcome);
+			c.verdict.tool = verdict_text(p.outcome);
 			for (const auto &row : p.reads) {
 				std::vector<traced_read> none;
 				c.rows.push_back(compare_row(row, none));
