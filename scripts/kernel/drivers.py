@@ -87,9 +87,9 @@ CASES = [
     {"board": "rockchip/rk3566-quartz64-a.dts",
      "drivers": ["../../mfd/rk808.c", "rk817_charger.c"],
      "probes": {"/i2c@fdd40000/pmic@20": {
-         # At the lookup whose NULL makes it return -ENODEV, as a read's
-         # line is the failing read's.
-         "verdict": ("fails", SUPPLY + "rk817_charger.c:1080", -19), "reads": {}}}},
+         # -ENODEV at the lookup whose NULL makes it return: the driver core
+         # takes it as "no device here", so the probe declines.
+         "verdict": ("declines", SUPPLY + "rk817_charger.c:1080", -19), "reads": {}}}},
     {"board": "mediatek/mt8173-elm.dts", "drivers": ["sbs-battery.c"],
      "probes": {"/soc/spi@1100a000/ec@0/i2c-tunnel0/sbs-battery@b": {"reads": SBS_READS}}},
     {"board": "mediatek/mt8173-elm-hana.dts", "drivers": ["sbs-battery.c"],

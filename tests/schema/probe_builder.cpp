@@ -53,6 +53,15 @@ probe_result fails_at(const std::string &compatible, int line, std::vector<read_
 	p.outcome = verdict::fails;
 	p.at = "drivers/gauge.c:" + std::to_string(line);
 	p.returns = -22;
+	// The read the probe fails at is `failed`, whatever its output held,
+	// as the interpreter reports it.
+	for (auto &r : p.reads)
+		if (r.from == *p.at &&
+		    (r.status == read_status::failed || r.status == read_status::fallback)) {
+			r.status = read_status::failed;
+			r.value = {};
+			r.fallback.reset();
+		}
 	return p;
 }
 

@@ -127,15 +127,30 @@ TEST(Plan, CheckFromRunsThePlanOfTheSource)
 		       (row["node"].is_null() ? "-" : row["node"].get<std::string>()) + " " +
 		       row["status"].get<std::string>() + " " + row["value"].dump();
 	};
+	// A plan has no probe to go on: its failed read is the probe's failed
+	// read or one the probe goes on without (a fallback on whatever the
+	// driver's variable held), whatever that value is.
+	const auto gone_on_without = [](const json &row) {
+		return row["from"].get<std::string>() + " " +
+		       (row["node"].is_null() ? "-" : row["node"].get<std::string>()) + " failed";
+	};
 	std::set<std::string> probed;
 	const json source_doc = json::parse(by_source.out);
 	for (const auto &probe : source_doc["drivers"][0]["probes"])
-		for (const auto &row : probe["reads"])
+		for (const auto &row : probe["reads"]) {
 			probed.insert(key(row));
+			if (row["status"] == "fallback" && row["result"].is_number() &&
+			    row["result"].get<int>() < 0)
+				probed.insert(gone_on_without(row));
+		}
 	const json plan_doc = json::parse(by_plan.out);
 	ASSERT_FALSE(plan_doc["reads"].empty());
 	for (const auto &row : plan_doc["reads"]) {
-		if (row["status"] != "not evaluated") {
+		if (row["status"] == "failed") {
+			EXPECT_TRUE(probed.contains(key(row)) ||
+				    probed.contains(gone_on_without(row)))
+				<< key(row);
+		} else if (row["status"] != "not evaluated") {
 			EXPECT_TRUE(probed.contains(key(row))) << key(row);
 		}
 	}

@@ -115,11 +115,11 @@ TEST_P(NodeExpressions, ReachTheNodesTheKernelReaches)
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(rows(run.doc),
 		  (std::vector<std::string> { "37 /bus-a clock-frequency ok 400000",
-					      "38 /bus-a fixture,bus-parent failed",
+					      "38 /bus-a fixture,bus-parent fallback 400000",
 					      "16 /bus-a clock-frequency ok 400000",
 					      "40 /bus-a/gauge@10/charger fixture,limit-ma ok 1500",
 					      "42 /bus-a/gauge@10/charger fixture,limit-ma ok 1500",
-					      "45 - fixture,below-none failed",
+					      "45 - fixture,below-none fallback 1500",
 					      "23 - fixture,unused not reached" }));
 	const json &unused = probe0(run)["reads"].back();
 	EXPECT_EQ(unused["reason"], "in never_called(), which no probe calls");
@@ -140,14 +140,15 @@ TEST(Probe, ControlFlowFollowsTheBoardsValues)
 	EXPECT_EQ(probe0(a)["verdict"], "fails");
 	EXPECT_EQ(probe0(a)["at"], dir + "/flow.c:41");
 	EXPECT_EQ(probe0(a)["returns"], -34);
-	EXPECT_EQ(rows(a.doc), (std::vector<std::string> {
-				       "25 /bus-a/gauge@10 fixture,a failed",
-				       "25 /bus-a/gauge@10 fixture,b failed",
-				       "27 /bus-a/gauge@10 fixture,charger-only failed",
-				       "30 /bus-a/gauge@10 fixture,slow ok 0",
-				       "39 /bus-a/gauge@10 fixture,when-status failed if status&1",
-				       "41 /bus-a/gauge@10 fixture,min-mv ok -200",
-				       "33 - fixture,fast not reached" }));
+	EXPECT_EQ(rows(a.doc),
+		  (std::vector<std::string> {
+			  "25 /bus-a/gauge@10 fixture,a fallback",
+			  "25 /bus-a/gauge@10 fixture,b fallback",
+			  "27 /bus-a/gauge@10 fixture,charger-only fallback",
+			  "30 /bus-a/gauge@10 fixture,slow ok 0",
+			  "39 /bus-a/gauge@10 fixture,when-status fallback if status&1",
+			  "41 /bus-a/gauge@10 fixture,min-mv ok -200",
+			  "33 - fixture,fast not reached" }));
 
 	const scratch_dir scratch;
 	const probe_run b = check(
@@ -156,24 +157,39 @@ TEST(Probe, ControlFlowFollowsTheBoardsValues)
 		"flow.c");
 	EXPECT_EQ(b.status, 0) << b.err;
 	EXPECT_EQ(probe0(b)["verdict"], "completes");
-	EXPECT_EQ(rows(b.doc),
-		  (std::vector<std::string> { "25 /gauge@10 fixture,a failed",
-					      "25 /gauge@10 fixture,b failed",
-					      "33 /gauge@10 fixture,fast ok 1",
-					      "39 /gauge@10 fixture,when-status failed if status&1",
-					      "41 /gauge@10 fixture,min-mv ok 5",
-					      "27 - fixture,charger-only not reached",
-					      "30 - fixture,slow not reached" }));
+	EXPECT_EQ(
+		rows(b.doc),
+		(std::vector<std::string> {
+			"25 /gauge@10 fixture,a fallback", "25 /gauge@10 fixture,b fallback",
+			"33 /gauge@10 fixture,fast ok 1",
+			"39 /gauge@10 fixture,when-status fallback if status&1",
+			"41 /gauge@10 fixture,min-mv ok 5", "27 - fixture,charger-only not reached",
+			"30 - fixture,slow not reached" }));
 }
 
-// Without the header, -ERANGE has no value: the probe depends on it, and
-// never completes on a guess.
-TEST(Probe, AReturnValueNotKnownMakesTheProbeDepend)
+// Error names are the kernel's ABI: without the header, -ERANGE still
+// decides the verdict.  A returned value that is not known (a function the
+// file does not define) makes the probe depend, never complete on a guess.
+TEST(Probe, ErrorNamesDecideWithoutHeadersAndUnknownReturnsDepend)
 {
-	const probe_run run = check(boards, "flow.c", false);
+	const probe_run bare = check(boards, "flow.c", false);
+	EXPECT_EQ(bare.status, 1) << bare.err;
+	EXPECT_EQ(probe0(bare)["verdict"], "fails");
+	EXPECT_EQ(probe0(bare)["at"], dir + "/flow.c:41");
+	EXPECT_EQ(probe0(bare)["returns"], -34);
+
+	const scratch_dir scratch;
+	const std::string c = "static int x_probe(struct platform_device *pdev)\n{\n"
+			      "\treturn chip_init(pdev);\n}\n"
+			      "static const struct of_device_id x_match[] = { { .compatible = "
+			      "\"fixture,gauge\" }, {} };\n"
+			      "static struct platform_driver x_driver = { .probe = x_probe, "
+			      ".driver = { .of_match_table = x_match } };\n";
+	const std::string driver = scratch.file("x.c", c);
+	const probe_run run = check(boards, driver, false);
 	EXPECT_EQ(probe0(run)["verdict"], "depends");
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(check(boards, "flow.c", false, { "--strict" }).status, 1);
+	EXPECT_EQ(check(boards, driver, false, { "--strict" }).status, 1);
 }
 
 // The battery behind "monitored-battery", and one pass per child of the
@@ -203,7 +219,8 @@ TEST(Probe, BatteryByPhandleAndEachChild)
 		check(board_with(scratch,
 				 "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
 		      "battery.c");
-	EXPECT_EQ(probe0(none)["verdict"], "fails");
+	EXPECT_EQ(none.status, 0);
+	EXPECT_EQ(probe0(none)["verdict"], "declines");
 	EXPECT_EQ(probe0(none)["returns"], -19);
 }
 
@@ -360,7 +377,7 @@ TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
 		check(board_with(scratch,
 				 "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
 		      "supply.c");
-	EXPECT_EQ(probe0(none)["verdict"], "fails");
+	EXPECT_EQ(probe0(none)["verdict"], "declines");
 	EXPECT_EQ(probe0(none)["returns"], -19);
 	EXPECT_EQ(rows(none.doc),
 		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
@@ -416,7 +433,11 @@ TEST(Probe, RowsCarryChecksFallbacksUnsetUseAndComments)
 	EXPECT_EQ(reads[1]["status"], "fallback");
 	EXPECT_EQ(reads[1]["fallback"], 7);
 	EXPECT_FALSE(reads[1]["used_unset"]);
-	EXPECT_EQ(reads[2]["status"], "failed");
+	// The probe goes on without it: a fallback, on a value nothing set.
+	EXPECT_EQ(reads[2]["status"], "fallback");
+	EXPECT_TRUE(reads[2]["value"].is_null());
+	EXPECT_NE(reads[2]["reason"].get<std::string>().find("'u' is never set"),
+		  std::string::npos);
 	EXPECT_TRUE(reads[2]["used_unset"]);
 	EXPECT_TRUE(reads[2]["comment"].is_null());
 }
@@ -485,8 +506,8 @@ TEST(Probe, AnMfdCellBindsThroughItsParent)
 		run(board_with(scratch,
 			       "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; };"),
 		    { "cell.c", "mfd.c" });
-	EXPECT_EQ(bare_status, 1);
-	EXPECT_EQ(bare["drivers"][0]["probes"][0]["verdict"], "fails");
+	EXPECT_EQ(bare_status, 0);
+	EXPECT_EQ(bare["drivers"][0]["probes"][0]["verdict"], "declines");
 	EXPECT_EQ(bare["drivers"][0]["probes"][0]["returns"], -19);
 	EXPECT_EQ(bare["drivers"][0]["probes"][0]["reads"][0]["status"], "not reached");
 
@@ -547,7 +568,7 @@ TEST(Probe, RegisterHelpersDoNotMultiplyTheRuns)
 	EXPECT_EQ(rows(run.doc),
 		  (std::vector<std::string> {
 			  "56 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000",
-			  "63 /bus-a/gauge@10 fixture,when-mode failed if chip->mode&1" }));
+			  "63 /bus-a/gauge@10 fixture,when-mode fallback if chip->mode&1" }));
 }
 
 // An error chosen by a register through `||`, `?:` or a switch's case is
@@ -762,7 +783,7 @@ TEST(Probe, AnIgnoredReadOverZeroedMemoryFallsBackOnZero)
 	const probe_run run = check(boards, scratch.file("z.c", c));
 	EXPECT_EQ(rows(run.doc), (std::vector<std::string> {
 					 "10 /bus-a/gauge@10 fixture,zeroed fallback 0",
-					 "11 /bus-a/gauge@10 fixture,not-zeroed failed",
+					 "11 /bus-a/gauge@10 fixture,not-zeroed fallback",
 					 "12 /bus-a/gauge@10 fixture,checked failed",
 				 }));
 }

@@ -44,12 +44,17 @@ binds as the driver core binds (compatible matched ignoring case, the node and
 its parents available), statements in order, the file's functions followed,
 the kernel's device-tree API and tavik's readers called with what the board
 holds. A condition the board cannot decide is explored on both sides (within
-bounds, said when hit). Per bound node: the verdict (completes, fails at
-FILE:LINE returning N, depends on a condition; "nothing read from the tree"
-when it completes without a read), then one row per read: FROM, CALL, NODE,
-PROPERTY, STATUS (ok, fallback, failed, not reached, not evaluated) and VALUE
-(a failed read with no value shows its error code), then the probe's
-findings. --json prints one board's document: {"tree", "error", "drivers":
+bounds, said when hit). Per bound node: the verdict (completes, "nothing
+read from the tree" when it completes without a read; fails at FILE:LINE
+returning N; declines at FILE:LINE returning -ENODEV or -ENXIO, which the
+driver core takes as "no device here"; depends on a condition), then one row
+per read: FROM, CALL, NODE, PROPERTY, STATUS and VALUE (a failed read with no
+value shows its error code), then the probe's findings. STATUS is ok,
+fallback (the read failed and the probe goes on: VALUE is what the driver's
+variable then holds, its default, 0 of zeroed memory or a value set before;
+null only with a reason), failed (the read failed and the probe fails because
+of it: "fails at" is that read or the check that follows from it), not
+reached or not evaluated. --json prints one board's document: {"tree", "error", "drivers":
 [{"file", "compatibles", "not_bound", "probes": [{"node", "verdict", "at",
 "returns", "compatible", "depends_on", "bounded", "nothing_read", "reads":
 [ROW], "findings": [FINDING]}]}], "findings", "summary"}, ROW = {"from",

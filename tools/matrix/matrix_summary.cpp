@@ -29,6 +29,7 @@ void add(summary &to, const summary &s)
 	to.completes += s.completes;
 	to.fails += s.fails;
 	to.depends += s.depends;
+	to.declines += s.declines;
 	to.nothing_read += s.nothing_read;
 	for (std::size_t i = 0; i < s.reads.size(); ++i)
 		to.reads[i] += s.reads[i];
@@ -42,6 +43,7 @@ void count(summary &s, const probe::probe_result &probe)
 	s.completes += probe.outcome == probe::verdict::completes;
 	s.fails += probe.outcome == probe::verdict::fails;
 	s.depends += probe.outcome == probe::verdict::depends;
+	s.declines += probe.outcome == probe::verdict::declines;
 	s.nothing_read += reads_nothing(probe);
 	for (const auto &row : probe.reads)
 		s.reads[std::size_t(row.status)]++;

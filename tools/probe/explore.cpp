@@ -4,6 +4,7 @@
 #include "tools/probe/file_reads.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -129,6 +130,13 @@ void join_rows(probe_result &out, const std::vector<path_result> &paths)
 			out.reads[i].condition.reset();
 }
 
+// -ENODEV and -ENXIO: what really_probe() takes as "this device is not
+// here", without a message.
+bool declines(std::optional<std::int64_t> returns)
+{
+	return returns == -ENODEV || returns == -ENXIO;
+}
+
 void judge(probe_result &out, const std::vector<path_result> &paths, bool bounded)
 {
 	out.bounded = bounded;
@@ -147,7 +155,7 @@ void judge(probe_result &out, const std::vector<path_result> &paths, bool bounde
 		std::all_of(counted.begin(), counted.end(),
 			    [](const path_result *p) { return p->end == path_end::completes; });
 	if (all_fail) {
-		out.outcome = verdict::fails;
+		out.outcome = declines(counted[0]->returns) ? verdict::declines : verdict::fails;
 		out.at = counted[0]->at;
 		out.returns = counted[0]->returns;
 	} else {

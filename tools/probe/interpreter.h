@@ -52,6 +52,9 @@ struct decision {
 struct path_read {
 	read_row row;
 	std::size_t decisions_before = 0;
+	// The read failed (its status on the path is decided when the run
+	// ends: `failed` when the probe fails because of it, else `fallback`).
+	bool read_failed = false;
 };
 
 enum class path_end : std::uint8_t {
@@ -68,10 +71,11 @@ struct path_result {
 	std::vector<bool> choices; // the side taken at each unknown decision
 	path_end end = path_end::completes;
 	std::optional<std::int64_t> returns;
-	std::string at;			  // where it fails
-	std::string bound;		  // which bound, when hit
-	std::string unknown_return;	  // why the returned value is not known
-	std::set<std::string> calls_made; // "FILE:LINE:COL" of every call run
+	std::string at;			    // where it fails
+	std::size_t failing_read = no_read; // the failed read it fails because of
+	std::string bound;		    // which bound, when hit
+	std::string unknown_return;	    // why the returned value is not known
+	std::set<std::string> calls_made;   // "FILE:LINE:COL" of every call run
 	std::size_t steps = 0;
 };
 

@@ -27,6 +27,8 @@ std::string_view verdict_name(verdict outcome)
 		return "completes";
 	case verdict::fails:
 		return "fails";
+	case verdict::declines:
+		return "declines";
 	case verdict::depends:
 		break;
 	}

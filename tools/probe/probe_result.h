@@ -83,7 +83,10 @@ struct read_row {
 enum class verdict : std::uint8_t {
 	completes,
 	fails,
-	depends
+	depends,
+	// Returned -ENODEV or -ENXIO where the board decides it: the driver
+	// core takes that silently as "no device here", not as a failure.
+	declines
 };
 
 struct probe_result {

@@ -6,9 +6,11 @@
 
 #include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
+#include "tools/probe/errno_names.h"
 #include "tools/probe/other_files.h"
 #include "tools/probe/syntax.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -50,7 +52,7 @@ bool runner::decide(const value &v, CXCursor cond)
 	if (const auto t = truth(v)) {
 		// A value an unknown condition decided decides nothing the board
 		// shows.
-		last_ = { !v.environmental, v.origin, from(cond) };
+		last_ = { !v.environmental, v.origin, from(cond), v.origin_read };
 		return *t;
 	}
 	if (unknown_is_false_)
@@ -81,6 +83,10 @@ std::shared_ptr<cell> runner::global(CXCursor decl)
 		slot->content = eval(init, none);
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
+	else if (const auto error = errno_number(clang::spelling(decl)))
+		// A stand-in for an error name the missing headers define: its
+		// number is the kernel's ABI.
+		slot->content = value::number(*error);
 	else
 		slot->content = value::unknown(
 			"'" + clang::spelling(decl) +
@@ -204,6 +210,14 @@ void runner::note_comparison(const std::string &op, const value &a, const value 
 	}
 }
 
+// Whether a branch the read at @index decided is open: an assignment made
+// there is the driver's own fallback for that read.
+bool runner::in_branch_of(std::size_t index) const
+{
+	return std::any_of(open_.begin(), open_.end(),
+			   [&](const branch &b) { return b.origin_read == index; });
+}
+
 void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 {
 	target->content = v;
@@ -211,26 +225,48 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 	target->set_by_read = false;
 	target->zero_filled = false;
 	for (const std::size_t i : target->outputs_of) {
-		read_row &row = result.reads[i].row;
-		const bool unset =
-			row.status == read_status::failed || row.status == read_status::fallback;
-		if (!unset)
+		if (!result.reads[i].read_failed || !in_branch_of(i))
 			continue;
+		read_row &row = result.reads[i].row;
 		row.status = read_status::fallback;
+		row.value = std::monostate();
+		row.fallback.reset();
+		row.reason.reset();
 		if (!v.known()) {
 			// The driver goes on with a value it stores, which is not
 			// known here: no value is shown for it.
-			row.value = std::monostate();
-			row.fallback.reset();
 			row.reason = "the fallback is not known: " + v.why;
 		} else if (v.kind == value_kind::integer) {
 			row.value = v.integer;
 			row.fallback = v.integer;
 		} else if (v.kind == value_kind::text) {
 			row.value = v.text;
+		} else {
+			row.reason = "the fallback is not a number or a text";
 		}
 	}
 	target->outputs_of.clear();
+}
+
+// The statuses of the reads that failed on this path, once its end is
+// known: `failed` for the read the probe fails because of, `fallback` for
+// every other one (the probe went on with what the driver's variable holds).
+void runner::settle_failed_reads()
+{
+	for (std::size_t i = 0; i < result.reads.size(); ++i) {
+		path_read &read = result.reads[i];
+		if (!read.read_failed)
+			continue;
+		read_row &row = read.row;
+		if (result.end == path_end::fails && result.failing_read == i) {
+			row.status = read_status::failed;
+			row.value = std::monostate();
+			row.fallback.reset();
+			row.reason.reset();
+		} else {
+			row.status = read_status::fallback;
+		}
+	}
 }
 
 namespace {
@@ -270,6 +306,7 @@ path_result runner::run(CXCursor probe)
 	} catch (const bound_hit &hit) {
 		result.end = path_end::bounded;
 		result.bound = hit.which;
+		settle_failed_reads();
 		return std::move(result);
 	}
 	const value ret = fl == flow::returned ? f.returned : value::number(0);
@@ -278,7 +315,9 @@ path_result runner::run(CXCursor probe)
 	if (ret.kind == value_kind::integer && ret.integer < 0) {
 		result.end = unknown_branch ? path_end::environment : path_end::fails;
 		result.returns = ret.integer;
-		const std::string origin = !ret.origin.empty() ? ret.origin : b ? b->origin : "";
+		const bool by_value = !ret.origin.empty();
+		const std::string origin = by_value ? ret.origin : b ? b->origin : "";
+		result.failing_read = by_value ? ret.origin_read : b ? b->origin_read : no_read;
 		if (!origin.empty())
 			result.at = origin;
 		else if (result.at.empty())
@@ -293,6 +332,7 @@ path_result runner::run(CXCursor probe)
 		if (ret.kind == value_kind::integer)
 			result.returns = ret.integer;
 	}
+	settle_failed_reads();
 	return std::move(result);
 }
 

@@ -33,6 +33,7 @@ struct frame {
 	bool jumped_in_branch = false;
 	bool jumped_known = true;
 	std::string jumped_origin;
+	std::size_t jumped_origin_read = no_read;
 };
 
 // Thrown to end the run when a bound is hit.
@@ -65,6 +66,9 @@ public:
 	// compatible without the vendor), or NULL.
 	value id_entry();
 	void assign(const std::shared_ptr<cell> &target, const value &v);
+	bool in_branch_of(std::size_t index) const;
+	// Gives each failed read of the path its status, once the end is known.
+	void settle_failed_reads();
 	// A failed read's output is used before anything set it.
 	void note_use(cell &c);
 	// `read OP constant`: a check the probe makes on a read's value.
@@ -85,8 +89,9 @@ public:
 	// A condition decided: whether the board decided it, and what did.
 	struct branch {
 		bool known = true;
-		std::string origin; // the device-tree call its value came from
-		std::string from;   // the condition
+		std::string origin;		   // the device-tree call its value came from
+		std::string from;		   // the condition
+		std::size_t origin_read = no_read; // the read it came from
 	};
 	branch last_; // the latest condition decided
 	// While a loop's condition is evaluated after its first unknown one,

@@ -15,8 +15,10 @@
 #include "tools/read/readers_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <set>
+#include <string_view>
 
 namespace tavik::tool::probe {
 
@@ -75,33 +77,59 @@ read_value row_value(const value &v)
 
 } // namespace
 
-// Records @row as made now, and where its output goes.
-void record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
+// What a failed read leaves its output holding, as the row shows it until
+// the run ends: the value the driver set before (a default, the 0 of a
+// zeroed allocation, an earlier read's value), or why that is not known.
+void note_held_value(read_row &row, const std::shared_ptr<cell> &output)
+{
+	if (!output) {
+		if (!row.reason)
+			row.reason = "the read has no output: the driver goes on without its value";
+		return;
+	}
+	const value &held = output->content;
+	if (held.kind == value_kind::integer) {
+		row.status = read_status::fallback;
+		row.value = held.integer;
+		row.fallback = held.integer;
+	} else if (held.kind == value_kind::text) {
+		row.status = read_status::fallback;
+		row.value = held.text;
+	} else if (row.reason) {
+		return;
+	} else if (!held.known()) {
+		row.reason = "the driver goes on with what its output held, which is not known: " +
+			     held.why;
+	} else {
+		row.reason = "the driver goes on with what its output held, which is not a number "
+			     "or a text";
+	}
+}
+
+// Records @row as made now, and where its output goes; returns its index in
+// the path's reads.
+std::size_t record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
 {
 	if (row.comment.empty() && !clang_Cursor_isNull(r.current_call_))
 		row.comment = comment_above(r.current_call_);
-	bool watch = false;
-	if (row.status == read_status::failed && output) {
-		// A value the driver stored is what it goes on with; so is the 0
-		// of a zeroed allocation's field, where the driver ignores the
-		// read's result.
-		const bool ignored = !clang_Cursor_isNull(r.ignored_call_) &&
-				     clang_equalCursors(r.ignored_call_, r.current_call_);
-		const bool held =
-			(output->set && !output->set_by_read) || (output->zero_filled && ignored);
-		if (held && output->content.known() &&
-		    output->content.kind == value_kind::integer) {
-			row.status = read_status::fallback;
-			row.value = output->content.integer;
-			row.fallback = output->content.integer;
-		}
-		// A value stored after the failed read (`if (ret) v = D;`) is the
-		// fallback, over whatever the output held before.
-		watch = true;
-	}
-	const std::size_t at = r.push_read({ std::move(row), r.result.decisions.size() });
-	if (watch)
+	const bool failed =
+		row.status == read_status::failed || row.status == read_status::fallback;
+	if (row.status == read_status::failed)
+		note_held_value(row, output);
+	const std::string from = row.from;
+	const std::size_t at = r.push_read({ std::move(row), r.result.decisions.size(), failed });
+	if (failed && output) {
+		// A value stored after the failed read, in a branch its result
+		// decides (`if (ret) v = D;`), is the fallback, over whatever the
+		// output held before.  What the output holds now follows from
+		// the failed read: a check of it names the read.
 		output->outputs_of.push_back(at);
+		if (output->content.kind == value_kind::integer || !output->content.known()) {
+			output->content.origin = from;
+			output->content.origin_read = at;
+		}
+	}
+	return at;
 }
 
 std::size_t runner::push_read(path_read read)
@@ -247,7 +275,7 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 	value ret = value::number(outcome.result);
 	ret.origin = row.from;
 	const bool failed = row.status == read_status::failed;
-	record_read(r, std::move(row), failed ? out : nullptr);
+	ret.origin_read = record_read(r, std::move(row), failed ? out : nullptr);
 	return ret;
 }
 
@@ -341,7 +369,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	row.property = out.property;
 	if (out.not_evaluated) {
 		row.reason = *out.not_evaluated;
-		record_read(r, std::move(row), nullptr);
+		ret.origin_read = record_read(r, std::move(row), nullptr);
 		return ret;
 	}
 	row.log = out.log;
@@ -368,8 +396,10 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	row.status = ok ? read_status::ok : read_status::failed;
 	if (!ok)
 		row.value = {};
+	if (!ok && out.result.kind == value_kind::node && !row.reason)
+		row.reason = "the lookup gives NULL: the driver goes on without the node";
 	const std::string call_from = row.from;
-	record_read(r, std::move(row), ok ? nullptr : target);
+	ret.origin_read = record_read(r, std::move(row), ok ? nullptr : target);
 	if (out.battery)
 		battery_rows(r, call_from, name, out.battery, !ok);
 	if (out.battery && ok && args.size() == 2)
@@ -417,6 +447,31 @@ bool is_supply_registration(const std::string &name)
 	       name == "power_supply_register_no_ws" || name == "devm_power_supply_register_no_ws";
 }
 
+// The driver-data accessors of each bus, one table: the setters store the
+// pointer on the probed device, the getters give it back.
+struct drvdata_name {
+	std::string_view name;
+	bool sets;
+};
+constexpr std::array drvdata_names = {
+	drvdata_name { "dev_set_drvdata", true },
+	drvdata_name { "dev_get_drvdata", false },
+	drvdata_name { "platform_set_drvdata", true },
+	drvdata_name { "platform_get_drvdata", false },
+	drvdata_name { "i2c_set_clientdata", true },
+	drvdata_name { "i2c_get_clientdata", false },
+	drvdata_name { "spi_set_drvdata", true },
+	drvdata_name { "spi_get_drvdata", false },
+};
+
+const drvdata_name *drvdata_accessor(std::string_view name)
+{
+	for (const auto &d : drvdata_names)
+		if (d.name == name)
+			return &d;
+	return nullptr;
+}
+
 // The kernel helpers that pass a node or an error on, allocate, or log.
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
@@ -426,28 +481,15 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 							"__dev_fwnode", "__dev_fwnode_const",
 							"to_of_node",	"of_fwnode_handle",
 							"of_node_get",	"fwnode_handle_get" };
-	static const std::set<std::string> logs = { "dev_err",
-						    "dev_warn",
-						    "dev_info",
-						    "dev_dbg",
-						    "dev_notice",
-						    "_dev_err",
-						    "_dev_warn",
-						    "_dev_info",
-						    "_dev_notice",
-						    "printk",
-						    "_printk",
-						    "pr_err",
-						    "pr_warn",
-						    "pr_info",
-						    "pr_debug",
-						    "of_node_put",
-						    "fwnode_handle_put",
-						    "dev_set_drvdata",
-						    "platform_set_drvdata",
-						    "i2c_set_clientdata",
-						    "spi_set_drvdata",
-						    "__dynamic_dev_dbg",
+	static const std::set<std::string> logs = { "dev_err",		 "dev_warn",
+						    "dev_info",		 "dev_dbg",
+						    "dev_notice",	 "_dev_err",
+						    "_dev_warn",	 "_dev_info",
+						    "_dev_notice",	 "printk",
+						    "_printk",		 "pr_err",
+						    "pr_warn",		 "pr_info",
+						    "pr_debug",		 "of_node_put",
+						    "fwnode_handle_put", "__dynamic_dev_dbg",
 						    "__dynamic_pr_debug" };
 	if (identity.contains(name) && !args.empty()) {
 		if (args[0].kind == value_kind::device) {
@@ -459,18 +501,21 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	if (logs.contains(name))
 		return value::number(0);
 	// The probed device's driver data, as the driver sets and gets it.
-	static const std::set<std::string> set_data = { "dev_set_drvdata", "platform_set_drvdata",
-							"i2c_set_clientdata", "spi_set_drvdata" };
-	static const std::set<std::string> get_data = { "dev_get_drvdata", "platform_get_drvdata",
-							"i2c_get_clientdata", "spi_get_drvdata" };
 	const bool own_device =
 		!args.empty() && args[0].kind == value_kind::device && args[0].level == 0;
-	if (set_data.contains(name) && args.size() == 2) {
-		r.drvdata_ = own_device ? std::optional<value>(args[1]) : std::nullopt;
-		return value::number(0);
+	if (const auto *accessor = drvdata_accessor(name)) {
+		if (accessor->sets && args.size() == 2) {
+			r.drvdata_ = own_device ? std::optional<value>(args[1]) : std::nullopt;
+			return value::number(0);
+		}
+		if (!accessor->sets && own_device && r.drvdata_)
+			return *r.drvdata_;
+		if (!accessor->sets)
+			return value::unknown(name + "(): " +
+					      (own_device
+						       ? "the driver data is not set on this path"
+						       : "the driver data of another device"));
 	}
-	if (get_data.contains(name) && own_device && r.drvdata_)
-		return *r.drvdata_;
 	if (name == "of_device_get_match_data" || name == "device_get_match_data")
 		return r.match_data();
 	if (name == "i2c_client_get_device_id" || name == "i2c_match_id" ||
@@ -504,10 +549,6 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 bool is_tree_call(const std::string &name)
 {
 	static const std::set<std::string> device_state = {
-		"dev_set_drvdata",
-		"platform_set_drvdata",
-		"i2c_set_clientdata",
-		"spi_set_drvdata",
 		"of_device_get_match_data",
 		"device_get_match_data",
 		"i2c_client_get_device_id",
@@ -526,8 +567,9 @@ bool is_tree_call(const std::string &name)
 		"of_node_get",
 		"fwnode_handle_get",
 	};
+	const auto *accessor = drvdata_accessor(name);
 	return name.starts_with(reader_prefix) || device_state.contains(name) ||
-	       call_kernel_api(name, {}).modelled;
+	       (accessor && accessor->sets) || call_kernel_api(name, {}).modelled;
 }
 
 const effects &effects_of_function(runner &r, CXCursor fn)

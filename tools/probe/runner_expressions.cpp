@@ -26,7 +26,9 @@ value unknown_of(CXCursor expr, const std::string &why)
 // Carries the origin of @a or @b onto @v.
 value with_origin(value v, const value &a, const value &b = {})
 {
-	v.origin = !a.origin.empty() ? a.origin : b.origin;
+	const value &named = !a.origin.empty() ? a : b;
+	v.origin = named.origin;
+	v.origin_read = named.origin_read;
 	v.environmental = a.environmental || b.environmental;
 	v.read_value = false; // computed from a read, not the read's value itself
 	v.from_match = v.from_match || a.from_match || b.from_match;
@@ -95,11 +97,28 @@ std::optional<bool> same_pointer(const value &a, const value &b)
 	return std::nullopt;
 }
 
+// The struct a pointer to a cell points at (`init = &chip->init;
+// init->x`): a struct of zeroed memory nothing wrote yet becomes a zeroed
+// struct of its own, so that writes through the pointer stay in it.
+value pointed_struct(const value &pointer)
+{
+	if (pointer.kind != value_kind::address || !pointer.target)
+		return pointer;
+	cell &slot = *pointer.target;
+	if (!slot.set && slot.zero_filled && slot.content.kind == value_kind::integer &&
+	    slot.content.integer == 0) {
+		value inner;
+		inner.kind = value_kind::object;
+		inner.obj = std::make_shared<object>();
+		inner.obj->zeroed = true;
+		slot.content = inner;
+	}
+	return slot.content;
+}
+
 value member_of(runner &r, const value &pointer, const std::string &name, CXCursor expr)
 {
-	const value &base = pointer.kind == value_kind::address && pointer.target
-				    ? pointer.target->content
-				    : pointer;
+	const value base = pointed_struct(pointer);
 	switch (base.kind) {
 	case value_kind::device:
 		if (name == "dev")
@@ -623,7 +642,7 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		return lvalue(kids[0], f);
 	}
 	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
-		const value base = struct_base(*this, kids[0], f);
+		const value base = pointed_struct(struct_base(*this, kids[0], f));
 		return base.kind == value_kind::object ? base.obj->field(member_name(expr))
 						       : nullptr;
 	}

@@ -215,6 +215,7 @@ flow exec_switch(runner &r, CXCursor stmt, frame &f)
 		if (v.kind == value_kind::integer && label.kind == value_kind::integer)
 			equal = value::number(v.integer == label.integer);
 		equal.origin = v.origin;
+		equal.origin_read = v.origin_read;
 		if (r.decide(equal, c.label)) {
 			start = c.statement;
 			break;
@@ -327,7 +328,7 @@ flow runner::exec(CXCursor stmt, frame &f)
 		if (open_.size() > f.open_base)
 			in = open_.back();
 		else if (f.jumped_in_branch)
-			in = branch { f.jumped_known, f.jumped_origin, "" };
+			in = branch { f.jumped_known, f.jumped_origin, "", f.jumped_origin_read };
 		if (in && !in->known)
 			f.returned.environmental = true;
 		if (depth() == 0) {
@@ -343,6 +344,7 @@ flow runner::exec(CXCursor stmt, frame &f)
 		if (f.jumped_in_branch) {
 			f.jumped_known = open_.back().known;
 			f.jumped_origin = open_.back().origin;
+			f.jumped_origin_read = open_.back().origin_read;
 		}
 		return flow::jumped;
 	}

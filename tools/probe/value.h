@@ -19,6 +19,8 @@ namespace tavik::tool::probe {
 struct cell;
 struct object;
 
+inline constexpr std::size_t no_read = std::size_t(-1);
+
 enum class value_kind : std::uint8_t {
 	unknown,  // not evaluated: `why` says which expression and why
 	integer,  // also NULL pointers and booleans
@@ -52,6 +54,9 @@ struct value {
 	// "FILE:LINE" of the device-tree call this value comes from, so that a
 	// branch on it names that call.
 	std::string origin;
+	// The index in the path's reads of the read named by origin, when
+	// one read is: whether a failure of it is what a return carries.
+	std::size_t origin_read = no_read;
 	// Returned on a branch a condition the board does not decide chose
 	// (an allocation, a register): an error in it is not the board's.
 	bool environmental = false;

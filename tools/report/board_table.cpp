@@ -133,10 +133,13 @@ void print_board_table(std::ostream &os, const matrix::matrix_result &run, const
 			print_driver(os, board, d, opts);
 	print_board_level(os, run);
 	const matrix::summary s = matrix::summarize(run);
-	os << s.completes + s.fails + s.depends << " probes: " << s.completes << " complete";
+	os << s.completes + s.fails + s.depends + s.declines << " probes: " << s.completes
+	   << " complete";
 	if (s.nothing_read)
 		os << " (" << s.nothing_read << " reading nothing)";
 	os << ", " << s.fails << " fail, " << s.depends << " depend";
+	if (s.declines)
+		os << ", " << s.declines << " decline";
 	if (s.not_bound)
 		os << "; " << s.not_bound << " drivers not bound";
 	os << "; reads: ";

@@ -36,6 +36,7 @@ int verdict_rank(probe::verdict v)
 		return 0;
 	case probe::verdict::depends:
 		return 1;
+	case probe::verdict::declines:
 	case probe::verdict::completes:
 		break;
 	}
@@ -44,7 +45,9 @@ int verdict_rank(probe::verdict v)
 
 bool is_clean(const table_row &row)
 {
-	return row.probe->outcome == probe::verdict::completes && row.findings.empty();
+	return (row.probe->outcome == probe::verdict::completes ||
+		row.probe->outcome == probe::verdict::declines) &&
+	       row.findings.empty();
 }
 
 std::string short_verdict(const probe::probe_result &probe)
@@ -220,8 +223,11 @@ void print_matrix_table(std::ostream &out, const matrix::matrix_result &run, con
 	out << s.boards << " boards (" << s.not_loaded << " not loaded), " << s.bound
 	    << " driver and board pairs bound, " << s.not_bound
 	    << " not bound; probes: " << s.completes << " complete, " << s.fails << " fail, "
-	    << s.depends << " depend; findings: " << s.errors << " errors, " << s.warnings
-	    << " warnings, " << s.infos << " info\n";
+	    << s.depends << " depend";
+	if (s.declines)
+		out << ", " << s.declines << " decline";
+	out << "; findings: " << s.errors << " errors, " << s.warnings << " warnings, " << s.infos
+	    << " info\n";
 }
 
 } // namespace tavik::tool::report

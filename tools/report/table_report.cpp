@@ -42,7 +42,7 @@ std::string finding_line(const matrix::finding &f)
 std::string verdict_text(const probe::probe_result &probe)
 {
 	std::string line = "the probe " + std::string(probe::verdict_name(probe.outcome));
-	if (probe.outcome == probe::verdict::fails) {
+	if (probe.outcome == probe::verdict::fails || probe.outcome == probe::verdict::declines) {
 		line += " at " + probe.at.value_or("?");
 		if (probe.returns)
 			line += ", returning " + std::to_string(*probe.returns);
@@ -53,6 +53,8 @@ std::string verdict_text(const probe::probe_result &probe)
 		line += " on " + (probe.depends_on.empty()
 					  ? std::string("conditions the board does not decide")
 					  : probe.depends_on);
+	if (probe.outcome == probe::verdict::declines)
+		line += " (no device here, as the driver core takes it)";
 	if (probe.bounded)
 		line += " (exploration stopped: " + probe.bound + ")";
 	return line;

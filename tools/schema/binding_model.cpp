@@ -96,15 +96,13 @@ value_kind kind_of(const probe::read_row &row)
 	return value_kind::integer; // a count of sized elements is an array of them
 }
 
-// The probe fails right at this read, which ran and failed: whatever the
-// output held before (a zeroed allocation) is no fallback, since the probe
-// returns with it.
+// The probe fails because this read failed: the interpreter's `failed`,
+// whose output (a zeroed allocation's 0, a value set before) is no
+// fallback, since the probe returns with it.
 bool fails_without(const probe::probe_result &probe, const probe::read_row &row)
 {
-	const bool read_failed = row.status == probe::read_status::failed ||
-				 row.status == probe::read_status::fallback;
-	return probe.outcome == probe::verdict::fails && probe.at && *probe.at == row.from &&
-	       read_failed && row.result && *row.result < 0;
+	return probe.outcome == probe::verdict::fails && row.status == probe::read_status::failed &&
+	       probe.at && *probe.at == row.from;
 }
 
 // The node @row reads, below @bound: "" for the bound node itself, the

@@ -115,7 +115,7 @@ const probe::read_row *missing_at(const probe::probe_result &probe,
 		return nullptr;
 	if (probe.outcome == probe::verdict::fails && probe.at)
 		for (const auto &row : probe.reads)
-			if (row.from == *probe.at && failed_read(row))
+			if (row.status == probe::read_status::failed && failed_read(row))
 				return &row;
 	for (const auto &row : probe.reads)
 		if (failed_read(row) && row.status == probe::read_status::failed && !given(row))

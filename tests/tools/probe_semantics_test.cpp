@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// What the probe interpreter makes of a driver's C as Linux 6.1 runs it:
+// the statuses of failed reads, values through memory, and the C and
+// kernel behaviours real drivers lean on (fixtures/probe/*.c over boards
+// written here).
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+const std::string dir = std::string(TOOLS_FIXTURES) + "/probe";
+
+// `tavik check BOARD --from DIR/DRIVER --json` with the fixtures' header
+// (none when @headers is false); the status and the document.
+std::pair<int, json> check(const std::string &board, const std::string &driver,
+			   bool headers = true)
+{
+	std::vector<std::string> args = { "check", board, "--from", dir + "/" + driver, "--json" };
+	if (headers)
+		args.insert(args.end(), { "--from-I", dir + "/include" });
+	const tool_run run = run_tool(args);
+	EXPECT_TRUE(run.status == 0 || run.status == 1) << run.err;
+	return { run.status, run.out.empty() ? json() : json::parse(run.out) };
+}
+
+// A board holding one node of @compatible with @properties.
+std::string board(const scratch_dir &scratch, const std::string &compatible,
+		  const std::string &properties)
+{
+	return scratch.file("board.dts",
+			    "/dts-v1/;\n/ {\n\t#address-cells = <1>;\n\t#size-cells = <0>;\n"
+			    "\tc@1 { compatible = \"" +
+				    compatible + "\"; reg = <1>; " + properties + " };\n};\n");
+}
+
+const json &probe0(const json &doc)
+{
+	return doc["drivers"][0]["probes"][0];
+}
+
+// "PROPERTY STATUS [VALUE]" for each read of the first probe.
+std::vector<std::string> rows(const json &doc)
+{
+	std::vector<std::string> out;
+	for (const auto &r : probe0(doc)["reads"]) {
+		std::string line = (r["property"].is_null() ? "-" : r["property"].get<std::string>()) +
+				   " " + r["status"].get<std::string>();
+		if (!r["value"].is_null())
+			line += " " + r["value"].dump();
+		out.push_back(line);
+	}
+	return out;
+}
+
+std::string verdict(const json &doc)
+{
+	const json &p = probe0(doc);
+	std::string v = p["verdict"];
+	if (!p["at"].is_null()) {
+		const std::string at = p["at"];
+		v += " " + at.substr(at.rfind('/') + 1) + " " + p["returns"].dump();
+	}
+	return v;
+}
+
+// `failed` is the read the probe fails because of, whether it returns the
+// read's code, its own -EINVAL, or fails at a check of the value the read
+// left; every other failed read is a `fallback` carrying what the driver's
+// variable then holds: a value set in the `if (ret)` branch, zeroed
+// memory, a default set through a pointer alias or by a helper, or null
+// with the reason.
+TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
+{
+	const scratch_dir scratch;
+	const std::vector<std::string> fallbacks = {
+		"fixture,opt fallback 5",	"fixture,zeroed fallback 0",
+		"fixture,alias fallback 7",	"fixture,helper fallback 9",
+		"fixture,only-if-read fallback",
+	};
+	const auto [good_status, good] =
+		check(board(scratch, "fixture,charger", "fixture,need = <1>; fixture,later = <3>;"),
+		      "statuses.c");
+	EXPECT_EQ(good_status, 0);
+	EXPECT_EQ(verdict(good), "completes");
+	std::vector<std::string> expected = { "fixture,need ok 1" };
+	expected.insert(expected.end(), fallbacks.begin(), fallbacks.end());
+	expected.push_back("fixture,later ok 3");
+	EXPECT_EQ(rows(good), expected);
+	const json &unset = probe0(good)["reads"][5];
+	EXPECT_NE(unset["reason"].get<std::string>().find("'unset' is never set"),
+		  std::string::npos);
+
+	const auto [none_status, none] =
+		check(board(scratch, "fixture,charger", "fixture,later = <3>;"), "statuses.c");
+	EXPECT_EQ(none_status, 1);
+	EXPECT_EQ(verdict(none), "fails statuses.c:44 -22");
+	EXPECT_EQ(rows(none)[0], "fixture,need failed");
+
+	const auto [later_status, later] =
+		check(board(scratch, "fixture,charger", "fixture,need = <1>;"), "statuses.c");
+	EXPECT_EQ(later_status, 1);
+	EXPECT_EQ(verdict(later), "fails statuses.c:58 -22");
+	expected.back() = "fixture,later failed";
+	EXPECT_EQ(rows(later), expected);
+}
+
+} // namespace
