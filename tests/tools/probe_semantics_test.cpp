@@ -17,8 +17,7 @@ const std::string dir = std::string(TOOLS_FIXTURES) + "/probe";
 
 // `tavik check BOARD --from DIR/DRIVER --json` with the fixtures' header
 // (none when @headers is false); the status and the document.
-std::pair<int, json> check(const std::string &board, const std::string &driver,
-			   bool headers = true)
+std::pair<int, json> check(const std::string &board, const std::string &driver, bool headers = true)
 {
 	std::vector<std::string> args = { "check", board, "--from", dir + "/" + driver, "--json" };
 	if (headers)
@@ -48,8 +47,9 @@ std::vector<std::string> rows(const json &doc)
 {
 	std::vector<std::string> out;
 	for (const auto &r : probe0(doc)["reads"]) {
-		std::string line = (r["property"].is_null() ? "-" : r["property"].get<std::string>()) +
-				   " " + r["status"].get<std::string>();
+		std::string line =
+			(r["property"].is_null() ? "-" : r["property"].get<std::string>()) + " " +
+			r["status"].get<std::string>();
 		if (!r["value"].is_null())
 			line += " " + r["value"].dump();
 		out.push_back(line);
@@ -78,8 +78,8 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 {
 	const scratch_dir scratch;
 	const std::vector<std::string> fallbacks = {
-		"fixture,opt fallback 5",	"fixture,zeroed fallback 0",
-		"fixture,alias fallback 7",	"fixture,helper fallback 9",
+		"fixture,opt fallback 5",	 "fixture,zeroed fallback 0",
+		"fixture,alias fallback 7",	 "fixture,helper fallback 9",
 		"fixture,only-if-read fallback",
 	};
 	const auto [good_status, good] =

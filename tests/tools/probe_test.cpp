@@ -825,12 +825,15 @@ TEST(Probe, OneBoardShowsFindingsAndFailsOnThem)
 			  std::string::npos)
 			<< "the one-board layout whatever the options\n"
 			<< run.out;
+		// The probe goes on without the read: a fallback on a value nothing
+		// set, with the reason under it, then the finding.
 		const auto row = std::find_if(lines.begin(), lines.end(), [](const auto &l) {
-			return l.find("fixture,unset  failed  -22") != std::string::npos;
+			return l.find("fixture,unset  fallback") != std::string::npos;
 		});
-		ASSERT_NE(row, lines.end()) << "a failed row shows its error code\n" << run.out;
-		ASSERT_NE(row + 1, lines.end());
-		EXPECT_NE(row[1].find("error unset: "), std::string::npos)
+		ASSERT_NE(row, lines.end()) << run.out;
+		ASSERT_GE(lines.end() - row, 3);
+		EXPECT_NE(row[1].find("'u' is never set"), std::string::npos) << run.out;
+		EXPECT_NE(row[2].find("error unset: "), std::string::npos)
 			<< "the finding under the probe's rows\n"
 			<< run.out;
 		EXPECT_NE(lines.back().find("findings: 1 errors, 0 warnings, "), std::string::npos)

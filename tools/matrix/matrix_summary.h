@@ -16,9 +16,9 @@ struct summary {
 	std::size_t boards = 0, not_loaded = 0;
 	std::size_t bound = 0, not_bound = 0;		   // driver and board pairs
 	std::size_t completes = 0, fails = 0, depends = 0; // probes
-	std::size_t declines = 0; // probes returning -ENODEV/-ENXIO: no device here
-	std::size_t nothing_read = 0;			   // probes that complete with no read
-	std::array<std::size_t, 5> reads {};		   // by probe::read_status
+	std::size_t declines = 0;	     // probes returning -ENODEV/-ENXIO: no device here
+	std::size_t nothing_read = 0;	     // probes that complete with no read
+	std::array<std::size_t, 5> reads {}; // by probe::read_status
 	std::size_t errors = 0, warnings = 0, infos = 0;
 	std::size_t not_evaluated() const
 	{

@@ -48,7 +48,8 @@ std::string verdict_text(const probe::probe_result &probe)
 			line += ", returning " + std::to_string(*probe.returns);
 	}
 	if (probe.outcome == probe::verdict::completes)
-		line += probe.reads.empty() ? ": nothing read from the tree" : " its device-tree reads";
+		line += probe.reads.empty() ? ": nothing read from the tree"
+					    : " its device-tree reads";
 	if (probe.outcome == probe::verdict::depends)
 		line += " on " + (probe.depends_on.empty()
 					  ? std::string("conditions the board does not decide")
