@@ -237,6 +237,12 @@ verdict_comparison compare_verdict(const probe::probe_result &p, std::int64_t re
 		v.outcome = (p.returns ? ret == *p.returns : ret < 0) ? outcome::agrees
 								      : outcome::differs;
 		break;
+	case probe::verdict::declines:
+		// -ENODEV or -ENXIO: the driver core's "no device here".
+		v.tool = "declines" + (p.returns ? " returning " + std::to_string(*p.returns) : "");
+		v.outcome = (p.returns ? ret == *p.returns : ret < 0) ? outcome::agrees
+								      : outcome::differs;
+		break;
 	case probe::verdict::depends:
 		v.tool = "depends";
 		v.reason = "the prediction depends on " + p.depends_on;
