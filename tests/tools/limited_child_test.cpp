@@ -123,3 +123,47 @@ TEST(LimitedChild, MemoryIsWhatTheWorkAdds)
 #endif
 
 } // namespace
+
+// Several children at once: each outcome is its own child's, a child that
+// runs away is ended at its limit while the others finish, and no more
+// children run at once than the slots allow.
+TEST(LimitedChild, SeveralAtOnce)
+{
+	struct shared_counts {
+		int running = 0, most = 0;
+	};
+	void *map = ::mmap(nullptr, sizeof(shared_counts), PROT_READ | PROT_WRITE,
+			   MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(map, MAP_FAILED);
+	auto *counts = new (map) shared_counts;
+	process_limits brief = small;
+	brief.wall_seconds = 2;
+	const auto outcomes =
+		tavik::tool::run_limited_each(brief, 7, 3, [&](std::size_t i, int fd) {
+			const int now = __atomic_add_fetch(&counts->running, 1, __ATOMIC_SEQ_CST);
+			int most = __atomic_load_n(&counts->most, __ATOMIC_SEQ_CST);
+			while (now > most &&
+			       !__atomic_compare_exchange_n(&counts->most, &most, now, false,
+							    __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+			}
+			::usleep(100000);
+			if (i == 4)
+				for (;;)
+					::pause();
+			__atomic_sub_fetch(&counts->running, 1, __ATOMIC_SEQ_CST);
+			tavik::tool::write_report(fd, "child " + std::to_string(i) + "\n");
+			return i == 2 ? 5 : 0;
+		});
+	ASSERT_EQ(outcomes.size(), 7u);
+	for (std::size_t i = 0; i < outcomes.size(); ++i) {
+		if (i == 4) {
+			EXPECT_EQ(outcomes[i].limit, "wall-clock limit (2 s)");
+			continue;
+		}
+		EXPECT_EQ(outcomes[i].report, "child " + std::to_string(i) + "\n");
+		EXPECT_EQ(outcomes[i].limit, "");
+		EXPECT_EQ(outcomes[i].failure, i == 2 ? "exit status 5" : "");
+	}
+	EXPECT_EQ(counts->most, 3);
+	::munmap(map, sizeof(shared_counts));
+}

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -188,35 +189,158 @@ bool memory_limit_enforced()
 #endif
 }
 
-child_outcome run_limited(const process_limits &limits, const std::function<int(int)> &work)
+namespace {
+
+// A child started and not yet reaped: its pipes' read ends, what they
+// carried so far, and when its wall-clock limit ends.
+struct running_child {
+	pid_t pid = -1;
+	int report_fd = -1;
+	int error_fd = -1;
+	clock_type::time_point deadline;
+	std::string report, errors;
+	std::size_t index = 0;
+};
+
+running_child start_child(const process_limits &limits, const std::function<int(int)> &work)
 {
 	const pipe_ends report = make_pipe();
 	const pipe_ends errors = make_pipe();
-	const auto deadline = clock_type::now() + std::chrono::seconds(limits.wall_seconds);
+	running_child child;
+	child.deadline = clock_type::now() + std::chrono::seconds(limits.wall_seconds);
 	const pid_t parent = ::getpid();
-	const pid_t pid = ::fork();
-	if (pid < 0) {
+	child.pid = ::fork();
+	if (child.pid < 0) {
 		const int err = errno;
 		for (int fd : { report.read, report.write, errors.read, errors.write })
 			::close(fd);
 		throw std::system_error(err, std::generic_category(), "cannot start a process");
 	}
-	if (pid == 0)
+	if (child.pid == 0)
 		child_main(limits, work, report.write, errors.write, parent);
 	::close(report.write);
 	::close(errors.write);
+	child.report_fd = report.read;
+	child.error_fd = errors.read;
+	return child;
+}
+
+// Reaps @child (killing it first when @killed) and tells how it ended.
+child_outcome finish_child(running_child &child, bool killed, const process_limits &limits)
+{
+	for (int *fd : { &child.report_fd, &child.error_fd })
+		if (*fd >= 0) {
+			::close(*fd);
+			*fd = -1;
+		}
+	int status = 0;
+	if (killed) {
+		::kill(child.pid, SIGKILL);
+		while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+		}
+	} else {
+		std::tie(status, killed) = reap(child.pid, child.deadline);
+	}
 	child_outcome outcome;
-	std::string error_text;
-	drain(report.read, errors.read, outcome.report, error_text, deadline);
-	::close(report.read);
-	::close(errors.read);
-	const auto [status, killed] = reap(pid, deadline);
-	outcome.limit = limit_hit(status, killed, error_text, limits);
+	outcome.report = std::move(child.report);
+	outcome.limit = limit_hit(status, killed, child.errors, limits);
 	if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
 		outcome.failure = "exit status " + std::to_string(WEXITSTATUS(status));
 	else if (WIFSIGNALED(status))
 		outcome.failure = "signal " + std::to_string(WTERMSIG(status));
 	return outcome;
+}
+
+// Reads one chunk from @fd into @sink (up to @cap bytes kept); closes @fd
+// and sets it to -1 at its end.
+void read_chunk(int &fd, std::string &sink, std::size_t cap)
+{
+	char buf[4096];
+	const ssize_t n = ::read(fd, buf, sizeof buf);
+	if (n < 0 && errno == EINTR)
+		return;
+	if (n <= 0) {
+		::close(fd);
+		fd = -1;
+	} else if (sink.size() < cap) {
+		sink.append(buf, std::min(std::size_t(n), cap - sink.size()));
+	}
+}
+
+// Waits until some child's pipes have data or end, or a deadline passes;
+// reads what came.  Returns the children whose pipes both ended or whose
+// deadline passed, as (position in @running, killed).
+std::vector<std::pair<std::size_t, bool>> step(std::vector<running_child> &running)
+{
+	std::vector<pollfd> fds;
+	auto first_deadline = running.front().deadline;
+	for (const auto &c : running) {
+		fds.push_back({ c.report_fd, POLLIN, 0 });
+		fds.push_back({ c.error_fd, POLLIN, 0 });
+		first_deadline = std::min(first_deadline, c.deadline);
+	}
+	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first_deadline -
+										clock_type::now());
+	if (left.count() > 0 && ::poll(fds.data(), fds.size(), int(left.count())) < 0 &&
+	    errno != EINTR)
+		throw std::system_error(errno, std::generic_category(),
+					"cannot wait for a process");
+	std::vector<std::pair<std::size_t, bool>> ended;
+	const auto now = clock_type::now();
+	for (std::size_t i = 0; i < running.size(); ++i) {
+		running_child &c = running[i];
+		if (c.report_fd >= 0 && (fds[2 * i].revents & (POLLIN | POLLHUP | POLLERR)))
+			read_chunk(c.report_fd, c.report, max_report_bytes);
+		if (c.error_fd >= 0 && (fds[2 * i + 1].revents & (POLLIN | POLLHUP | POLLERR)))
+			read_chunk(c.error_fd, c.errors, max_error_bytes);
+		if (c.report_fd < 0 && c.error_fd < 0)
+			ended.emplace_back(i, false);
+		else if (now >= c.deadline)
+			ended.emplace_back(i, true);
+	}
+	return ended;
+}
+
+} // namespace
+
+child_outcome run_limited(const process_limits &limits, const std::function<int(int)> &work)
+{
+	running_child child = start_child(limits, work);
+	drain(child.report_fd, child.error_fd, child.report, child.errors, child.deadline);
+	return finish_child(child, false, limits);
+}
+
+std::vector<child_outcome> run_limited_each(const process_limits &limits, std::size_t count,
+					    unsigned slots,
+					    const std::function<int(std::size_t, int)> &work)
+{
+	std::vector<child_outcome> outcomes(count);
+	std::vector<running_child> running;
+	std::size_t next = 0;
+	slots = std::max(slots, 1u);
+	try {
+		while (next < count || !running.empty()) {
+			while (next < count && running.size() < slots) {
+				const std::size_t i = next++;
+				running.push_back(start_child(limits, [&work, i](int report_fd) {
+					return work(i, report_fd);
+				}));
+				running.back().index = i;
+			}
+			auto ended = step(running);
+			// From the back, so that the positions of those left stay.
+			for (auto it = ended.rbegin(); it != ended.rend(); ++it) {
+				running_child &c = running[it->first];
+				outcomes[c.index] = finish_child(c, it->second, limits);
+				running.erase(running.begin() + std::ptrdiff_t(it->first));
+			}
+		}
+	} catch (...) {
+		for (auto &c : running)
+			finish_child(c, true, limits);
+		throw;
+	}
+	return outcomes;
 }
 
 } // namespace tavik::tool

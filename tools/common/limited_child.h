@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavik::tool {
 
@@ -31,6 +32,16 @@ struct child_outcome {
 // status is what @work returns; an exception in it is written on the report
 // and ends it with 4.  Keeps at most max_report_bytes of the report.
 child_outcome run_limited(const process_limits &limits, const std::function<int(int)> &work);
+
+// Runs @work(i, report_fd) for each i below @count, each in a child of its
+// own as run_limited runs one, with at most @slots children at once.  Every
+// child is forked and awaited by the calling thread alone, which starts a
+// new child as soon as one ends: call it before any other thread exists, so
+// that no lock another thread holds is copied into a child.  Outcome i is
+// child i's.
+std::vector<child_outcome> run_limited_each(const process_limits &limits, std::size_t count,
+					    unsigned slots,
+					    const std::function<int(std::size_t, int)> &work);
 
 constexpr std::size_t max_report_bytes = std::size_t { 1 } << 20;
 

@@ -213,9 +213,9 @@ std::vector<std::string> database_arguments(const std::string &build_dir, const 
 	return args;
 }
 
-saved_parse::saved_parse(const std::string &file, const scan_options &options,
+saved_parse::saved_parse(unparsed, const std::string &file, const scan_options &options,
 			 const std::string *text)
-    : file_(file)
+    : file_(file), text_(text)
 {
 	std::error_code ec;
 	if (!text && !fs::is_regular_file(file, ec))
@@ -223,26 +223,71 @@ saved_parse::saved_parse(const std::string &file, const scan_options &options,
 	// A relative name is the current folder's, whatever folder the build's
 	// command runs in.
 	path_ = fs::absolute(file).lexically_normal().string();
-	const auto args = arguments(file, options);
+	args_ = arguments(file, options);
 	folder_ = scratch_folder();
 	saved_ = (fs::path(folder_) / "unit.ast").string();
+}
+
+int saved_parse::parse_in_child(int report_fd) const
+{
+	return parse_and_save({ path_, args_, text_, saved_ }, report_fd);
+}
+
+void saved_parse::accept(const child_outcome &outcome) const
+{
+	if (!outcome.limit.empty())
+		throw tool_error(file_ + ": the parse was stopped at its " + outcome.limit);
+	if (!outcome.failure.empty()) {
+		const auto errors = reported(outcome.report, error_tag);
+		throw tool_error(file_ + ": libclang cannot parse it (" +
+				 (errors.empty() ? outcome.failure : errors.front()) + ")");
+	}
+	note_missing_headers(reported(outcome.report, missing_tag), file_);
+}
+
+saved_parse::saved_parse(const std::string &file, const scan_options &options,
+			 const std::string *text)
+    : saved_parse(unparsed {}, file, options, text)
+{
 	try {
-		const parse_input input { path_, args, text, saved_ };
-		const child_outcome outcome = run_limited(options.limits, [&](int report_fd) {
-			return parse_and_save(input, report_fd);
-		});
-		if (!outcome.limit.empty())
-			throw tool_error(file + ": the parse was stopped at its " + outcome.limit);
-		if (!outcome.failure.empty()) {
-			const auto errors = reported(outcome.report, error_tag);
-			throw tool_error(file + ": libclang cannot parse it (" +
-					 (errors.empty() ? outcome.failure : errors.front()) + ")");
-		}
-		note_missing_headers(reported(outcome.report, missing_tag), file);
+		accept(run_limited(options.limits,
+				   [this](int report_fd) { return parse_in_child(report_fd); }));
 	} catch (...) {
 		remove_folder(folder_);
 		throw;
 	}
+	text_ = nullptr;
+}
+
+std::vector<saved_parse::parsed_or_error>
+saved_parse::parse_all(const std::vector<std::string> &files, const scan_options &options,
+		       unsigned jobs)
+{
+	std::vector<parsed_or_error> out(files.size());
+	std::vector<std::shared_ptr<saved_parse>> ready(files.size());
+	std::vector<std::size_t> to_parse;
+	for (std::size_t i = 0; i < files.size(); ++i)
+		try {
+			ready[i].reset(new saved_parse(unparsed {}, files[i], options, nullptr));
+			to_parse.push_back(i);
+		} catch (const tool_error &e) {
+			out[i].error = e.what();
+		}
+	const auto outcomes = run_limited_each(
+		options.limits, to_parse.size(), jobs, [&](std::size_t k, int report_fd) {
+			return ready[to_parse[k]]->parse_in_child(report_fd);
+		});
+	for (std::size_t k = 0; k < to_parse.size(); ++k) {
+		const std::size_t i = to_parse[k];
+		try {
+			ready[i]->accept(outcomes[k]);
+			out[i].parse = std::move(ready[i]);
+		} catch (const tool_error &e) {
+			out[i].error = e.what();
+			ready[i].reset(); // its folder goes with it
+		}
+	}
+	return out;
 }
 
 saved_parse::~saved_parse()

@@ -15,6 +15,7 @@
 namespace tavik::tool {
 
 class saved_parse;
+struct child_outcome;
 
 class translation_unit {
 public:
@@ -56,6 +57,17 @@ public:
 		    const std::string *text = nullptr);
 	~saved_parse();
 	saved_parse(const saved_parse &) = delete;
+
+	// Parses each of @files as the constructor does, at most @jobs at once,
+	// each in a limited child forked from the calling thread (call it before
+	// any other thread exists).  Element i is file i's parse, or the error
+	// that stopped it.
+	struct parsed_or_error {
+		std::shared_ptr<const saved_parse> parse;
+		std::string error;
+	};
+	static std::vector<parsed_or_error> parse_all(const std::vector<std::string> &files,
+						      const scan_options &options, unsigned jobs);
 	saved_parse &operator=(const saved_parse &) = delete;
 
 	const std::string &file() const { return file_; }
@@ -63,10 +75,22 @@ public:
 	const std::string &saved() const { return saved_; }
 
 private:
+	struct unparsed {};
+	// Ready to parse (arguments, the scratch folder), not parsed yet.
+	saved_parse(unparsed, const std::string &file, const scan_options &options,
+		    const std::string *text);
+	// The child's work: parses and saves; returns its exit status.
+	int parse_in_child(int report_fd) const;
+	// Takes the child's outcome: throws tool_error on a failure or a limit,
+	// notes the missing headers.
+	void accept(const child_outcome &outcome) const;
+
 	std::string file_;
 	std::string path_;
 	std::string folder_;
 	std::string saved_;
+	std::vector<std::string> args_;
+	const std::string *text_ = nullptr;
 };
 
 // The compiler arguments for @file: what decides how it parses in its

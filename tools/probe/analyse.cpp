@@ -308,16 +308,14 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 {
 	std::vector<parse_outcome> out(files.size());
 	std::vector<std::shared_ptr<const saved_parse>> saved(files.size());
-	// The parsing children are forked one after another from this thread
-	// alone: a child runs libclang after the fork, so no other thread may
-	// hold a lock (the allocator's, under a sanitizer) when it is forked.
-	run_parallel(files.size(), 1, [&](std::size_t i) {
-		try {
-			saved[i] = std::make_shared<const saved_parse>(files[i], options);
-		} catch (const tool_error &e) {
-			out[i].error = e.what();
-		}
-	});
+	// The parsing children, @jobs at once, are forked and awaited by this
+	// thread alone: a child runs libclang after the fork, so no other thread
+	// may hold a lock (the allocator's, under a sanitizer) when it is forked.
+	auto parses = saved_parse::parse_all(files, options, jobs);
+	for (std::size_t i = 0; i < files.size(); ++i) {
+		saved[i] = std::move(parses[i].parse);
+		out[i].error = std::move(parses[i].error);
+	}
 	run_parallel(files.size(), jobs, [&](std::size_t i) {
 		if (!saved[i])
 			return;
