@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages="cmake make g++ libfdt-dev device-tree-compiler libgtest-dev libgmock-dev
 libdw-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev clang clang-format clang-tidy
-libunicorn-dev libclang-dev valgrind libyaml-cpp-dev dt-schema git"
+libunicorn-dev libclang-dev valgrind libyaml-cpp-dev libxxhash-dev pkg-config dt-schema git"
 [ $# -gt 0 ] && packages="$*"
 
 missing=""

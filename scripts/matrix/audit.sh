@@ -20,6 +20,7 @@ log() { echo "audit: $*" >&2; }
 mkdir -p "$out"
 
 linux=$("$root/scripts/kernel/source.sh" | tail -n 1)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/tavik
 
 # The drivers: an of_device_id table, or a platform driver an MFD names.
 "$root/scripts/matrix/drivers.sh" "$linux" >"$out/drivers.txt"
@@ -37,7 +38,10 @@ done <"$out/drivers.txt"
 
 start=$(date +%s)
 status=0
-"$tool" check -j "$jobs" -p "$build" -I "$linux/scripts/dtc/include-prefixes" \
+# The drivers' parses are kept in the cache folder: a second audit parses
+# only what changed.
+"$tool" check -j "$jobs" -p "$build" --parse-cache "$cache/parses" \
+	-I "$linux/scripts/dtc/include-prefixes" \
 	--boards "$linux/arch/arm64/boot/dts" "$@" --quiet \
 	--json --sarif "$out/audit.sarif" >"$out/audit.json" 2>"$out/audit.err" || status=$?
 log "checked in $(($(date +%s) - start)) s with $jobs jobs (exit status $status)"

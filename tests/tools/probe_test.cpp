@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -901,3 +902,43 @@ TEST(Probe, AByteReadOfCellsIsAWidthErrorOnOneBoard)
 }
 
 } // namespace
+// The parse cache: a second run takes the kept parse, and a change to a
+// header the driver reads (here the property's name) is seen, never an
+// out-of-date parse.
+TEST(Probe, ParseCacheFollowsTheHeadersItRead)
+{
+	const scratch_dir scratch;
+	const std::string header =
+		scratch.file("names.h", "#define GAUGE_PROP \"fixture,calib-micro-ohms\"\n");
+	const std::string c =
+		"#include <linux/probe_fixture.h>\n#include \"names.h\"\n"
+		"static int gauge_probe(struct platform_device *pdev)\n{\n\tu32 v;\n"
+		"\treturn of_property_read_u32(pdev->dev.of_node, GAUGE_PROP, &v);\n}\n"
+		"static const struct of_device_id gauge_match[] = { { .compatible = "
+		"\"fixture,gauge\" }, {} };\n"
+		"static struct platform_driver gauge_driver = { .probe = gauge_probe, .driver = "
+		"{ .of_match_table = gauge_match } };\n";
+	const std::string driver = scratch.file("cached.c", c);
+	const std::string cache = (scratch.path / "cache").string();
+	const args_t with_cache = { "--parse-cache", cache };
+	const auto entries = [&] {
+		std::size_t n = 0;
+		for (const auto &e : std::filesystem::directory_iterator(cache))
+			n += e.path().extension() == ".ast";
+		return n;
+	};
+	const probe_run first = check(boards, driver, true, with_cache);
+	EXPECT_EQ(rows(first.doc), (std::vector<std::string> {
+					   "6 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000" }))
+		<< first.err;
+	EXPECT_EQ(entries(), 1u);
+	const probe_run again = check(boards, driver, true, with_cache);
+	EXPECT_EQ(rows(again.doc), rows(first.doc));
+	EXPECT_EQ(entries(), 1u) << "the same parse is kept once";
+	scratch.file("names.h", "#define GAUGE_PROP \"fixture,missing\"\n");
+	const probe_run changed = check(boards, driver, true, with_cache);
+	EXPECT_EQ(rows(changed.doc),
+		  (std::vector<std::string> { "6 /bus-a/gauge@10 fixture,missing failed" }))
+		<< changed.err;
+	EXPECT_EQ(entries(), 1u) << "the entry out of date is replaced";
+}

@@ -377,6 +377,10 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 			   "a folder with compile_commands.json (the kernel's "
 			   "scripts/clang-tools/gen_compile_commands.py writes one)")
 		->type_name("BUILD_DIR");
+	command.add_option("--parse-cache", options.parse_cache,
+			   "keep the drivers' parses in DIR between runs: a file is parsed "
+			   "again only when it, its build arguments or a header it reads changed")
+		->type_name("DIR");
 }
 
 namespace {

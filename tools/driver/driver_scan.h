@@ -26,6 +26,9 @@ struct scan_options {
 	std::vector<std::string> include_files;
 	std::string build_dir;
 	bool verbose = false; // name the build's arguments that are dropped
+	// A folder of saved parses kept between runs (tools/driver/parse_cache.h),
+	// or "" for none.
+	std::string parse_cache;
 	// The parse's: far above what a kernel driver needs (about 1 s and
 	// 150 MiB).
 	process_limits limits = { .memory_bytes = std::uint64_t { 2048 } << 20,

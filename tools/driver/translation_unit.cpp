@@ -3,6 +3,7 @@
 
 #include "tools/common/errors.h"
 #include "tools/driver/compile_database.h"
+#include "tools/driver/parse_cache.h"
 #include "tools/driver/stand_ins.h"
 
 #include <cerrno>
@@ -50,8 +51,10 @@ constexpr int max_rounds = 4;
 constexpr const char *stand_ins_name = "/tavik-builtin/stand-ins.h";
 
 // What the parsing child reports, a line each: "missing\tHEADER",
+// "read\tFILE" (each file the parse read, for the parse cache),
 // "error\tTEXT".
 constexpr std::string_view missing_tag = "missing\t";
+constexpr std::string_view read_tag = "read\t";
 constexpr std::string_view error_tag = "error\t";
 
 // The headers not found.
@@ -117,6 +120,15 @@ int parse_and_save(const parse_input &in, int report_fd)
 	}
 	for (const auto &header : missing_headers(unit.get()))
 		report_line(report_fd, missing_tag, header);
+	clang_getInclusions(
+		unit.get(),
+		[](CXFile file, CXSourceLocation *, unsigned, CXClientData fd) {
+			const std::string name = clang::take(clang_getFileName(file));
+			if (!name.empty() && name.front() == '/' &&
+			    !name.starts_with("/tavik-builtin/"))
+				report_line(*static_cast<int *>(fd), read_tag, name);
+		},
+		&report_fd);
 	const int saved = clang_saveTranslationUnit(unit.get(), in.saved.c_str(),
 						    clang_defaultSaveOptions(unit.get()));
 	if (saved != CXSaveError_None) {
@@ -141,6 +153,8 @@ std::string scratch_folder()
 
 void remove_folder(const std::string &folder)
 {
+	if (folder.empty())
+		return;
 	std::error_code ec;
 	fs::remove_all(folder, ec);
 }
@@ -250,8 +264,17 @@ saved_parse::saved_parse(const std::string &file, const scan_options &options,
     : saved_parse(unparsed {}, file, options, text)
 {
 	try {
-		accept(run_limited(options.limits,
-				   [this](int report_fd) { return parse_in_child(report_fd); }));
+		const auto cache = text ? std::nullopt : cache_of(options);
+		const auto key = cache ? cache->key(path_, args_) : std::nullopt;
+		if (!key || !take_kept(*cache, *key)) {
+			const child_outcome outcome =
+				run_limited(options.limits, [this](int report_fd) {
+					return parse_in_child(report_fd);
+				});
+			accept(outcome);
+			if (key)
+				keep_in(*cache, *key, outcome);
+		}
 	} catch (...) {
 		remove_folder(folder_);
 		throw;
@@ -273,6 +296,16 @@ saved_parse::parse_all(const std::vector<std::string> &files, const scan_options
 		} catch (const tool_error &e) {
 			out[i].error = e.what();
 		}
+	const auto cache = cache_of(options);
+	std::vector<std::optional<std::string>> keys(files.size());
+	if (cache)
+		std::erase_if(to_parse, [&](std::size_t i) {
+			keys[i] = cache->key(ready[i]->path_, ready[i]->args_);
+			if (!keys[i] || !ready[i]->take_kept(*cache, *keys[i]))
+				return false;
+			out[i].parse = std::move(ready[i]);
+			return true;
+		});
 	const auto outcomes = run_limited_each(
 		options.limits, to_parse.size(), jobs, [&](std::size_t k, int report_fd) {
 			return ready[to_parse[k]]->parse_in_child(report_fd);
@@ -281,6 +314,8 @@ saved_parse::parse_all(const std::vector<std::string> &files, const scan_options
 		const std::size_t i = to_parse[k];
 		try {
 			ready[i]->accept(outcomes[k]);
+			if (cache && keys[i])
+				ready[i]->keep_in(*cache, *keys[i], outcomes[k]);
 			out[i].parse = std::move(ready[i]);
 		} catch (const tool_error &e) {
 			out[i].error = e.what();
@@ -288,6 +323,43 @@ saved_parse::parse_all(const std::vector<std::string> &files, const scan_options
 		}
 	}
 	return out;
+}
+
+std::optional<parse_cache> saved_parse::cache_of(const scan_options &options)
+{
+	if (options.parse_cache.empty())
+		return std::nullopt;
+	return parse_cache(options.parse_cache);
+}
+
+bool saved_parse::take_kept(const parse_cache &cache, const std::string &key)
+{
+	const auto entry = cache.find(key);
+	if (!entry)
+		return false;
+	use_kept(entry->saved);
+	note_missing_headers(reported(entry->report, missing_tag), file_);
+	return true;
+}
+
+void saved_parse::keep_in(const parse_cache &cache, const std::string &key,
+			  const child_outcome &outcome)
+{
+	std::string missing;
+	for (const auto &header : reported(outcome.report, missing_tag))
+		missing += std::string(missing_tag) + header + "\n";
+	const auto kept = cache.keep(key, saved_, reported(outcome.report, read_tag), missing);
+	if (kept)
+		use_kept(*kept);
+	else if (!fs::exists(saved_))
+		throw tool_error(file_ + ": its parse was lost on the way into the parse cache");
+}
+
+void saved_parse::use_kept(const std::string &saved)
+{
+	remove_folder(folder_);
+	folder_.clear();
+	saved_ = saved;
 }
 
 saved_parse::~saved_parse()

@@ -7,8 +7,10 @@
 
 #include "tools/driver/clang_cursor.h"
 #include "tools/driver/driver_scan.h"
+#include "tools/driver/parse_cache.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,16 @@ private:
 		    const std::string *text);
 	// The child's work: parses and saves; returns its exit status.
 	int parse_in_child(int report_fd) const;
+	// The parse cache the options name, if any.
+	static std::optional<parse_cache> cache_of(const scan_options &options);
+	// Takes the parse kept under @key, when @cache has it and it is
+	// current; notes its missing headers.
+	bool take_kept(const parse_cache &cache, const std::string &key);
+	// Keeps this parse under @key; loads it from there from now on.
+	void keep_in(const parse_cache &cache, const std::string &key,
+		     const child_outcome &outcome);
+	// Loads from @saved, a parse kept between runs, instead of parsing.
+	void use_kept(const std::string &saved);
 	// Takes the child's outcome: throws tool_error on a failure or a limit,
 	// notes the missing headers.
 	void accept(const child_outcome &outcome) const;

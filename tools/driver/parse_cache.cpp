@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "tools/driver/parse_cache.h"
+
+#include "tools/driver/clang_cursor.h"
+
+#include <clang-c/Index.h>
+#include <xxhash.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+namespace tavik::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The entries' format: an entry of another format is not used.
+constexpr const char *entry_format = "tavik parse cache 1";
+
+std::string hex(const XXH128_hash_t &h)
+{
+	char text[33];
+	std::snprintf(text, sizeof text, "%016llx%016llx",
+		      static_cast<unsigned long long>(h.high64),
+		      static_cast<unsigned long long>(h.low64));
+	return text;
+}
+
+std::optional<std::string> read_all(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		return std::nullopt;
+	std::ostringstream text;
+	text << in.rdbuf();
+	if (in.bad())
+		return std::nullopt;
+	return std::move(text).str();
+}
+
+// The hash of @path's content, each file hashed once in a run: a run reads
+// the same headers for many drivers, and they do not change while it runs.
+std::optional<std::string> content_hash(const std::string &path)
+{
+	static std::mutex lock;
+	static std::map<std::string, std::optional<std::string>> known;
+	{
+		const std::lock_guard guard(lock);
+		if (const auto it = known.find(path); it != known.end())
+			return it->second;
+	}
+	std::optional<std::string> hash;
+	if (const auto text = read_all(path))
+		hash = hex(XXH3_128bits(text->data(), text->size()));
+	const std::lock_guard guard(lock);
+	return known.emplace(path, hash).first->second;
+}
+
+// What the tool itself is: a rebuilt tool may parse (its stand-ins) or
+// save differently, so its entries are not another build's.
+const std::string &tool_identity()
+{
+	static const std::string identity = [] {
+		std::string id = clang::take(clang_getClangVersion());
+		if (const auto exe = content_hash("/proc/self/exe"))
+			id += " " + *exe;
+		return id;
+	}();
+	return identity;
+}
+
+} // namespace
+
+parse_cache::parse_cache(std::string folder) : folder_(std::move(folder))
+{
+	std::error_code ec;
+	fs::create_directories(folder_, ec);
+}
+
+std::optional<std::string> parse_cache::key(const std::string &path,
+					    const std::vector<std::string> &args) const
+{
+	const auto content = content_hash(path);
+	if (!content)
+		return std::nullopt;
+	std::string material =
+		std::string(entry_format) + '\0' + tool_identity() + '\0' + path + '\0' + *content;
+	for (const auto &arg : args)
+		material += '\0' + arg;
+	return hex(XXH3_128bits(material.data(), material.size()));
+}
+
+std::optional<parse_cache::entry> parse_cache::find(const std::string &key) const
+{
+	std::ifstream in(fs::path(folder_) / (key + ".deps"));
+	std::string line;
+	if (!in || !std::getline(in, line) || line != entry_format)
+		return std::nullopt;
+	entry found { (fs::path(folder_) / (key + ".ast")).string(), {} };
+	while (std::getline(in, line)) {
+		if (line.starts_with("report\t")) {
+			found.report += line.substr(7) + "\n";
+			continue;
+		}
+		const auto tab = line.find('\t');
+		if (tab == std::string::npos ||
+		    content_hash(line.substr(tab + 1)) != line.substr(0, tab))
+			return std::nullopt;
+	}
+	std::error_code ec;
+	if (!fs::is_regular_file(found.saved, ec))
+		return std::nullopt;
+	return found;
+}
+
+std::optional<std::string> parse_cache::keep(const std::string &key, const std::string &saved,
+					     const std::vector<std::string> &files_read,
+					     const std::string &report) const
+{
+	std::string deps = std::string(entry_format) + "\n";
+	for (const auto &file : files_read) {
+		const auto hash = content_hash(file);
+		if (!hash || file.find('\n') != std::string::npos)
+			return std::nullopt; // a file it cannot vouch for: no entry
+		deps += *hash + "\t" + file + "\n";
+	}
+	std::istringstream lines(report);
+	for (std::string line; std::getline(lines, line);)
+		deps += "report\t" + line + "\n";
+	// Written aside, then renamed into place: a run reading the cache at
+	// the same time sees a whole entry or none.
+	const std::string stem = (fs::path(folder_) / key).string();
+	const std::string part = stem + "." + std::to_string(::getpid()) + ".part";
+	std::error_code ec;
+	fs::rename(saved, part + ".ast", ec);
+	if (ec) // another file system: copied instead
+		fs::copy_file(saved, part + ".ast", fs::copy_options::overwrite_existing, ec);
+	if (ec)
+		return std::nullopt;
+	{
+		std::ofstream out(part + ".deps", std::ios::trunc);
+		out << deps;
+		if (!out.flush()) {
+			fs::remove(part + ".ast", ec);
+			return std::nullopt;
+		}
+	}
+	fs::rename(part + ".ast", stem + ".ast", ec);
+	if (!ec)
+		fs::rename(part + ".deps", stem + ".deps", ec);
+	if (ec) {
+		fs::remove(part + ".ast", ec);
+		fs::remove(part + ".deps", ec);
+		return std::nullopt;
+	}
+	return stem + ".ast";
+}
+
+} // namespace tavik::tool
