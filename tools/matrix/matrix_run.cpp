@@ -66,6 +66,14 @@ std::string value_text(const probe::read_value &value)
 		value);
 }
 
+bool binds_any(const probe::board_result &result)
+{
+	for (const auto &driver : result.drivers)
+		if (!driver.probes.empty())
+			return true;
+	return false;
+}
+
 checked_board check_board(const std::string &board, const tree_options &tree_opts,
 			  const board_checker &check, bool unread)
 {
@@ -73,10 +81,12 @@ checked_board check_board(const std::string &board, const tree_options &tree_opt
 	checked_board out;
 	out.result.tree = board;
 	try {
-		const annotated_tree loaded = load_annotated_tree(board, tree_opts);
-		const source_map sources(loaded.annotated);
+		const tree_with_sources loaded = load_tree_with_sources(board, tree_opts);
 		out.result = check(board, loaded.tree);
 		out.result.tree = board;
+		// Lines are needed only where a driver binds: findings and samples
+		// are of bound nodes.  Most boards of a run bind nothing.
+		const source_map sources(binds_any(out.result) ? loaded.annotate() : std::string());
 		out.findings = board_findings({ loaded.tree, sources }, out.result, unread);
 		out.samples = samples_of(out.result, sources);
 		for (const auto &driver : out.result.drivers)

@@ -4,6 +4,7 @@
 #include "tools/common/errors.h"
 #include "tools/tree/process.h"
 
+#include <fstream>
 #include <system_error>
 
 namespace tavik::tool {
@@ -186,6 +187,26 @@ std::string annotate(const tree_input &source, const std::vector<std::string> &f
 	return { bytes.begin(), bytes.end() };
 }
 
+// annotate() of preprocessed text kept in memory, with the errors
+// compile_dts() gives.
+std::string annotate_text(const tree_input &source, const std::vector<std::string> &folders,
+			  const std::string &text)
+{
+	try {
+		const temp_file preprocessed(".dts");
+		std::ofstream out(preprocessed.path(), std::ios::binary | std::ios::trunc);
+		if (!out.write(text.data(), std::streamsize(text.size())) || !out.flush())
+			throw tree_error(source.name +
+					 ": cannot write its preprocessed text again");
+		out.close();
+		return annotate(source, folders, preprocessed.path());
+	} catch (const std::system_error &e) {
+		throw tree_error(source.name + ": " + e.what());
+	} catch (const cleanup_table_full &e) {
+		throw tree_error(source.name + ": " + e.what());
+	}
+}
+
 } // namespace
 
 std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build &build)
@@ -198,6 +219,14 @@ std::vector<std::uint8_t> compile_dts(const tree_input &source, const dts_build 
 		compile(source, folders, preprocessed.path(), blob.path(), build.symbols);
 		if (build.annotated)
 			*build.annotated = annotate(source, folders, preprocessed.path());
+		if (build.annotate) {
+			const auto bytes =
+				read_whole_file(preprocessed.path(), max_preprocessed_bytes);
+			*build.annotate = [source, folders,
+					   text = std::string(bytes.begin(), bytes.end())] {
+				return annotate_text(source, folders, text);
+			};
+		}
 		return read_whole_file(blob.path(), max_input_bytes);
 	} catch (const file_too_large &e) {
 		throw tree_error(source.name + ": the compiled blob holds " + e.what() +

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct dts_build {
 	// each node's and property's positions in the original .dts/.dtsi files
 	// (dtc -O dts -T -T), from the same preprocessed text.
 	std::string *annotated = nullptr;
+	// When set, receives a function that writes that annotated source when
+	// called, from the same preprocessed text: the second dtc pass is then
+	// paid only by the callers that need it.
+	std::function<std::string()> *annotate = nullptr;
 };
 
 // Compiles @source (text) into a blob.  The text reaches cpp on its standard

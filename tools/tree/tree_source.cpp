@@ -16,12 +16,13 @@ namespace {
 
 // The blob of @file: as read, or compiled from its source.
 std::vector<std::uint8_t> blob_of(const std::filesystem::path &file, const tree_options &options,
-				  bool symbols, std::string *annotated = nullptr)
+				  bool symbols, std::string *annotated = nullptr,
+				  std::function<std::string()> *annotate = nullptr)
 {
 	tree_input input = read_tree_input(file);
 	if (input.is_blob)
 		return std::move(input.bytes);
-	return compile_dts(input, { options.include_dirs, symbols, annotated });
+	return compile_dts(input, { options.include_dirs, symbols, annotated, annotate });
 }
 
 // How messages name @file: standard input as cpp and dtc name it.
@@ -58,11 +59,12 @@ void show_warnings(const std::string &name, const host::device_tree &tree)
 }
 
 host::device_tree load_annotated(const std::filesystem::path &file, const tree_options &options,
-				 std::string *annotated)
+				 std::string *annotated,
+				 std::function<std::string()> *annotate = nullptr)
 {
 	const std::string name = display_name(file);
 	std::vector<std::uint8_t> blob =
-		blob_of(file, options, !options.overlays.empty(), annotated);
+		blob_of(file, options, !options.overlays.empty(), annotated, annotate);
 	if (!options.overlays.empty())
 		blob = with_overlays(std::move(blob), name, options);
 	host::device_tree tree = tree_from(std::move(blob), name);
@@ -95,6 +97,20 @@ annotated_tree load_annotated_tree(const std::filesystem::path &file, const tree
 	std::string annotated;
 	host::device_tree tree = load_annotated(file, options, &annotated);
 	return { std::move(tree), std::move(annotated) };
+}
+
+} // namespace tavik::tool
+
+namespace tavik::tool {
+
+tree_with_sources load_tree_with_sources(const std::filesystem::path &file,
+					 const tree_options &options)
+{
+	std::function<std::string()> annotate;
+	host::device_tree tree = load_annotated(file, options, nullptr, &annotate);
+	if (!annotate) // a blob: no source lines
+		annotate = [] { return std::string(); };
+	return { std::move(tree), std::move(annotate) };
 }
 
 } // namespace tavik::tool

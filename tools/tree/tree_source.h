@@ -7,6 +7,7 @@
 #include "host/device_tree.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,15 @@ struct annotated_tree {
 	std::string annotated;
 };
 annotated_tree load_annotated_tree(const std::filesystem::path &file, const tree_options &options);
+
+// A tree loaded as load_tree() loads it, and a function that gives its
+// annotated source (as annotated_tree holds it) when called: the second
+// dtc pass runs only for a caller that needs the lines.
+struct tree_with_sources {
+	host::device_tree tree;
+	std::function<std::string()> annotate;
+};
+tree_with_sources load_tree_with_sources(const std::filesystem::path &file,
+					 const tree_options &options);
 
 } // namespace tavik::tool
