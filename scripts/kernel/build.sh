@@ -5,7 +5,8 @@
 #
 # usage: scripts/kernel/build.sh [DIR]   (download folder, default build/kernel)
 # With TAVIK_TEST_MODULE=1 it builds the test build of tavik.ko (with the
-# log mask hooks, TAVIK_TEST_HOOKS=y) and tests/kernel/tavik_test.ko.
+# log mask hooks, TAVIK_TEST_HOOKS=y), tests/kernel/tavik_test.ko and
+# tests/kernel/trace/tavik_trace_calls.ko.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,6 +28,7 @@ tavik_make() {
 if [ "${TAVIK_TEST_MODULE:-0}" = 1 ]; then
 	tavik_make "$root/kernel" TAVIK_TEST_HOOKS=y
 	tavik_make "$root/tests/kernel" KBUILD_EXTRA_SYMBOLS="$root/kernel/Module.symvers"
+	tavik_make "$root/tests/kernel/trace"
 	"$root/scripts/kernel/footprint.sh" --test-hooks "$root/kernel/tavik.ko" >&2
 else
 	tavik_make "$root/kernel"

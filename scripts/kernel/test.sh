@@ -44,6 +44,9 @@ cp "$root/tests/fixtures/cases.dtsi" "$gen/"
 "$host_build/tavik_gen_dtsi" "$seed" >"$gen/generated.dtsi"
 printf '/include/ "cases.dtsi"\n/include/ "generated.dtsi"\n' >"$gen/tests.dtsi"
 printf '/dts-v1/;\n/ {\n\t/include/ "tests.dtsi"\n};\n' >"$gen/host.dts"
+# The board also gets the node the trace module's own calls read.
+cp "$root/tests/fixtures/trace.dtsi" "$gen/"
+printf '/include/ "tests.dtsi"\n/include/ "trace.dtsi"\n' >"$gen/board.dtsi"
 dtc -q -I dts -O dtb -i "$gen" -o "$gen/host.dtb" "$gen/host.dts"
 
 step "host transcript"
@@ -72,7 +75,8 @@ release=$(ls "$work/image/lib/modules" | head -n 1)
 gpio_keys=$work/image/lib/modules/$release/kernel/drivers/input/keyboard/gpio_keys.ko
 [ -f "$gpio_keys" ] || { echo "run: Debian's kernel $release has no gpio_keys.ko" >&2; exit 1; }
 cp "$root/tests/kernel/init-lib.sh" "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" \
-	"$root/kernel/trace/tavik_trace.ko" "$gpio_keys" "$work/initramfs/"
+	"$root/kernel/trace/tavik_trace.ko" "$root/tests/kernel/trace/tavik_trace_calls.ko" \
+	"$gpio_keys" "$work/initramfs/"
 echo "gen_seed=$seed gen_calls=$calls" >"$work/initramfs/gen_args"
 # Without a /dev/console node the kernel starts /init with no console; the
 # init script reopens it from devtmpfs, so the node only spares a warning.
@@ -86,7 +90,7 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 	rm -rf "$out"
 	started=$(date +%s)
 	"$root/scripts/kernel/boot.sh" "$work/Image" "$work/initramfs.cpio.gz" \
-		"$gen/tests.dtsi" "$cpu" "$out" 300
+		"$gen/board.dtsi" "$cpu" "$out" 300
 	echo "booted, ran and powered off in $(($(date +%s) - started)) s"
 	tr -d '\r' <"$out/console.log" >"$out/console.txt"
 	if grep -q '^@@tavik-fail' "$out/console.txt"; then
@@ -116,7 +120,7 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 	}
 	missed=$(sed -n 's/^@@tavik-trace-missed //p' "$out/console.txt")
 	python3 "$root/scripts/kernel/trace_check.py" "$out/trace.txt" "$out/board.dtb" \
-		"$out/transcript.txt" "$release" "$missed"
+		"$out/transcript.txt" "$out/dmesg.txt" "$release" "$missed"
 done
 
 step "compare (seed $seed; again with: make kernel-test SEED=$seed)"

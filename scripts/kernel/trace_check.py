@@ -9,9 +9,11 @@
 #   order, their results and values taken from the board's tree (fdtget);
 # - one record for each call of tavik's readers the test module made, in the
 #   order of the run's transcript, with the transcript's result, and the
-#   value it shows equal to what the transcript says the call left.
+#   value it shows equal to what the transcript says the call left;
+# - for each call tavik_trace_calls.ko makes, the record it printed from what
+#   the call handed it (its "tavik-trace-calls: " lines in the kernel log).
 #
-# usage: scripts/kernel/trace_check.py TRACE BOARD_DTB TRANSCRIPT RELEASE MISSED
+# usage: scripts/kernel/trace_check.py TRACE BOARD_DTB TRANSCRIPT DMESG RELEASE MISSED
 # Prints one line per check passed; exits 1 naming the first that fails.
 import re
 import subprocess
@@ -285,11 +287,35 @@ def check_readers(records, transcript):
           f"result; {compared} values as the transcript, {len(rows) - compared} not shown")
 
 
+def check_calls(records, dmesg):
+    """The records of tavik_trace_calls.ko's calls are the ones it printed."""
+    keys = ["fn", "node", "prop", "ret", "value"]
+    printed = []
+    for line in open(dmesg, encoding="utf-8", errors="surrogateescape"):
+        m = re.search(r"tavik-trace-calls: (fn=.*)$", line.rstrip("\n"))
+        if m:
+            f = fields("tavik_read", "v=1 " + m.group(1).replace(" node=", ' caller="" node=', 1))
+            printed.append(tuple(f[k] for k in keys))
+    got = [
+        tuple(f[k] for k in keys)
+        for event, f in records
+        if event == "tavik_read" and f["caller"].endswith(' [tavik_trace_calls]"')
+    ]
+    if not printed:
+        raise Failed(f"no tavik-trace-calls lines in {dmesg}")
+    for i, (want, have) in enumerate(zip(printed, got + [None] * len(printed))):
+        if want != have:
+            raise Failed(f"tavik_trace_calls call {i}: record {have}, the call gave {want}")
+    if len(got) > len(printed):
+        raise Failed(f"tavik_trace_calls: records beyond its calls: {got[len(printed):]}")
+    print(f"trace: {len(printed)} calls of tavik_trace_calls.ko, each recorded as it saw it")
+
+
 def main(argv):
-    if len(argv) != 6:
-        print(f"usage: {argv[0]} TRACE BOARD_DTB TRANSCRIPT RELEASE MISSED", file=sys.stderr)
+    if len(argv) != 7:
+        print(f"usage: {argv[0]} TRACE BOARD_DTB TRANSCRIPT DMESG RELEASE MISSED", file=sys.stderr)
         return 2
-    trace, dtb, transcript, release, missed = argv[1:]
+    trace, dtb, transcript, dmesg, release, missed = argv[1:]
     try:
         if missed != "0":
             raise Failed(f"tavik_trace missed {missed} calls")
@@ -305,6 +331,7 @@ def main(argv):
         check_outermost(records)
         check_gpio_keys(records, dtb)
         check_readers(records, transcript)
+        check_calls(records, dmesg)
     except Failed as e:
         print(f"trace: {e}", file=sys.stderr)
         return 1

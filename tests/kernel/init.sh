@@ -1,19 +1,29 @@
 #!/bin/busybox sh
-# /init of the test initramfs: arms tavik_trace.ko, loads tavik.ko (whose
-# readers the tracer hooks as it loads), Debian's gpio_keys.ko (whose probe
-# binds virt's gpio-keys node) and then tavik_test.ko, which runs the case
-# table and the generated calls (/gen_args); prints the trace and the kernel
+# /init of the test initramfs: arms tavik_trace.ko and loads tavik.ko (whose
+# readers the tracer hooks), Debian's gpio_keys.ko (whose probe
+# binds virt's gpio-keys node), tavik_test.ko, which runs the case table and
+# the generated calls (/gen_args), and tavik_trace_calls.ko, which makes each
+# kind of call the tracer hooks; prints the trace and the kernel
 # log (gzip, base64) between marker lines on the console, and powers the
 # board off.
 . /init-lib.sh
-start_trace
-load_tavik
+# tavik_trace.ko hooks tavik's readers as tavik.ko loads, or at its own load
+# when tavik.ko is there first: the boot with pointer authentication takes
+# the second way, the other boot the first.
+if grep -qw paca /proc/cpuinfo; then
+	load_tavik
+	start_trace
+else
+	start_trace
+	load_tavik
+fi
 insmod /gpio_keys.ko || fail "insmod gpio_keys.ko"
 
 dmesg -c >/dev/null
 read -r gen_args </gen_args || fail "no /gen_args"
 # shellcheck disable=SC2086 # "name=value name=value"
 insmod /tavik_test.ko $gen_args || fail "insmod tavik_test.ko"
+insmod /tavik_trace_calls.ko || fail "insmod tavik_trace_calls.ko"
 # The log is a few MB and the serial console slow: send it compressed.
 send_trace
 echo "@@tavik-transcript-begin"
