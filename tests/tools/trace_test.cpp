@@ -297,6 +297,85 @@ TEST(Trace, UnpredictedAndUnresolvedReadsFail)
 		  "info given for the module other_module");
 }
 
+std::string probe_event(const std::string &name, const std::string &dev, const std::string &at,
+			const std::string &ret = "")
+{
+	return event(name, "dev=\"" + dev + "\" drv=\"fixture-charger\" node=\"" + at + "\"" +
+				   (ret.empty() ? "" : " ret=" + ret));
+}
+
+struct probe_case {
+	const char *name;
+	std::function<void(lines_t &)> change;
+	std::function<void(const trace_run &)> expect;
+	int status;
+};
+
+// Probes are matched by node: the last probe of the node is compared (a
+// deferred one before it is named), a probe of another driver is counted
+// apart, a probe that never ran leaves every row predicted but not run, and
+// a read of the driver outside any probe is run but not predicted.
+TEST(Trace, ProbesAreMatchedByTheirNode)
+{
+	const std::vector<probe_case> cases = {
+		{ "a deferred probe first",
+		  [](lines_t &t) {
+			  t.insert(t.begin() + 3,
+				   { probe_event("tavik_probe_begin", "0-006a", node),
+				     probe_event("tavik_probe", "0-006a", node, "-517") });
+		  },
+		  [](const trace_run &run) {
+			  EXPECT_EQ(probe0(run)["trace"]["earlier"], json::array({ -517 }));
+			  EXPECT_EQ(outcomes(run), all_agree);
+		  },
+		  0 },
+		{ "another driver's probe",
+		  [](lines_t &t) {
+			  t.insert(t.begin() + 3,
+				   { probe_event("tavik_probe_begin", "1000.i2c", "/i2c@1000"),
+				     read("of_property_read_variable_u32_array",
+					  "bus_probe+0x20/0x80 [fixture_bus]", "/i2c@1000",
+					  "\"clock-frequency\"", "-22", "-"),
+				     probe_event("tavik_probe", "1000.i2c", "/i2c@1000", "0") });
+		  },
+		  [](const trace_run &run) {
+			  EXPECT_EQ(run.doc["trace"]["other_probes"], 1);
+			  EXPECT_EQ(outcomes(run), all_agree);
+		  },
+		  0 },
+		{ "the probe never ran", [](lines_t &t) { t.erase(t.begin() + 3, t.end()); },
+		  [](const trace_run &run) {
+			  EXPECT_EQ(probe0(run)["trace"]["outcome"], "predicted but not run");
+			  EXPECT_EQ(probe0(run)["reads"][0]["trace"]["outcome"],
+				    "predicted but not run");
+		  },
+		  1 },
+		{ "a read outside any probe",
+		  [](lines_t &t) {
+			  t.insert(t.begin() + 3, read("of_property_read_string",
+						       caller("of_property_read_string"), node,
+						       "\"label\"", "0", "\"main\""));
+		  },
+		  [](const trace_run &run) {
+			  EXPECT_EQ(outcomes(run), all_agree);
+			  ASSERT_EQ(run.doc["trace"]["outside"].size(), 1U);
+			  EXPECT_EQ(run.doc["trace"]["outside"][0]["trace"]["outcome"],
+				    "run but not predicted");
+		  },
+		  1 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const scratch_dir scratch;
+		lines_t trace = agreeing_trace();
+		c.change(trace);
+		const trace_run run = check(scratch, trace);
+		EXPECT_EQ(run.status, c.status) << run.err;
+		if (!run.doc.is_null())
+			c.expect(run);
+	}
+}
+
 struct bad_trace {
 	const char *name;
 	std::function<void(lines_t &)> change;

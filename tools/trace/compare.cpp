@@ -295,19 +295,19 @@ private:
 		});
 	}
 
-	// The probes of @node in the trace, those with reads in @driver when
-	// any has; removed from the unclaimed ones.
+	// The probes of @node in the trace by the driver whose reads are in
+	// @driver (all of the node's when none has such reads), removed from
+	// the unclaimed ones.
 	std::vector<const probe_record *> claim(const std::string &node, const std::string &driver)
 	{
-		std::vector<const probe_record *> on_node, of_driver;
-		for (const probe_record *p : unclaimed_) {
-			if (p->node != node)
-				continue;
-			on_node.push_back(p);
-			if (reads_in(p, driver))
-				of_driver.push_back(p);
-		}
-		auto &chosen = of_driver.empty() ? on_node : of_driver;
+		std::vector<const probe_record *> chosen;
+		const probe_record *ours = nullptr;
+		for (const probe_record *p : unclaimed_)
+			if (p->node == node && !ours && reads_in(p, driver))
+				ours = p;
+		for (const probe_record *p : unclaimed_)
+			if (p->node == node && (!ours || p->drv == ours->drv))
+				chosen.push_back(p);
 		std::erase_if(unclaimed_, [&chosen](const probe_record *p) {
 			return std::find(chosen.begin(), chosen.end(), p) != chosen.end();
 		});

@@ -36,19 +36,25 @@ std::size_t common_tail(const std::vector<std::string> &a, const std::vector<std
 
 } // namespace
 
-source_names::source_names(const std::vector<std::string> &drivers) : drivers_(drivers)
+source_names::source_names(const std::vector<std::string> &drivers,
+			   const std::vector<std::string> &others)
+    : files_(drivers), drivers_(drivers)
 {
-	for (const auto &d : drivers_)
-		components_.push_back(components(absolute(d)));
+	for (const auto &f : others)
+		if (std::find(files_.begin(), files_.end(), f) == files_.end())
+			files_.push_back(f);
+	for (const auto &f : files_)
+		components_.push_back(components(absolute(f)));
 }
 
-std::string source_names::driver_of(const std::string &debug_file) const
+std::string source_names::known_file(const std::string &debug_file) const
 {
 	const auto parts = components(debug_file);
 	std::size_t best = 0;
 	std::string found;
+	const std::vector<std::string> *found_parts = nullptr;
 	bool tie = false;
-	for (std::size_t i = 0; i < drivers_.size(); ++i) {
+	for (std::size_t i = 0; i < files_.size(); ++i) {
 		std::size_t n = common_tail(parts, components_[i]);
 		// A file's name alone names it only when one path is no more
 		// than that name: two folders' core.c are not one file.
@@ -56,9 +62,10 @@ std::string source_names::driver_of(const std::string &debug_file) const
 			n = 0;
 		if (n > best) {
 			best = n;
-			found = drivers_[i];
+			found = files_[i];
+			found_parts = &components_[i];
 			tie = false;
-		} else if (n == best && n > 0 && drivers_[i] != found) {
+		} else if (n == best && n > 0 && components_[i] != *found_parts) {
 			tie = true;
 		}
 	}
@@ -73,11 +80,12 @@ located source_names::locate(const resolution &r) const
 		return l;
 	}
 	for (const auto &frame : r.frames) {
-		const std::string driver = driver_of(frame.file);
-		if (driver.empty())
+		const std::string file = known_file(frame.file);
+		if (file.empty())
 			continue;
-		l.from = driver + ":" + std::to_string(frame.line);
-		l.driver = driver;
+		l.from = file + ":" + std::to_string(frame.line);
+		if (std::find(drivers_.begin(), drivers_.end(), file) != drivers_.end())
+			l.driver = file;
 		return l;
 	}
 	l.from = r.frames.front().file + ":" + std::to_string(r.frames.front().line);

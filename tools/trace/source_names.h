@@ -2,8 +2,9 @@
 //
 // A caller's source lines named as the prediction names them: the debug
 // info's file names ("drivers/power/supply/x.c", or the build's absolute
-// path) matched to the driver files given to --from, so that a trace's
-// FILE:LINE and a predicted row's FILE:LINE compare as equal texts.
+// path) matched to the driver files given to --from and to the other files
+// the prediction's rows name, so that a trace's FILE:LINE and a predicted
+// row's FILE:LINE compare as equal texts.
 #pragma once
 
 #include "tools/trace/debug_info.h"
@@ -21,18 +22,21 @@ struct located {
 
 class source_names {
 public:
-	explicit source_names(const std::vector<std::string> &drivers);
+	// @others: files the prediction names besides the drivers.
+	source_names(const std::vector<std::string> &drivers,
+		     const std::vector<std::string> &others);
 
-	// The innermost frame in a given driver; else the innermost frame, by
-	// the debug info's own name.
+	// The innermost frame in a file the prediction names; else the
+	// innermost frame, by the debug info's own name.
 	located locate(const resolution &r) const;
 
-	// The --from file @debug_file names, or empty (no match, or two equally good).
-	std::string driver_of(const std::string &debug_file) const;
+	// The known file @debug_file is, as the prediction names it, or empty
+	// (no match, or two equally good).
+	std::string known_file(const std::string &debug_file) const;
 
 private:
-	std::vector<std::string> drivers_;
-	std::vector<std::vector<std::string>> components_; // of each driver's absolute path
+	std::vector<std::string> files_, drivers_;
+	std::vector<std::vector<std::string>> components_; // of each file's absolute path
 };
 
 } // namespace tavik::tool::trace

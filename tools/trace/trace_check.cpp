@@ -73,6 +73,17 @@ void check_callers(const trace_log &log)
 						  "\" is not symbol+0xOFFSET/0xSIZE [module]");
 }
 
+// Every file a predicted row's FROM names.
+std::vector<std::string> predicted_files(const probe::board_result &board)
+{
+	std::set<std::string> files;
+	for (const auto &d : board.drivers)
+		for (const auto &p : d.probes)
+			for (const auto &r : p.reads)
+				files.insert(r.from.substr(0, r.from.rfind(':')));
+	return { files.begin(), files.end() };
+}
+
 } // namespace
 
 void check_kernel(const trace_log &log, const debug_info &debug)
@@ -106,7 +117,7 @@ int run_trace_check(std::ostream &os, const trace_request &request, const host::
 	const debug_info debug(request.debug_info);
 	check_kernel(log, debug);
 	check_tree(log, tree);
-	const source_names names(drivers);
+	const source_names names(drivers, predicted_files(board));
 	std::map<std::string, located> seen;
 	const locator locate = [&](const read_record &r) {
 		const auto it = seen.find(r.caller);
