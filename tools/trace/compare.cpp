@@ -40,9 +40,17 @@ std::string status_text(read_status s)
 
 std::string verdict_text(probe::verdict v)
 {
-	return v == probe::verdict::completes ? "completes"
-	       : v == probe::verdict::fails   ? "fails"
-					      : "depends";
+	switch (v) {
+	case probe::verdict::completes:
+		return "completes";
+	case probe::verdict::fails:
+		return "fails";
+	case probe::verdict::declines:
+		return "declines";
+	case probe::verdict::depends:
+		break;
+	}
+	return "depends";
 }
 
 row_comparison differs(std::string field, std::string kernel, std::string tool)
