@@ -55,6 +55,12 @@ constexpr arg f_p_cells_c_i_o[] = { fwnode, property, cells_name, count, index, 
 constexpr arg n_compat_child[] = { node, compatible };
 constexpr arg f_con_i_flags_label[] = { fwnode, con_id, index, flags, label };
 constexpr arg d_f_con_i_flags_label[] = { device, fwnode, con_id, index, flags, label };
+constexpr arg d_f_con_flags_label[] = { device, fwnode, con_id, flags, label };
+constexpr arg d_i[] = { device, index };
+constexpr arg d_s[] = { device, string };
+constexpr arg n_i[] = { node, index };
+constexpr arg n_s[] = { node, string };
+constexpr arg d_p_i[] = { device, property, index };
 
 // fwnode_property_get_reference_args: the referenced node in @node, its
 // arguments in @values; args NULL when the call's output is.
@@ -597,12 +603,45 @@ std::vector<entry> consumers()
 	return out;
 }
 
+// Lookups of other frameworks (frameworks.cpp), and gpiolib's array and
+// fwnode forms.
+std::vector<entry> framework_lookups()
+{
+	std::vector<entry> out;
+	// gpiod_get_array() counts with gpiod_count(): of_gpio_get_count()
+	// tries "<con_id>-gpios" and "<con_id>-gpio" only
+	// (drivers/gpio/gpiolib-of.c:59-86); no entry is -ENOENT, which the
+	// _optional form turns into NULL (drivers/gpio/gpiolib.c:4249, 4366).
+	for (const char *name : { "gpiod_get_array", "devm_gpiod_get_array" })
+		out.push_back(consumer(name, d_con_flags, kind::lookup,
+				       [](const call &c) { return gpio_get(c, false, false); }));
+	for (const char *name : { "gpiod_get_array_optional", "devm_gpiod_get_array_optional" })
+		out.push_back(consumer(name, d_con_flags, kind::lookup,
+				       [](const call &c) { return gpio_get(c, true, false); }));
+	// include/linux/gpio/consumer.h:574: devm_fwnode_gpiod_get_index() at 0.
+	out.push_back(consumer("devm_fwnode_gpiod_get", d_f_con_flags_label, kind::lookup,
+			       [](const call &c) { return gpio_get(c, false, false); }));
+	out.push_back(consumer("of_irq_get", n_i, kind::irq, of_irq));
+	out.push_back(consumer("of_irq_get_byname", n_s, kind::irq, of_irq));
+	for (const char *name : { "platform_get_irq", "platform_get_irq_optional" })
+		out.push_back(consumer(name, d_i, kind::irq, platform_irq));
+	for (const char *name : { "platform_get_irq_byname", "platform_get_irq_byname_optional" })
+		out.push_back(consumer(name, d_s, kind::irq, platform_irq));
+	out.push_back(consumer("platform_irq_count", d_only, kind::irq, platform_irq_count_of));
+	for (const char *name :
+	     { "syscon_regmap_lookup_by_phandle", "syscon_regmap_lookup_by_phandle_optional" })
+		out.push_back(consumer(name, n_p, kind::lookup, syscon_lookup));
+	out.push_back(consumer("devm_usb_get_phy_by_phandle", d_p_i, kind::lookup, usb_phy_lookup));
+	return out;
+}
+
 std::vector<entry> build()
 {
 	std::vector<entry> all;
-	for (auto group : { of_integer_reads(), generic_integer_reads<family::fwnode>(),
-			    generic_integer_reads<family::device>(), of_string_reads(),
-			    counts_and_tests(), node_functions(), consumers() })
+	for (auto group :
+	     { of_integer_reads(), generic_integer_reads<family::fwnode>(),
+	       generic_integer_reads<family::device>(), of_string_reads(), counts_and_tests(),
+	       node_functions(), consumers(), framework_lookups() })
 		all.insert(all.end(), group.begin(), group.end());
 	std::ranges::sort(all, {}, [](const entry &e) { return e.fn.name; });
 	return all;

@@ -75,6 +75,7 @@ enum class kind : std::uint8_t {
 	node_test,  // returns bool about a node (available, compatible)
 	lookup,	    // gpio / regulator: whether the property naming a provider exists
 	battery,    // power_supply_get_battery_info: see battery_properties()
+	irq,	    // an irq from "interrupts"/"interrupts-extended" (> 0), a count, or -errno
 };
 
 // The API a function belongs to.  The fwnode_ and device_ forms reach a
@@ -164,6 +165,9 @@ struct outcome {
 	// a kernel option): @result then holds nothing, and the lookup's
 	// findings are in @strings (the property found) and @node.
 	std::string not_known;
+	// With not_known: the result is not known, but positive once the
+	// provider is there (an irq its controller maps).
+	bool positive = false;
 };
 
 // Runs @c on the live tree (live_tree) through the host's implementation of

@@ -60,5 +60,11 @@ outcome run(const entry &e, const call &c);
 outcome gpio_get(const call &c, bool optional, bool legacy);
 outcome regulator_get(const call &c, bool optional);
 outcome battery_info(const call &c);
+// The frameworks' lookups (frameworks.cpp).
+outcome of_irq(const call &c);
+outcome platform_irq(const call &c);
+outcome platform_irq_count_of(const call &c);
+outcome syscon_lookup(const call &c);
+outcome usb_phy_lookup(const call &c);
 
 } // namespace tavik::host::kernel_api

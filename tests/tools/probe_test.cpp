@@ -364,13 +364,14 @@ TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(probe0(run)["verdict"], "completes");
 	const auto all = rows(run.doc);
-	ASSERT_GE(all.size(), 5u);
-	EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 5),
+	ASSERT_GE(all.size(), 6u);
+	EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 6),
 		  (std::vector<std::string> {
+			  "25 /bus-a/gauge@10 power-supplies fallback",
 			  "28 /bus-a/gauge@10 monitored-battery ok 0",
 			  "28 /battery compatible ok \"simple-battery\"",
-			  "28 /battery device-chemistry fallback",
-			  "28 /battery energy-full-design-microwatt-hours fallback",
+			  "28 /battery device-chemistry fallback 0",
+			  "28 /battery energy-full-design-microwatt-hours fallback -22",
 			  "28 /battery charge-full-design-microamp-hours ok 4000000" }));
 
 	const scratch_dir scratch;
@@ -381,7 +382,8 @@ TEST(Probe, BatteryInfoIsOneRowPerPropertyTheCoreReads)
 	EXPECT_EQ(probe0(none)["verdict"], "declines");
 	EXPECT_EQ(probe0(none)["returns"], -19);
 	EXPECT_EQ(rows(none.doc),
-		  (std::vector<std::string> { "28 /gauge@10 monitored-battery failed" }));
+		  (std::vector<std::string> { "25 /gauge@10 power-supplies fallback",
+					      "28 /gauge@10 monitored-battery failed" }));
 
 	// The battery_info handed out holds what was read, or the -EINVAL the
 	// core starts with: the probe's check on it is decided by the board.
@@ -646,7 +648,9 @@ TEST(Probe, AGenericCallOfOneFunctionInTwoFormsIsThatFunction)
 	const probe_run same = check(boards, scratch.file("same.c", driver("__dev_fwnode")));
 	EXPECT_EQ(same.status, 0) << same.err;
 	ASSERT_FALSE(rows(same.doc).empty()) << same.err;
-	EXPECT_EQ(rows(same.doc).front(), "13 /bus-a/gauge@10 monitored-battery ok 0");
+	ASSERT_GE(rows(same.doc).size(), 2u);
+	EXPECT_EQ(rows(same.doc)[0], "12 /bus-a/gauge@10 power-supplies fallback");
+	EXPECT_EQ(rows(same.doc)[1], "13 /bus-a/gauge@10 monitored-battery ok 0");
 	const probe_run other = check(boards, scratch.file("other.c", driver("other_fwnode")));
 	ASSERT_FALSE(rows(other.doc).empty()) << other.err;
 	EXPECT_EQ(rows(other.doc).front(), "13 - - not evaluated");

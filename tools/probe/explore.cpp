@@ -95,8 +95,11 @@ std::string condition_of(const std::vector<path_result> &paths, const path_resul
 
 std::string row_key(const read_row &row)
 {
+	// A count and a read of the same property by one call (the OCV
+	// temperatures power_supply_get_battery_info() counts, then reads)
+	// are two rows.
 	return row.from + "|" + row.call + "|" + row.node.value_or("") + "|" +
-	       row.property.value_or("");
+	       row.property.value_or("") + (row.type.is_count ? "|count" : "");
 }
 
 void join_rows(probe_result &out, const std::vector<path_result> &paths)

@@ -8,6 +8,9 @@
 #include "host/kernel_api/kernel_api.h"
 #include "host/node.h"
 
+#include <cerrno>
+#include <climits>
+
 namespace tavik::tool::probe {
 
 namespace api = tavik::host::kernel_api;
@@ -130,7 +133,8 @@ bool is_a_read(const api::function &fn)
 	for (const api::arg a : fn.args)
 		if (a == api::arg::property || a == api::arg::con_id || a == api::arg::supply)
 			return true;
-	return fn.what == api::kind::battery;
+	return fn.what == api::kind::battery || fn.what == api::kind::irq ||
+	       fn.name == "of_device_is_available";
 }
 
 read_type type_of(const api::function &fn)
@@ -142,7 +146,7 @@ read_type type_of(const api::function &fn)
 	t.is_string = fn.what == api::kind::string;
 	t.is_string_array = fn.what == api::kind::strings;
 	t.is_flag = fn.what == api::kind::presence || fn.what == api::kind::lookup;
-	t.is_count = fn.what == api::kind::count;
+	t.is_count = fn.what == api::kind::count || fn.name == "platform_irq_count";
 	t.is_phandle = fn.what == api::kind::node && is_a_read(fn);
 	return t;
 }
@@ -236,14 +240,6 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 	const api::outcome o = api::evaluate(b.call);
 	for (const auto &rec : o.log)
 		out.log.push_back({ rec.level, rec.text });
-	if (!o.not_known.empty() || o.dereferences_null) {
-		out.not_evaluated = o.dereferences_null
-					    ? "the kernel stores through a NULL pointer here"
-					    : o.not_known;
-		out.result = value::unknown(std::string(name) + "(): " + *out.not_evaluated);
-		return out;
-	}
-	out.result = returned(*fn, o);
 	if (fn->what == api::kind::lookup) {
 		// The property the lookup found, or the first it tried.
 		const std::string con = b.call.string.value_or("");
@@ -252,6 +248,26 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 			       : gpio		  ? (con.empty() ? "gpios" : con + "-gpios")
 						  : con + "-supply";
 	}
+	if (fn->what == api::kind::irq)
+		out.property = o.strings.empty() ? "interrupts" : o.strings[0];
+	if (fn->name == "of_device_is_available")
+		out.property = "status";
+	if (o.positive && !o.dereferences_null) {
+		// An irq: not known, but positive, as the probe sees it once the
+		// controller's driver has mapped it.
+		value v = value::unknown(std::string(name) + "(): " + o.not_known);
+		v.positive = true;
+		out.result = v;
+		return out;
+	}
+	if (!o.not_known.empty() || o.dereferences_null) {
+		out.not_evaluated = o.dereferences_null
+					    ? "the kernel stores through a NULL pointer here"
+					    : o.not_known;
+		out.result = value::unknown(std::string(name) + "(): " + *out.not_evaluated);
+		return out;
+	}
+	out.result = returned(*fn, o);
 	if (fn->what == api::kind::battery) {
 		out.battery = o.node;
 		out.property = "monitored-battery";
@@ -261,36 +277,65 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 	return out;
 }
 
+namespace {
+
+value be32_cells(const std::string &bytes)
+{
+	value v;
+	v.kind = value_kind::ints;
+	for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+		std::uint32_t cell = 0;
+		for (std::size_t i = 0; i < 4; i++)
+			cell = cell << 8 | static_cast<unsigned char>(bytes[at + i]);
+		v.numbers.push_back(cell);
+	}
+	return v;
+}
+
+// The preset of a field, from what the core does when its read fails.
+value battery_preset(std::string_view when_absent)
+{
+	if (when_absent.starts_with("-EINVAL"))
+		return value::number(-EINVAL);
+	if (when_absent.starts_with("INT_MIN, INT_MAX")) {
+		value v;
+		v.kind = value_kind::ints;
+		v.numbers = { INT_MIN, INT_MAX };
+		return v;
+	}
+	if (when_absent.starts_with("POWER_SUPPLY_TECHNOLOGY_UNKNOWN"))
+		return value::number(0);
+	return {};
+}
+
+} // namespace
+
 std::vector<battery_read> battery_reads(device_node *battery)
 {
 	std::vector<battery_read> reads;
-	for (const auto &bp : api::battery_properties()) {
-		const api::function *fn = api::find_function(bp.reader);
-		if (!fn || std::string_view(bp.property).find('<') != std::string_view::npos)
-			continue;
-		api::call c;
-		c.fn = fn;
-		c.node = battery;
-		c.property = std::string(bp.property);
-		c.count = fn->is_array ? 2 : 1;
-		c.output_null = fn->what == api::kind::property;
-		const api::outcome o = api::evaluate(c);
-		battery_read r { std::string(bp.property),
-				 std::string(bp.reader),
-				 std::string(bp.when_absent),
-				 bp.fails_call,
-				 {},
-				 std::string(bp.field) };
+	for (const auto &b : api::battery_reads(battery)) {
+		const api::function &fn = *b.read.fn;
+		const api::outcome o = api::evaluate(b.read);
+		battery_read r { *b.read.property,	     std::string(fn.name),
+				 std::string(b.when_absent), {},
+				 std::string(b.field),	     battery_preset(b.when_absent) };
 		r.outcome.modelled = r.outcome.is_read = true;
 		r.outcome.np = battery;
 		r.outcome.has_node = true;
 		r.outcome.property = r.property;
-		r.outcome.type = type_of(*fn);
+		r.outcome.type = type_of(fn);
 		if (!o.not_known.empty())
 			r.outcome.not_evaluated = o.not_known;
-		r.outcome.result = returned(*fn, o);
-		if (const value w = written(*fn, o); w.known())
+		r.outcome.result = returned(fn, o);
+		if (fn.what == api::kind::property) {
+			// A table: its cells, as the core takes them (be32 pairs).
+			r.outcome.result =
+				value::number(o.bytes && !o.bytes->empty() ? 0 : -EINVAL);
+			if (o.bytes && !o.bytes->empty())
+				r.outcome.writes.emplace_back(0, be32_cells(*o.bytes));
+		} else if (const value w = written(fn, o); w.known()) {
 			r.outcome.writes.emplace_back(0, w);
+		}
 		reads.push_back(std::move(r));
 	}
 	return reads;

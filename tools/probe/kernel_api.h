@@ -38,16 +38,21 @@ struct api_outcome {
 	device_node *battery = nullptr;
 };
 
-// The properties power_supply_get_battery_info() reads from @battery, in
-// its order, each as the read the power-supply core makes (property, type,
-// result, the value read).  Its OCV tables are one row, their count.
+// The reads power_supply_get_battery_info() of Linux 6.1 makes from
+// @battery, in its order and as far as it goes
+// (drivers/power/supply/power_supply_core.c:561-800): the compatible, and
+// for a "simple-battery" every property, the OCV temperatures counted and
+// then read, each "ocv-capacity-table-N" they ask for, the
+// "resistance-temp-table".  Each row comes with the value its field holds
+// when the read fails: the preset the core gives it (-EINVAL, INT_MIN and
+// INT_MAX, POWER_SUPPLY_TECHNOLOGY_UNKNOWN), kept as the kernel keeps it.
 struct battery_read {
 	std::string property;
 	std::string reader;
 	std::string when_absent;
-	bool fails_call = false; // absent, the call fails; else the field stays unset
 	api_outcome outcome;
 	std::string field; // the power_supply_battery_info field it fills
+	value preset;	   // the field's value when the read fails (unknown: none)
 };
 std::vector<battery_read> battery_reads(device_node *battery);
 

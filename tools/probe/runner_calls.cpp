@@ -5,6 +5,7 @@
 // the few kernel helpers that decide nodes and errors, and everything else
 // as a result that is not known.
 #include "host/device_tree.h"
+#include "host/kernel_api/kernel_api.h"
 #include "host/kernel_log.h"
 #include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
@@ -279,11 +280,16 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 	return ret;
 }
 
-// One row per property the power-supply core reads from the battery.
+// One row per read the power-supply core makes from the battery, as far as
+// it goes.  A read that fails leaves its field at the core's preset, which
+// is the fallback; the read that ends the call (@call_failed, the last one)
+// is failed.
 void battery_rows(runner &r, const std::string &from, const std::string &name, device_node *battery,
 		  bool call_failed)
 {
-	for (auto &b : battery_reads(battery)) {
+	auto reads = battery_reads(battery);
+	for (std::size_t i = 0; i < reads.size(); ++i) {
+		auto &b = reads[i];
 		read_row row;
 		row.from = from;
 		row.call = name;
@@ -296,20 +302,21 @@ void battery_rows(runner &r, const std::string &from, const std::string &name, d
 			continue;
 		}
 		const value &res = b.outcome.result;
-		const bool pointer = b.reader == "of_get_property";
-		const bool ok = res.kind == value_kind::text ||
-				(!pointer && res.kind == value_kind::integer && res.integer >= 0);
-		if (res.kind == value_kind::integer && !pointer)
+		const bool ok = res.kind == value_kind::integer && res.integer >= 0;
+		if (res.kind == value_kind::integer)
 			row.result = res.integer;
-		// An optional property the core does without leaves its field
-		// unset, which is the core's own fallback.
-		row.status = ok				   ? read_status::ok
-			     : b.fails_call && call_failed ? read_status::failed
-							   : read_status::fallback;
+		const bool ends_call = call_failed && i + 1 == reads.size();
+		row.status = ok		 ? read_status::ok
+			     : ends_call ? read_status::failed
+					 : read_status::fallback;
 		if (ok && !b.outcome.writes.empty())
 			row.value = row_value(b.outcome.writes.front().second);
-		else if (ok && res.kind == value_kind::integer && row.type.is_count)
+		else if (ok && row.type.is_count)
 			row.value = res.integer;
+		else if (!ok && !ends_call && b.preset.known())
+			row.value = row_value(b.preset);
+		else if (!ok && !ends_call && row.type.is_count)
+			row.value = res.integer; // -EINVAL: no OCV tables
 		if (!ok)
 			row.reason = "read by " + b.reader + "; absent: " + b.when_absent;
 		r.push_read({ std::move(row), r.result.decisions.size() });
@@ -339,7 +346,7 @@ void write_battery_info(runner &r, const value &out, device_node *battery)
 			field = value::number(std::int32_t(
 				std::uint32_t(b.outcome.writes.front().second.integer)));
 		else if (res.kind == value_kind::integer && res.integer < 0)
-			field = value::number(-EINVAL);
+			field = b.preset;
 		auto slot = info.obj->field(b.field);
 		slot->content = field;
 		slot->set = true;
@@ -411,8 +418,9 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 // config's fwnode or of_node when set, else none (and the battery lookup
 // goes through the parent device's node).  The registration itself may
 // fail, which the board does not say.
-value supply(const value &dev, const value &config)
+value supply(const value &dev, const value &config, device_node *&of_node)
 {
+	of_node = nullptr;
 	value cfg = config.kind == value_kind::address && config.target ? config.target->content
 									: config;
 	std::optional<device_node *> np;
@@ -424,6 +432,7 @@ value supply(const value &dev, const value &config)
 				if (!np)
 					return value::unknown(std::string("the supply's ") + field +
 							      " is not known");
+				of_node = *np;
 				break;
 			}
 		}
@@ -437,6 +446,53 @@ value supply(const value &dev, const value &config)
 	value v = value::of_node(*np);
 	v.maybe_null = true;
 	return v;
+}
+
+// The read power_supply_check_supplies() makes for __power_supply_register()
+// (drivers/power/supply/power_supply_core.c:231-258 of Linux 6.1): each
+// entry of the supply node's "power-supplies", by
+// of_parse_phandle_with_fixed_args() until -ENOENT.  Absent, the supply is
+// supplied from none; present, registering waits (-EPROBE_DEFER) until each
+// supply named has registered, which the board does not say.
+void supplies_row(runner &r, const std::string &name, device_node *of_node)
+{
+	if (!of_node)
+		return;
+	namespace api = tavik::host::kernel_api;
+	read_row row;
+	row.from = r.from(r.current_call_);
+	row.call = name;
+	row.node = node_text(of_node);
+	row.property = "power-supplies";
+	row.type.is_phandle = true;
+	std::vector<std::string> supplies;
+	api::call c;
+	c.fn = api::find_function("of_parse_phandle_with_fixed_args");
+	c.node = of_node;
+	c.property = "power-supplies";
+	c.count = 0;
+	for (;; c.index++) {
+		const api::outcome o = api::evaluate(c);
+		if (o.result == 0) {
+			supplies.push_back(node_text(o.node));
+			of_node_put(o.node);
+			continue;
+		}
+		row.result = o.result == -ENOENT && !supplies.empty() ? 0 : o.result;
+		break;
+	}
+	if (!supplies.empty() && row.result == 0) {
+		row.status = read_status::ok;
+		row.value = supplies;
+	} else {
+		row.status = *row.result == -ENOENT ? read_status::fallback : read_status::failed;
+		row.reason =
+			*row.result == -ENOENT
+				? "absent: the supply is supplied from no other"
+				: "read by of_parse_phandle_with_fixed_args: registering fails "
+				  "with its error";
+	}
+	record_read(r, std::move(row), nullptr);
 }
 
 // The four forms of registering a power supply (the _no_ws ones make no
@@ -526,8 +582,12 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return object_value(true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
 		return object_value(false);
-	if (is_supply_registration(name) && args.size() == 3)
-		return supply(args[0], args[2]);
+	if (is_supply_registration(name) && args.size() == 3) {
+		device_node *of_node = nullptr;
+		value v = supply(args[0], args[2], of_node);
+		supplies_row(r, name, of_node);
+		return v;
+	}
 	if (name == "dev_err_probe" && args.size() >= 2)
 		return args[1];
 	if ((name == "IS_ERR" || name == "IS_ERR_OR_NULL") && !args.empty()) {

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// `tavik check --from` over kernel API the probe reaches through other
+// frameworks and the power-supply core: fixtures/probe/frameworks.c and
+// supply.c on boards written here, each row as Linux 6.1 reads it.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+const std::string dir = std::string(TOOLS_FIXTURES) + "/probe";
+
+// "LINE PROPERTY STATUS [VALUE] [RESULT]" of each read of the first probe.
+std::vector<std::string> rows(const json &probe)
+{
+	std::vector<std::string> out;
+	for (const auto &r : probe["reads"]) {
+		const std::string from = r["from"];
+		std::string line = from.substr(from.rfind(':') + 1) + " " +
+				   (r["node"].is_null() ? "-" : r["node"].get<std::string>()) +
+				   " " + r["property"].get<std::string>() + " " +
+				   r["status"].get<std::string>();
+		if (!r["value"].is_null())
+			line += " " + r["value"].dump();
+		if (!r["result"].is_null() && r["result"].get<std::int64_t>() < 0)
+			line += " (" + r["result"].dump() + ")";
+		out.push_back(line);
+	}
+	return out;
+}
+
+json probe_of(const std::string &driver, const std::string &body)
+{
+	const scratch_dir scratch;
+	const std::string board =
+		scratch.file("board.dts", "/dts-v1/;\n/ {\n\t#address-cells = <1>;\n\t#size-cells "
+					  "= <0>;\n\tintc: intc { interrupt-controller; "
+					  "#interrupt-cells = <1>; };\n" +
+						  body + "\n};\n");
+	const tool_run run = run_tool({ "check", board, "--from", dir + "/" + driver, "--json",
+					"--from-I", dir + "/include" });
+	EXPECT_LE(run.status, 1) << run.err;
+	if (run.out.empty())
+		return json();
+	return json::parse(run.out)["drivers"][0]["probes"][0];
+}
+
+struct lookup_case {
+	const char *what;
+	std::string body;
+	std::vector<std::string> rows;
+};
+
+// Each lookup reads what its 6.1 source reads and returns what it returns:
+// a child's "status"; gpiolib's optional array (NULL when absent) and
+// fwnode form (-ENOENT); the irq count, an irq by index past the list
+// (-ENXIO) and by name, from "interrupts" or "interrupts-extended"; a
+// syscon by phandle (-EINVAL when not "syscon"); a usb phy by phandle
+// (-ENODEV without it).  What only the provider answers is not evaluated.
+class Lookups : public testing::TestWithParam<lookup_case> {};
+
+TEST_P(Lookups, ReadAndReturnAsLinux)
+{
+	EXPECT_EQ(rows(probe_of("frameworks.c", GetParam().body)), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Probe, Lookups,
+	testing::Values(
+		lookup_case {
+			"present",
+			"\tsys: sys { compatible = \"fixture,sys\", \"syscon\"; };\n\tphy: phy { "
+			"};\n"
+			"\tfw@10 { compatible = \"fixture,frameworks\"; reg = <0x10>; "
+			"interrupt-parent = <&intc>; interrupts = <1>, <2>; interrupt-names = "
+			"\"main\", \"alert\"; fixture,syscon = <&sys>; usb-phy = <&phy>; "
+			"reset-gpios = <&intc 1>;\n\t\tchild { status = \"disabled\"; };\n\t};",
+			{ "12 /fw@10/child status ok 0", "13 /fw@10 enable-gpios ok 0",
+			  "14 /fw@10 interrupts ok 2", "15 /fw@10 interrupts failed (-6)",
+			  "16 /fw@10 interrupts ok", "17 /fw@10 fixture,syscon not evaluated",
+			  "18 /fw@10 usb-phy not evaluated",
+			  "19 /fw@10 reset-gpios not evaluated" } },
+		lookup_case {
+			"absent",
+			"\tsys: sys { compatible = \"fixture,sys\"; };\n"
+			"\tfw@10 { compatible = \"fixture,frameworks\"; reg = <0x10>; "
+			"interrupts-extended = <&intc 5>, <&intc 6>, <&intc 7>; enable-gpios = "
+			"<&intc 1>; fixture,syscon = <&sys>;\n\t\tchild { };\n\t};",
+			{ "12 /fw@10/child status ok 1", "13 /fw@10 enable-gpios not evaluated",
+			  "14 /fw@10 interrupts-extended ok 3", "15 /fw@10 interrupts-extended ok",
+			  "16 /fw@10 interrupt-names failed (-22)",
+			  "17 /fw@10 fixture,syscon failed (-22)", "18 /fw@10 usb-phy failed (-19)",
+			  "19 /fw@10 reset-gpios failed (-2)" } }),
+	[](const auto &info) { return std::string(info.param.what); });
+
+// power_supply_get_battery_info() as 6.1 runs it: past a battery that is
+// not a "simple-battery" it reads nothing more (-ENODEV); the OCV
+// temperatures are counted, then read; each table they ask for is read and
+// a missing one ends the call with -EINVAL; the resistance table comes
+// last.  Absent properties keep the core's presets (-22, INT_MIN/INT_MAX).
+TEST(ProbeBatteryInfo, ReadsAsFarAsTheCoreGoes)
+{
+	const auto battery = [](const std::string &props) {
+		return "\tgauge@10 { compatible = \"fixture,gauge\"; reg = <0x10>; "
+		       "monitored-battery = <&b>; };\n\tb: battery { " +
+		       props + " charge-full-design-microamp-hours = <4000000>; };";
+	};
+	const json other = probe_of("supply.c", battery("compatible = \"fixture,cell\";"));
+	EXPECT_EQ(other["returns"], -19);
+	EXPECT_EQ(rows(other),
+		  (std::vector<std::string> { "25 /gauge@10 power-supplies fallback (-2)",
+					      "28 /gauge@10 monitored-battery failed (-19)",
+					      "28 /battery compatible ok \"fixture,cell\"" }));
+
+	const std::string ocv = "compatible = \"simple-battery\"; ocv-capacity-celsius = <0 25>; "
+				"ocv-capacity-table-0 = <4200000 100 3400000 0>;";
+	const json missing = probe_of("supply.c", battery(ocv));
+	EXPECT_EQ(missing["returns"], -22);
+	auto all = rows(missing);
+	ASSERT_GE(all.size(), 8u);
+	EXPECT_EQ(all[4], "28 /battery energy-full-design-microwatt-hours fallback -22 (-22)");
+	EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+		  (std::vector<std::string> {
+			  "28 /battery operating-range-celsius fallback [-2147483648,2147483647] "
+			  "(-22)",
+			  "28 /battery ocv-capacity-celsius ok 2",
+			  "28 /battery ocv-capacity-celsius ok [0,25]",
+			  "28 /battery ocv-capacity-table-0 ok [4200000,100,3400000,0]",
+			  "28 /battery ocv-capacity-table-1 failed (-22)" }));
+
+	const json whole =
+		probe_of("supply.c", battery(ocv + " ocv-capacity-table-1 = <4300000 100>; "
+						   "resistance-temp-table = <25 100>;"));
+	EXPECT_EQ(whole["verdict"], "completes");
+	all = rows(whole);
+	EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()),
+		  (std::vector<std::string> { "28 /battery ocv-capacity-table-1 ok [4300000,100]",
+					      "28 /battery resistance-temp-table ok [25,100]" }));
+}
+
+} // namespace
