@@ -165,6 +165,13 @@ def fdt_kind(call, row_type=None):
     return None
 
 
+def same_value(shown, fdtget):
+    """An array read of one element shows a list; fdtget prints the word."""
+    if isinstance(shown, list) and not isinstance(fdtget, list):
+        fdtget = [fdtget]
+    return shown == fdtget
+
+
 def check_row(board, row, differ):
     """An evaluated row: its value is the board's, its status what the
     property's presence gives."""
@@ -189,7 +196,8 @@ def check_row(board, row, differ):
     elif status == "ok":
         if not present:
             differ("%s: ok, but fdtget has no such property" % where)
-        elif kind in ("u", "i", "bu", "hu", "s") and row["value"] != board.value(node, prop, kind):
+        elif kind in ("u", "i", "bu", "hu", "s") and not same_value(row["value"],
+                                                                 board.value(node, prop, kind)):
             differ("%s: value %r, fdtget %r" % (where, row["value"], board.value(node, prop, kind)))
     elif row["result"] == -22 and present:
         differ("%s: %s with -EINVAL, but fdtget has the property" % (where, status))
