@@ -61,6 +61,7 @@ struct lookup_case {
 // (-ENXIO) and by name, from "interrupts" or "interrupts-extended"; a
 // syscon by phandle (-EINVAL when not "syscon"); a usb phy by phandle
 // (-ENODEV without it).  What only the provider answers is not evaluated.
+// The probe goes on whatever they return: a failed lookup is a fallback.
 class Lookups : public testing::TestWithParam<lookup_case> {};
 
 TEST_P(Lookups, ReadAndReturnAsLinux)
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 			"\"main\", \"alert\"; fixture,syscon = <&sys>; usb-phy = <&phy>; "
 			"reset-gpios = <&intc 1>;\n\t\tchild { status = \"disabled\"; };\n\t};",
 			{ "12 /fw@10/child status ok 0", "13 /fw@10 enable-gpios ok 0",
-			  "14 /fw@10 interrupts ok 2", "15 /fw@10 interrupts failed (-6)",
+			  "14 /fw@10 interrupts ok 2", "15 /fw@10 interrupts fallback (-6)",
 			  "16 /fw@10 interrupts ok", "17 /fw@10 fixture,syscon not evaluated",
 			  "18 /fw@10 usb-phy not evaluated",
 			  "19 /fw@10 reset-gpios not evaluated" } },
@@ -92,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 			"<&intc 1>; fixture,syscon = <&sys>;\n\t\tchild { };\n\t};",
 			{ "12 /fw@10/child status ok 1", "13 /fw@10 enable-gpios not evaluated",
 			  "14 /fw@10 interrupts-extended ok 3", "15 /fw@10 interrupts-extended ok",
-			  "16 /fw@10 interrupt-names failed (-22)",
-			  "17 /fw@10 fixture,syscon failed (-22)", "18 /fw@10 usb-phy failed (-19)",
-			  "19 /fw@10 reset-gpios failed (-2)" } }),
+			  "16 /fw@10 interrupt-names fallback (-22)",
+			  "17 /fw@10 fixture,syscon fallback (-22)", "18 /fw@10 usb-phy fallback (-19)",
+			  "19 /fw@10 reset-gpios fallback (-2)" } }),
 	[](const auto &info) { return std::string(info.param.what); });
 
 // power_supply_get_battery_info() as 6.1 runs it: past a battery that is
