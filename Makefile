@@ -27,7 +27,7 @@ CMAKE_CONFIGURE = cmake -S . -DTAVIK_WERROR=$(WERROR) -DCMAKE_RULE_MESSAGES=$(CM
 CTEST = ./scripts/ctest.sh run
 
 .PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards cold-start
-.PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench
+.PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench kernel-trace
 .PHONY: kernel-debug kernel-test-debug kernel-db kernel-parse kernel-drivers schema-check
 .PHONY: matrix-ci audit
 
@@ -126,6 +126,11 @@ tidy: all
 ## tavik.ko for Debian's arm64 Linux 6.1 (downloaded into build/kernel), its footprint checked
 kernel:
 	./scripts/kernel/build.sh $(BUILD)/kernel
+
+## tavik_trace.ko against another kernel: make kernel-trace KERNEL=<build folder> [OUT=<folder>]
+kernel-trace:
+	@[ -n "$(KERNEL)" ] || { echo "kernel-trace: give KERNEL=<kernel build folder>" >&2; exit 2; }
+	./scripts/kernel/trace-build.sh $(KERNEL) $(or $(OUT),$(BUILD)/kernel-trace)
 
 # The kernel's checks first, so that the run's "N passed, M failed" is the
 # last line.
