@@ -2,11 +2,10 @@
 //
 // The lookups of Linux 6.1's gpiolib (of_find_gpio), regulator core
 // (of_get_regulator) and power-supply core (power_supply_get_battery_info)
-// as far as they read the device tree.  Our debug kernels are built without
-// gpiolib, the regulator core and the power-supply class, so these are
-// proven against the 6.1 sources (drivers/gpio/gpiolib-of.c,
-// drivers/regulator/core.c, drivers/power/supply/power_supply_core.c), not
-// run in a kernel; what comes from a provider driver is not modelled.
+// as far as they read the device tree; what comes from a provider driver is
+// not modelled.  Each is proven in both debug kernels on real providers (a
+// registered gpio controller, fixed regulators, power supplies on battery
+// nodes: tests/kernel_api/consumer_calls.c, scripts/kernel/kunit.sh).
 #include "host/errno.h"
 #include "host/kernel_api/runners.h"
 #include "host/node.h"

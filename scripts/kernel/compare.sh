@@ -9,7 +9,8 @@
 #   table's expectations; they fail whatever the kernel printed.
 #   Each transcript holds "<N>text" lines; a case starts at its
 #   "<6>tavik-test: case <index> <name>" line (generated calls: "case g<i>",
-#   generated kernel API calls "case k<i>", the printk formats "case f0").  A kernel transcript is named
+#   generated kernel API calls "case k<i>", the lookups on real providers
+#   "case c<i>", the printk formats "case f0").  A kernel transcript is named
 #   after its folder in the report (run-cortex-a57/transcript.txt: cortex-a57).
 set -eu
 
@@ -34,7 +35,7 @@ FNR == 1 {
 	names[file] = file == 1 ? "host" : label(FILENAME)
 	current = "preamble"
 }
-/^<6>tavik-test: case [fgk]?[0-9]+ / {
+/^<6>tavik-test: case [cfgk]?[0-9]+ / {
 	current = $3
 	if (!(current in seen)) {
 		seen[current] = 1

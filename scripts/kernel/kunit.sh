@@ -127,6 +127,20 @@ kernel_api_results() {
 	fi
 }
 
+# consumer_results DIR: the lookups' lines on the real providers from the log
+# read by results() into DIR/consumers-transcript.txt: the module's own
+# lines only (the providers' warnings are theirs, not the lookup's answer).
+consumer_results() {
+	run=$1
+	sed -n '/^<[0-9]*>tavik-kunit: consumers begin/,/^<[0-9]*>tavik-kunit: consumers end$/p' \
+		"$run/log.txt" | grep '^<6>tavik-test: ' >"$run/consumers-transcript.txt" || true
+	if ! grep -q '^<[0-9]*>tavik-kunit: consumers end$' "$run/log.txt"; then
+		echo "run: the lookups on real providers did not finish; see $run/log.txt" >&2
+		problems=$((problems + 1))
+	fi
+	consumer_transcripts="$consumer_transcripts $run/consumers-transcript.txt"
+}
+
 # kapi_gen_results DIR: the generated calls' lines from the log read by
 # results() into DIR/kapi-transcript.txt, to be compared with the host's.
 kapi_gen_results() {
@@ -179,15 +193,17 @@ gen=$work/board
 rm -rf "$gen"
 mkdir -p "$gen"
 cp "$root/tests/fixtures/kunit_board.dtsi" "$root/tests/fixtures/cases.dtsi" \
-	"$root/tests/fixtures/kernel_api.dtsi" "$gen/"
+	"$root/tests/fixtures/kernel_api.dtsi" "$root/tests/fixtures/kapi_consumers.dtsi" "$gen/"
 "$host_build/tavik_kapi_gen" dtsi "$kapi_seed" >"$gen/kapi-gen.dtsi"
-printf '/include/ "kunit_board.dtsi"\n/include/ "kapi-gen.dtsi"\n' >"$gen/board.dtsi"
+printf '/include/ "%s"\n' kunit_board.dtsi kapi_consumers.dtsi kapi-gen.dtsi >"$gen/board.dtsi"
 printf '/dts-v1/;\n/ {\n\t/include/ "board.dtsi"\n};\n' >"$gen/host.dts"
 dtc -q -I dts -O dtb -i "$gen" -o "$gen/host.dtb" "$gen/host.dts"
 timeout 300 "$host_build/tavik_kapi_gen" transcript "$gen/host.dtb" "$kapi_seed" "$kapi_calls" \
 	>"$work/kapi-host.txt"
+timeout 60 "$host_build/tavik_kapi_gen" consumers "$gen/host.dtb" >"$work/consumers-host.txt"
 echo "kapi_seed=$kapi_seed kapi_calls=$kapi_calls" >"$work/kunit_args"
 kapi_transcripts=""
+consumer_transcripts=""
 
 for compiler in $compilers; do
 	dir=$work/$compiler
@@ -214,6 +230,7 @@ for compiler in $compilers; do
 		"$gen/board.dtsi" "$cpu" "$dir/boot" 600; then
 		results "$dir"
 		kernel_api_results "$dir"
+		consumer_results "$dir"
 		kapi_gen_results "$dir"
 	else
 		problems=$((problems + 1))
@@ -224,23 +241,38 @@ step "rows"
 passed=0 failed=0
 tally "readers" rows.txt row-count
 tally "kernel api" kernel-api-rows.txt kernel-api-count
+# compared NAME HOST KERNELS...: the transcripts compared call by call,
+# NAME's line printed, its counts added to $passed and $failed.
+compared() {
+	name=$1 host=$2
+	shift 2
+	out=$work/$(echo "$name" | tr ' ' '-')-compare.txt
+	last=$("$root/scripts/kernel/compare.sh" "$host" "$@" | tee "$out" | tail -n 1)
+	grep -v '^[0-9]* passed, [0-9]* failed$' "$out" | head -n 60 || true
+	one_passed=$(echo "$last" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1/p')
+	one_failed=$(echo "$last" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\2/p')
+	if [ -z "$one_passed" ]; then
+		echo "run: the comparison of the $name gave no count" >&2
+		one_passed=0 one_failed=1
+		problems=$((problems + 1))
+	fi
+	echo "$name: $one_passed passed, $one_failed failed"
+	passed=$((passed + one_passed)) failed=$((failed + one_failed))
+}
+step "lookups on real providers: host and kernels compared"
+compared "lookups on real providers" "$work/consumers-host.txt" $consumer_transcripts
+lookups=$(grep -c '^<6>tavik-test: case c' "$work/consumers-host.txt" || true)
+[ "$((one_passed + one_failed))" -eq "$lookups" ] && [ "$lookups" -gt 0 ] || {
+	echo "run: $lookups lookups on the host, $((one_passed + one_failed)) compared" >&2
+	problems=$((problems + 1))
+}
 if [ "$kapi_calls" -gt 0 ]; then
 	step "generated kernel API calls: host and kernels compared (seed $kapi_seed)"
-	compared=$("$root/scripts/kernel/compare.sh" "$work/kapi-host.txt" $kapi_transcripts |
-		tee "$work/kapi-compare.txt" | tail -n 1)
-	grep -v '^[0-9]* passed, [0-9]* failed$' "$work/kapi-compare.txt" | head -n 60 || true
-	gen_passed=$(echo "$compared" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1/p')
-	gen_failed=$(echo "$compared" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\2/p')
-	if [ -z "$gen_passed" ]; then
-		echo "run: the comparison of the generated calls gave no count" >&2
-		gen_passed=0 gen_failed=$kapi_calls
-	fi
-	echo "generated kernel api calls: $gen_passed passed, $gen_failed failed (of $kapi_calls)"
-	[ "$((gen_passed + gen_failed))" -eq "$kapi_calls" ] || {
-		echo "run: $kapi_calls calls generated, $((gen_passed + gen_failed)) compared" >&2
+	compared "generated kernel api calls" "$work/kapi-host.txt" $kapi_transcripts
+	[ "$((one_passed + one_failed))" -eq "$kapi_calls" ] || {
+		echo "run: $kapi_calls calls generated, $((one_passed + one_failed)) compared" >&2
 		problems=$((problems + 1))
 	}
-	passed=$((passed + gen_passed)) failed=$((failed + gen_failed))
 fi
 [ "$problems" -eq 0 ] || echo "$problems kernel run(s) with errors (see above)"
 echo "$passed passed, $failed failed"

@@ -183,8 +183,8 @@ namespace {
 // Each modelled function of the device-tree API is called by some row of the
 // table, so that the kernel run proves it (a device_ form through its
 // fwnode_ row: in 6.1 the one is the other on dev_fwnode(dev)); the gpio,
-// regulator and battery lookups are proven against the 6.1 sources instead
-// (consumers.cpp).
+// regulator and battery lookups are proven on real providers instead
+// (consumer_calls.c).
 TEST(facade, every_modelled_function_has_a_kernel_row)
 {
 	std::set<std::string_view> called;

@@ -2,11 +2,14 @@
 //
 // The generated kernel API calls: every modelled function gets calls (a
 // function added to the table later fails here until the generator and the
-// KUnit runner call it), and the host model answers every call of a
-// generated subtree, so that the kernels' transcripts are compared on all
+// KUnit runner call it; a lookup, until consumer_calls.c calls it on the
+// real providers), and the host model answers every call of a generated
+// subtree and every lookup, so that the kernels' transcripts are compared on all
 // of them (a call the model cannot answer may be one the kernel oopses on).
+#include "consumer_calls.h"
 #include "host/device_tree.h"
 #include "host/kernel_api/kernel_api.h"
+#include "kapi_consumers_host.h"
 #include "kapi_gen.h"
 #include "kapi_host_run.h"
 
@@ -33,12 +36,17 @@ TEST(kapi_gen, every_modelled_function_has_generated_calls)
 		kapi_gen_make_call(shape.get(), i, call.get());
 		made[call->function]++;
 	}
+	// The gpio, regulator and battery lookups need providers: their calls
+	// are consumer_calls.c's, made on the real ones.
+	std::map<std::string, unsigned int> looked_up;
+	for (unsigned int i = 0; i < kapi_consumer_call_count; i++)
+		looked_up[kapi_consumer_calls[i].fn]++;
 	for (const api::function &fn : api::functions()) {
-		// The gpio, regulator and battery lookups need providers the
-		// generated subtree does not have (see consumers_test.cpp).
+		const std::string name(fn.name);
 		if (fn.api == api::family::consumer)
-			continue;
-		EXPECT_GT(made[std::string(fn.name)], 0u) << fn.name << " has no generated calls";
+			EXPECT_GT(looked_up[name], 0u) << name << " has no call on real providers";
+		else
+			EXPECT_GT(made[name], 0u) << name << " has no generated calls";
 	}
 	for (const auto &[name, count] : made)
 		EXPECT_NE(api::find_function(name), nullptr)
@@ -76,6 +84,28 @@ TEST_F(kapi_gen_tree_test, the_model_answers_every_call)
 		}
 	}
 	EXPECT_EQ(unanswered, 0u);
+}
+
+} // namespace
+} // namespace tavik::kapi_test
+
+namespace tavik::kapi_test {
+namespace {
+
+// Each lookup on the real providers gets an answer from the model (or from
+// the provider the fixture makes, where the model leaves it to one).
+TEST(kapi_consumers, every_call_has_an_answer)
+{
+	const auto tree = host::device_tree::from_file(TAVIK_FIXTURES "/kapi_consumers.dtb");
+	const host::live_tree live(tree);
+	for (unsigned int i = 0; i < kapi_consumer_call_count; i++) {
+		const std::vector<std::string> lines = consumer_call_lines(tree, i);
+		ASSERT_EQ(lines.size(), 2u);
+		EXPECT_NE(lines[1].find(" = "), std::string::npos) << lines[0] << ": " << lines[1];
+		EXPECT_EQ(lines[1].find("not "), std::string::npos) << lines[0] << ": " << lines[1];
+		EXPECT_EQ(lines[1].find("(no entry"), std::string::npos)
+			<< lines[0] << ": " << lines[1];
+	}
 }
 
 } // namespace

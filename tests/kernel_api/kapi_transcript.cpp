@@ -3,13 +3,19 @@
 // tavik_kapi_gen: the kernel API calls generated from a seed (kapi_gen.h).
 //
 //   tavik_kapi_gen dtsi SEED                 the subtree, as a .dtsi fragment
+//   tavik_kapi_gen consumers TREE
+//       the gpio, regulator and battery lookups of consumer_calls.c through
+//       the host's model on TREE.dtb (the providers' fixture at its root),
+//       in the lines the KUnit module prints for the real providers
 //   tavik_kapi_gen transcript TREE SEED CALLS
 //       each call run through the host's model (kernel_api::evaluate) on
 //       TREE.dtb, which holds the subtree of the same seed at its root, in
 //       the lines the KUnit module prints for the kernel's own run: the
 //       call, the log records it wrote, what it returned, stored and handed
 //       back, and each node whose reference count it changed (by how much).
+#include "consumer_calls.h"
 #include "host/device_tree.h"
+#include "kapi_consumers_host.h"
 #include "kapi_gen.h"
 #include "kapi_host_run.h"
 #include "kapi_tree_writer.h"
@@ -40,6 +46,11 @@ int main(int argc, char **argv)
 		->check(CLI::ExistingFile);
 	run->add_option("SEED", seed, "the generator's seed")->required();
 	run->add_option("CALLS", calls, "how many calls")->required();
+	CLI::App *consumers = app.add_subcommand(
+		"consumers", "print the host's answers to the lookups on the real providers");
+	consumers->add_option("TREE", dtb, "a .dtb holding the providers' fixture at its root")
+		->required()
+		->check(CLI::ExistingFile);
 	CLI11_PARSE(app, argc, argv);
 
 	auto shape = std::make_unique<kapi_gen_tree>();
@@ -51,6 +62,13 @@ int main(int argc, char **argv)
 	try {
 		const auto tree = tavik::host::device_tree::from_file(dtb);
 		const tavik::host::live_tree live(tree);
+		if (consumers->parsed()) {
+			for (unsigned int i = 0; i < kapi_consumer_call_count; i++)
+				for (const std::string &line :
+				     tavik::kapi_test::consumer_call_lines(tree, i))
+					std::cout << line << '\n';
+			return 0;
+		}
 		for (unsigned int i = 0; i < calls; i++)
 			for (const std::string &line :
 			     tavik::kapi_test::generated_call_lines(tree, *shape, i))

@@ -7,9 +7,8 @@
  * back, the exact log records, and every node's reference count left where
  * it was.
  *
- * gpiolib, the regulator core and the power-supply class are not in these
- * kernels; the host's models of their lookups are checked against the
- * 6.1 sources instead (host/kernel_api/consumers.cpp).
+ * The gpio, regulator and battery lookups need providers: they are made on
+ * real ones after the suites (kapi_consumers_run.c).
  */
 #include <kunit/test.h>
 #include <linux/kernel.h>

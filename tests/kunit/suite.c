@@ -16,6 +16,7 @@
 #include <linux/moduleparam.h>
 
 #include "api_cases.h"
+#include "kapi_consumers_run.h"
 #include "kapi_gen_run.h"
 #include "kernel_api_suite.h"
 #include "kernel_env.h"
@@ -139,6 +140,8 @@ static int __init tavik_kunit_init(void)
 	pr_info("tavik-kunit: %u rows\n", tavik_case_count);
 	pr_info("tavik-kunit: %u kernel api rows\n", kapi_case_count);
 	err = __kunit_test_suites_init(tavik_suites, ARRAY_SIZE(tavik_suites));
+	if (!err)
+		err = kapi_consumers_run();
 	if (err || !kapi_calls)
 		return err;
 	return kapi_gen_run(kapi_seed, kapi_calls);
