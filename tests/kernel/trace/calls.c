@@ -7,11 +7,15 @@
  * that scripts/kernel/trace_check.py can compare the two line by line.
  * Where a record cannot show the value ("?") the line says so.
  */
+#include <linux/err.h>
+#include <linux/gpio/consumer.h>
 #include <linux/kernel.h>
 #include <linux/module.h>
 #include <linux/of.h>
+#include <linux/platform_device.h>
 #include <linux/printk.h>
 #include <linux/property.h>
+#include <linux/regulator/consumer.h>
 
 #define FIXTURE "/tavik-trace"
 
@@ -137,6 +141,11 @@ static void of_strings(struct device_node *np)
 	expect("of_property_read_string_helper", at, "texts", ret, count(ret));
 	ret = of_property_read_string_index(np, "texts", 1, s);
 	expect("of_property_read_string_helper", at, "texts", 1, texts(s, 1));
+	/* A negative skip: -1 writes nothing, -2 every string (6.1's loop). */
+	ret = of_property_read_string_helper(np, "texts", s, 1, -1);
+	expect("of_property_read_string_helper", at, "texts", ret, "{}");
+	ret = of_property_read_string_helper(np, "texts", s, 1, -2);
+	expect("of_property_read_string_helper", at, "texts", ret, texts(s, ret - 2));
 	/* "ok" is written before the unterminated string fails the call. */
 	ret = of_property_read_string_array(np, "bad-texts", s, 3);
 	expect("of_property_read_string_helper", at, "bad-texts", ret, "?");
@@ -258,7 +267,49 @@ static void fwnode_reads(struct device_node *np)
 		   fw_path(IS_ERR(found) ? NULL : found, 1));
 	if (!IS_ERR(found))
 		fwnode_handle_put(found);
+	found = fwnode_find_reference(fw, "absent", 0);
+	expect("fwnode_find_reference", at, "absent", PTR_ERR_OR_ZERO(found), "-");
 	fwnode_handle_put(child);
+}
+
+/* A device on the fixture node, for the device_ readers and the lookups. */
+static void device_reads(struct device_node *np)
+{
+	struct platform_device *pdev = platform_device_alloc("tavik-trace-calls", -1);
+	const char *at = path(np, 0);
+	struct gpio_desc *gpio;
+	struct regulator *supply;
+	struct device *dev;
+	u32 w[4];
+	u64 v[4];
+	int ret;
+
+	if (!pdev)
+		return;
+	dev = &pdev->dev;
+	dev->of_node = np;
+	ret = device_property_read_u32_array(dev, "cells", w, 3);
+	v[0] = w[0];
+	v[1] = w[1];
+	v[2] = w[2];
+	expect("device_property_read_u32_array", at, "cells", ret, u64s(v, 3));
+	ret = device_property_count_u16(dev, "shorts");
+	expect("device_property_read_u16_array", at, "shorts", ret, count(ret));
+	ret = device_property_read_bool(dev, "absent");
+	expect("device_property_present", at, "absent", ret, count(ret));
+	ret = device_property_match_string(dev, "texts", "one");
+	expect("device_property_match_string", at, "texts", ret, "-");
+	ret = device_get_child_node_count(dev);
+	expect("device_get_child_node_count", at, NULL, ret, count(ret));
+	/* No absent-gpios: NULL, no error, for the optional lookup. */
+	gpio = gpiod_get_optional(dev, "absent", GPIOD_ASIS);
+	expect_ptr("gpiod_get_optional", at, "absent", gpio, "-");
+	supply = regulator_get_optional(dev, "vdd");
+	expect("regulator_get_optional", at, "vdd", PTR_ERR_OR_ZERO(supply), "-");
+	if (!IS_ERR(supply))
+		regulator_put(supply);
+	dev->of_node = NULL;
+	platform_device_put(pdev);
 }
 
 static int __init tavik_trace_calls_init(void)
@@ -272,6 +323,7 @@ static int __init tavik_trace_calls_init(void)
 	of_strings(np);
 	of_lookups(np);
 	fwnode_reads(np);
+	device_reads(np);
 	of_node_put(np);
 	return 0;
 }
