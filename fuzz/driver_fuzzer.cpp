@@ -6,8 +6,8 @@
 // and is either evaluated with a reader or says why not, and the plan line
 // of each evaluated read parses back to the same line.
 #include "tools/common/errors.h"
-#include "tools/driver/driver_scan.h"
 #include "tools/plan/plan.h"
+#include "tools/plan/plan_scan.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 //
 // Work in a child under limits: each limit hit is named as the one it is,
 // and an ordinary failure is not taken for a limit.
-#include "tools/common/limited_child.h"
+#include "tools/tree/limited_child.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // back to their default and which fail.
 #pragma once
 
-#include "tools/driver/driver_scan.h"
+#include "tools/driver/scan_options.h"
 #include "tools/matrix/matrix_summary.h"
 #include "tools/tree/tree_source.h"
 

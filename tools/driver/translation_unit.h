@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0
 //
 // A driver's C file parsed by libclang with the arguments of its build.  The
-// parse runs in a child process under limits (tools/common/limited_child.h)
+// parse runs in a child process under limits (tools/tree/limited_child.h)
 // and is saved there; this process loads the saved unit.
 #pragma once
 
 #include "tools/driver/clang_cursor.h"
-#include "tools/driver/driver_scan.h"
 #include "tools/driver/parse_cache.h"
+#include "tools/driver/scan_options.h"
 
 #include <memory>
 #include <optional>

@@ -98,8 +98,9 @@ std::string findings_help()
 {
 	std::string text = "Findings (kind, default severity):\n";
 	for (const auto &rule : rules)
-		text += "  " + std::string(rule.name) + " (" + std::string(severity_name(rule.level)) +
-			"): " + std::string(rule.text) + "\n";
+		text += "  " + std::string(rule.name) + " (" +
+			std::string(severity_name(rule.level)) + "): " + std::string(rule.text) +
+			"\n";
 	return text;
 }
 

@@ -66,7 +66,7 @@ struct finding_rule {
 	std::string_view text; // one sentence: SARIF's rule, --help, the README
 	severity level;	       // the severity a finding of the kind gets by default
 	rule_scope scope;
-	bool opt_in;	       // judged only when asked (--unread)
+	bool opt_in; // judged only when asked (--unread)
 	// Appends what it finds; none for run rules.
 	void (*detect)(const detector_input &in);
 };

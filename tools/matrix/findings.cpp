@@ -147,8 +147,7 @@ struct row_facts {
 	    : board(board), row(row), node(*row.node), property(*row.property),
 	      bytes(find_bytes(board.tree, node, property)),
 	      source(board.sources.property(node, property))
-	{
-	}
+	{}
 
 	// A finding of @kind at the row, with the kind's default severity
 	// unless @level is given.
@@ -206,7 +205,8 @@ void detect_unset(const detector_input &in)
 		out.push_back(r.make(
 			finding_kind::unset,
 			r.row.call + " of " + in_quotes(r.property) +
-				(failed_here ? " fails on this board" : " may fail (it is optional)") +
+				(failed_here ? " fails on this board"
+					     : " may fail (it is optional)") +
 				", and its output is used although nothing set it before the read",
 			failed_here ? severity::error : severity::warning));
 	});
@@ -256,14 +256,16 @@ void detect_sign(const detector_input &in)
 		if (!negative)
 			return;
 		if (*negative && !type.is_signed)
-			out.push_back(r.make(finding_kind::sign,
-					     r.row.call + " reads " + in_quotes(r.property) +
-						     " as unsigned, and the board writes it negative"));
+			out.push_back(
+				r.make(finding_kind::sign,
+				       r.row.call + " reads " + in_quotes(r.property) +
+					       " as unsigned, and the board writes it negative"));
 		else if (!*negative && type.is_signed && r.has_top_bit())
-			out.push_back(r.make(finding_kind::sign,
-					     r.row.call + " reads " + in_quotes(r.property) +
-						     " as signed, and the board writes a value above "
-						     "0x7fffffff: it reads negative"));
+			out.push_back(
+				r.make(finding_kind::sign,
+				       r.row.call + " reads " + in_quotes(r.property) +
+					       " as signed, and the board writes a value above "
+					       "0x7fffffff: it reads negative"));
 	});
 }
 
@@ -279,9 +281,10 @@ void detect_text(const detector_input &in)
 		} else if (!r.bytes.value.empty() && r.bytes.value.back() == 0) {
 			return; // without the source, only a missing terminator tells
 		}
-		out.push_back(r.make(finding_kind::text,
-				     r.row.call + " reads " + in_quotes(r.property) +
-					     " as text, and the board does not write it as a string"));
+		out.push_back(
+			r.make(finding_kind::text,
+			       r.row.call + " reads " + in_quotes(r.property) +
+				       " as text, and the board does not write it as a string"));
 	});
 }
 

@@ -4,7 +4,7 @@
 // line per tavik_read_* call, ready for `tavik check --plan`.
 #pragma once
 
-#include "tools/driver/driver_scan.h"
+#include "tools/plan/plan_scan.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,6 @@
 
 #include "host/node.h"
 #include "src/log/log_tag.h"
-#include "tools/check/check_run.h"
 #include "tools/common/errors.h"
 #include "tools/driver/translation_unit.h"
 #include "tools/probe/binding.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/device_tree.h"
-#include "tools/driver/driver_scan.h"
+#include "tools/driver/scan_options.h"
 #include "tools/driver/translation_unit.h"
 #include "tools/probe/bounds.h"
 #include "tools/probe/other_files.h"

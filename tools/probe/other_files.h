@@ -11,11 +11,11 @@
 // and in the files of the compile database below the tree's drivers/.  A
 // file that defines a function the kernel API model covers, or a core entry
 // the interpreter models (a subsystem's core, such as power_supply_core.c or
-// mfd-core.c), is never followed: the model stands for it.  Only the driver's own calls are followed into other files; the
-// calls those files make to a third file are not.
+// mfd-core.c), is never followed: the model stands for it.  Only the driver's own calls are
+// followed into other files; the calls those files make to a third file are not.
 #pragma once
 
-#include "tools/driver/driver_scan.h"
+#include "tools/driver/scan_options.h"
 #include "tools/driver/translation_unit.h"
 
 #include <clang-c/Index.h>

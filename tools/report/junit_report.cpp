@@ -47,7 +47,8 @@ test_case probe_case(const checked_board &board, std::size_t d, const probe::pro
 	for (const auto &f : board.findings)
 		if (f.driver == d && f.probe == probe.node)
 			tc.text += std::string(matrix::severity_name(f.level)) + " " +
-				   std::string(matrix::kind_name(f.kind)) + ": " + visible(f.message) + "\n";
+				   std::string(matrix::kind_name(f.kind)) + ": " +
+				   visible(f.message) + "\n";
 	if (probe.outcome == probe::verdict::fails) {
 		tc.failure = "fails";
 		if (probe.at)

@@ -128,10 +128,10 @@ json sarif_log(const matrix_result &result, const std::string &version)
 	rule_list.push_back({ { "id", probe_fails_id },
 			      { "shortDescription", { { "text", probe_fails_text } } } });
 	for (const auto &r : matrix::finding_rules())
-		rule_list.push_back({ { "id", r.id },
-				      { "shortDescription", { { "text", r.text } } },
-				      { "defaultConfiguration",
-					{ { "level", sarif_level(r.level) } } } });
+		rule_list.push_back(
+			{ { "id", r.id },
+			  { "shortDescription", { { "text", r.text } } },
+			  { "defaultConfiguration", { { "level", sarif_level(r.level) } } } });
 	json results = json::array();
 	for (const auto &board : result.boards) {
 		const std::string &tree = board.result.tree;

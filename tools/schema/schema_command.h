@@ -5,7 +5,7 @@
 // between the driver and that binding instead.
 #pragma once
 
-#include "tools/driver/driver_scan.h"
+#include "tools/driver/scan_options.h"
 #include "tools/tree/tree_source.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 // failed for it.
 #pragma once
 
-#include "tools/driver/driver_scan.h"
+#include "tools/driver/scan_options.h"
 #include "tools/probe/probe_result.h"
 
 #include <map>

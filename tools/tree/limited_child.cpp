@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0
-#include "tools/common/limited_child.h"
+#include "tools/tree/limited_child.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// A driver's reads, found in its C source with libclang: every tavik_read_*
-// call with its constant arguments evaluated, as a plan.
+// How a driver's C source is parsed: its build's include folders, macros,
+// headers and compile database, and the limits of the parse.
 #pragma once
 
-#include "tools/common/limited_child.h"
-#include "tools/plan/plan.h"
+#include "tools/tree/limited_child.h"
 
 #include <string>
 #include <vector>
@@ -42,15 +41,5 @@ struct scan_options {
 // @short_flags false the first three are --from-I, --from-D and
 // --from-include, for `tavik check`, whose -I is the tree's.
 void add_scan_options(CLI::App &command, scan_options &options, bool short_flags);
-
-// The reads of @file in source order.  A read whose node is the probed
-// device's own is planned on "match:" the driver's of_device_id table.  A
-// call with an argument that is not a constant is kept with not_evaluated
-// set.  Missing headers do not stop it; throws tool_error when the file
-// cannot be parsed at all.
-std::vector<plan_read> scan_driver(const std::string &file, const scan_options &options);
-// The same for the C text @text, read as the file @file.
-std::vector<plan_read> scan_driver_text(const std::string &file, const std::string &text,
-					const scan_options &options);
 
 } // namespace tavik::tool
