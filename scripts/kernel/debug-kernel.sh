@@ -4,10 +4,12 @@
 # and keeps it in the user's cache folder keyed by the source version, the
 # compiler and the configuration, so that a second run builds nothing.
 #
-# usage: scripts/kernel/debug-kernel.sh [gcc|clang]   (default gcc)
+# usage: scripts/kernel/debug-kernel.sh [gcc|clang|oracle]   (default gcc)
 #   gcc    aarch64-linux-gnu-gcc, with kasan.config: generic KASAN
 #   clang  clang 16 with lld (LLVM=-16), with android.config: shadow call
 #          stack and kCFI, as Android phone kernels are built
+#   oracle aarch64-linux-gnu-gcc, with oracle.config: real drivers built in
+#          with their debug info, kprobes and trace events (make kernel-oracle)
 # JOBS sets make's parallelism (default: every core).  Prints, as its last
 # line, the build folder (O=): arch/arm64/boot/Image, Module.symvers and
 # what out-of-tree modules build against; its make-args file holds the
@@ -32,8 +34,14 @@ clang)
 	cc=clang-16
 	fragments="debug.config android.config"
 	;;
+oracle)
+	packages="gcc-aarch64-linux-gnu"
+	make_args="ARCH=arm64 CROSS_COMPILE=aarch64-linux-gnu-"
+	cc=aarch64-linux-gnu-gcc
+	fragments="debug.config oracle.config"
+	;;
 *)
-	echo "usage: $0 [gcc|clang]" >&2
+	echo "usage: $0 [gcc|clang|oracle]" >&2
 	exit 2
 	;;
 esac
