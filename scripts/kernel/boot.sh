@@ -6,7 +6,8 @@
 #   IMAGE   the kernel (Debian's arm64 vmlinuz is an Image qemu accepts)
 #   INITRD  a gzipped newc cpio archive whose /init does the work and
 #           powers the board off
-#   DTSI    nodes to add at the board's root, included as /include/ "DTSI"
+#   DTSI    nodes to add at the board's root, included as /include/ "DTSI";
+#           or a whole tree (.dtb) to boot with instead of the board's own
 #   CPU     the -cpu argument, e.g. cortex-a57 or max,pauth-impdef=on
 #   OUTDIR  receives board.dts, board.dtb and console.log
 #   SECONDS bound on the boot (default 120); a boot that outlives it fails
@@ -18,18 +19,22 @@ mkdir -p "$out"
 
 board="-cpu $cpu -m 512 -smp 1 -nographic -nic none"
 
-# The board's own tree for this CPU, with the extra nodes inside its root.
-timeout 60 qemu-system-aarch64 -M virt,dumpdtb="$out/virt.dtb" $board >"$out/dumpdtb.log" 2>&1 ||
-	{ cat "$out/dumpdtb.log" >&2; exit 1; }
-dtc -q -I dtb -O dts -o "$out/virt.dts" "$out/virt.dtb"
-last=$(grep -n '^};' "$out/virt.dts" | tail -n 1 | cut -d: -f1)
-[ -n "$last" ] || { echo "boot: no root node in the board's tree" >&2; exit 1; }
-{
-	head -n $((last - 1)) "$out/virt.dts"
-	printf '\t/include/ "%s"\n' "$(basename "$dtsi")"
-	tail -n +"$last" "$out/virt.dts"
-} >"$out/board.dts"
-dtc -q -I dts -O dtb -i "$(dirname "$dtsi")" -o "$out/board.dtb" "$out/board.dts"
+if [ "${dtsi%.dtb}" != "$dtsi" ]; then
+	cp "$dtsi" "$out/board.dtb"
+else
+	# The board's own tree for this CPU, with the extra nodes inside its root.
+	timeout 60 qemu-system-aarch64 -M virt,dumpdtb="$out/virt.dtb" $board >"$out/dumpdtb.log" 2>&1 ||
+		{ cat "$out/dumpdtb.log" >&2; exit 1; }
+	dtc -q -I dtb -O dts -o "$out/virt.dts" "$out/virt.dtb"
+	last=$(grep -n '^};' "$out/virt.dts" | tail -n 1 | cut -d: -f1)
+	[ -n "$last" ] || { echo "boot: no root node in the board's tree" >&2; exit 1; }
+	{
+		head -n $((last - 1)) "$out/virt.dts"
+		printf '\t/include/ "%s"\n' "$(basename "$dtsi")"
+		tail -n +"$last" "$out/virt.dts"
+	} >"$out/board.dts"
+	dtc -q -I dts -O dtb -i "$(dirname "$dtsi")" -o "$out/board.dtb" "$out/board.dts"
+fi
 
 status=0
 timeout --foreground -k 5 "$seconds" qemu-system-aarch64 -M virt $board -dtb "$out/board.dtb" \

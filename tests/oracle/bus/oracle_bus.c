@@ -8,17 +8,24 @@
  * the drivers built into the kernel bind after the tracer is armed.
  *
  * "tavik,oracle-i2c" is an i2c adapter whose clients are its child nodes.  A
- * client address answers only when the adapter's node has a property
- * "tavik,regs-XX" (XX: the 7-bit address in two lower-case hex digits): a byte
- * list of (register, value) pairs that fills that client's 256 registers
- * (the others read 0).  A write's first byte sets the register pointer, the
- * bytes after it are stored; a read returns the registers from the pointer
- * on.  A transfer to an address without such a property fails with -ENXIO,
- * as a bus where no device acknowledges it.
+ * client address answers only when the adapter's node has a property for it
+ * (XX: the 7-bit address in two lower-case hex digits):
+ *   "tavik,regs-XX"   a byte list of (register, value) pairs: 256 byte
+ *                     registers, as most chips behind regmap have;
+ *   "tavik,words-XX"  a cell list of (register, value) pairs: 256 16-bit
+ *                     registers, each sent low byte first, as SMBus words.
+ *   "tavik,fixed-XX"  a byte list of registers that keep their value when
+ *                     written (status and ID registers, self-clearing bits).
+ * The registers not given read 0.  A write's first byte sets the register
+ * pointer, the bytes after it are stored; a read returns the registers from
+ * the pointer on.  A transfer to an address without such a property fails
+ * with -ENXIO, as a bus where no device acknowledges it.
  *
  * "tavik,oracle-gpio" stands in for a board's gpio and interrupt controllers:
  * 256 lines that read back what was last written (0 at first), and an
- * interrupt domain over them that never fires.
+ * interrupt domain over them that never fires.  It takes the board's own
+ * specifiers: "#gpio-cells" of 2 (line, flags) or 3 (bank, line, flags; 32
+ * lines a bank), "#interrupt-cells" of 1 to 3.
  */
 #include <linux/bitmap.h>
 #include <linux/gpio/driver.h>
@@ -35,9 +42,47 @@
 
 struct oracle_i2c_client {
 	bool present;
+	bool words;
+	bool high_byte; /* the next byte of a word register is its high one */
 	u8 pointer;
-	u8 regs[256];
+	u16 regs[256];
+	DECLARE_BITMAP(fixed, 256);
 };
+
+static u8 oracle_i2c_next(struct oracle_i2c_client *client)
+{
+	u16 reg = client->regs[client->pointer];
+
+	if (!client->words)
+		return client->regs[client->pointer++];
+	client->high_byte = !client->high_byte;
+	if (client->high_byte)
+		return reg & 0xff;
+	client->pointer++;
+	return reg >> 8;
+}
+
+static void oracle_i2c_store(struct oracle_i2c_client *client, u8 byte)
+{
+	u16 *reg = &client->regs[client->pointer];
+	bool fixed = test_bit(client->pointer, client->fixed);
+
+	if (!client->words) {
+		if (!fixed)
+			*reg = byte;
+		client->pointer++;
+		return;
+	}
+	client->high_byte = !client->high_byte;
+	if (client->high_byte) {
+		if (!fixed)
+			*reg = (*reg & 0xff00) | byte;
+		return;
+	}
+	if (!fixed)
+		*reg = (*reg & 0x00ff) | (byte << 8);
+	client->pointer++;
+}
 
 struct oracle_i2c {
 	struct i2c_adapter adapter;
@@ -48,12 +93,14 @@ static void oracle_i2c_read(struct oracle_i2c_client *client, struct i2c_msg *ms
 {
 	u16 i, len = msg->len;
 
+	client->high_byte = false;
 	if (msg->flags & I2C_M_RECV_LEN) {
-		len = min_t(u16, client->regs[client->pointer], I2C_SMBUS_BLOCK_MAX) + 1;
+		/* A block read: its first byte is the count of those after it. */
+		len = min_t(u16, client->regs[client->pointer] & 0xff, I2C_SMBUS_BLOCK_MAX) + 1;
 		msg->len = len;
 	}
 	for (i = 0; i < len; i++)
-		msg->buf[i] = client->regs[client->pointer++];
+		msg->buf[i] = oracle_i2c_next(client);
 }
 
 static void oracle_i2c_write(struct oracle_i2c_client *client, const struct i2c_msg *msg)
@@ -63,8 +110,9 @@ static void oracle_i2c_write(struct oracle_i2c_client *client, const struct i2c_
 	if (!msg->len)
 		return;
 	client->pointer = msg->buf[0];
+	client->high_byte = false;
 	for (i = 1; i < msg->len; i++)
-		client->regs[client->pointer++] = msg->buf[i];
+		oracle_i2c_store(client, msg->buf[i]);
 }
 
 static int oracle_i2c_xfer(struct i2c_adapter *adapter, struct i2c_msg *msgs, int num)
@@ -98,28 +146,82 @@ static const struct i2c_algorithm oracle_i2c_algorithm = {
 	.functionality = oracle_i2c_functionality,
 };
 
-/* Fills each client's registers from the adapter node's "tavik,regs-XX". */
+/* Fills a client's byte registers from "tavik,regs-XX". */
+static int oracle_i2c_load_bytes(struct device *dev, struct oracle_i2c_client *client,
+				 const char *name)
+{
+	const u8 *pairs;
+	int len, i;
+
+	pairs = of_get_property(dev->of_node, name, &len);
+	if (!pairs)
+		return 0;
+	if (len % 2) {
+		dev_err(dev, "%s: an odd number of bytes\n", name);
+		return -EINVAL;
+	}
+	client->present = true;
+	for (i = 0; i < len; i += 2)
+		client->regs[pairs[i]] = pairs[i + 1];
+	return 0;
+}
+
+/* Fills a client's word registers from "tavik,words-XX". */
+static int oracle_i2c_load_words(struct device *dev, struct oracle_i2c_client *client,
+				 const char *name)
+{
+	const __be32 *pairs;
+	int len, i;
+
+	pairs = of_get_property(dev->of_node, name, &len);
+	if (!pairs)
+		return 0;
+	if (len % 8) {
+		dev_err(dev, "%s: not a list of (register, value) cell pairs\n", name);
+		return -EINVAL;
+	}
+	if (client->present) {
+		dev_err(dev, "%s: the address has byte registers too\n", name);
+		return -EINVAL;
+	}
+	client->present = true;
+	client->words = true;
+	for (i = 0; i < len / 4; i += 2)
+		client->regs[be32_to_cpu(pairs[i]) & 0xff] = be32_to_cpu(pairs[i + 1]);
+	return 0;
+}
+
+/* Marks the registers "tavik,fixed-XX" lists as kept on writes. */
+static void oracle_i2c_load_fixed(struct device *dev, struct oracle_i2c_client *client,
+				  const char *name)
+{
+	const u8 *regs;
+	int len, i;
+
+	regs = of_get_property(dev->of_node, name, &len);
+	for (i = 0; regs && i < len; i++)
+		set_bit(regs[i], client->fixed);
+}
+
 static int oracle_i2c_load(struct device *dev, struct oracle_i2c *bus)
 {
 	unsigned int address;
 
 	for (address = 0; address < ORACLE_I2C_ADDRESSES; address++) {
 		struct oracle_i2c_client *client = &bus->clients[address];
-		const u8 *pairs;
-		char name[16];
-		int len, i;
+		char name[24];
+		int ret;
 
 		snprintf(name, sizeof(name), "tavik,regs-%02x", address);
-		pairs = of_get_property(dev->of_node, name, &len);
-		if (!pairs)
-			continue;
-		if (len % 2) {
-			dev_err(dev, "%s: an odd number of bytes\n", name);
-			return -EINVAL;
-		}
-		client->present = true;
-		for (i = 0; i < len; i += 2)
-			client->regs[pairs[i]] = pairs[i + 1];
+		ret = oracle_i2c_load_bytes(dev, client, name);
+		if (ret)
+			return ret;
+		snprintf(name, sizeof(name), "tavik,words-%02x", address);
+		ret = oracle_i2c_load_words(dev, client, name);
+		if (ret)
+			return ret;
+		snprintf(name, sizeof(name), "tavik,fixed-%02x", address);
+		oracle_i2c_load_fixed(dev, client, name);
 	}
 	return 0;
 }
@@ -183,6 +285,21 @@ static int oracle_gpio_to_irq(struct gpio_chip *chip, unsigned int offset)
 	return irq_create_mapping(gpio->domain, offset);
 }
 
+static int oracle_gpio_xlate(struct gpio_chip *chip, const struct of_phandle_args *spec,
+			     u32 *flags)
+{
+	unsigned int line;
+
+	if (spec->args_count != chip->of_gpio_n_cells)
+		return -EINVAL;
+	line = spec->args_count == 3 ? spec->args[0] * 32 + spec->args[1] : spec->args[0];
+	if (line >= chip->ngpio)
+		return -EINVAL;
+	if (flags)
+		*flags = spec->args[spec->args_count - 1];
+	return line;
+}
+
 static void oracle_irq_nop(struct irq_data *data)
 {
 }
@@ -235,6 +352,7 @@ static int oracle_gpio_probe(struct platform_device *pdev)
 {
 	struct device *dev = &pdev->dev;
 	struct oracle_gpio *gpio;
+	u32 cells;
 	int ret;
 
 	gpio = devm_kzalloc(dev, sizeof(*gpio), GFP_KERNEL);
@@ -256,6 +374,12 @@ static int oracle_gpio_probe(struct platform_device *pdev)
 	gpio->chip.direction_input = oracle_gpio_input;
 	gpio->chip.direction_output = oracle_gpio_output;
 	gpio->chip.to_irq = oracle_gpio_to_irq;
+	gpio->chip.of_xlate = oracle_gpio_xlate;
+	if (of_property_read_u32(dev->of_node, "#gpio-cells", &cells) || cells < 2 || cells > 3) {
+		dev_err(dev, "#gpio-cells: 2 or 3 wanted\n");
+		return -EINVAL;
+	}
+	gpio->chip.of_gpio_n_cells = cells;
 	return devm_gpiochip_add_data(dev, &gpio->chip, gpio);
 }
 
