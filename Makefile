@@ -29,7 +29,7 @@ CTEST = ./scripts/ctest.sh run
 .PHONY: help all deps test test-plain test-san test-tsan build-san build-tsan demo boards cold-start
 .PHONY: format tidy clean fuzz kernel kernel-test kernel-checks kernel-intree bench kernel-trace
 .PHONY: kernel-debug kernel-test-debug kernel-db kernel-parse kernel-drivers schema-check
-.PHONY: matrix-ci audit
+.PHONY: matrix-ci audit kernel-oracle
 
 ## build build/tavik, the host library and the tests (installs missing packages)
 all: deps
@@ -43,7 +43,7 @@ help:
 		/^[a-z-]+:/ && text != "" { printf "  make %-18s %s\n", substr($$1, 1, length($$1) - 1), text } \
 		{ text = "" }' $(MAKEFILE_LIST)
 	@echo "Variables: JOBS=N (default: every core), WERROR=ON, V=1, SEED=N (kernel-test),"
-	@echo "KAPI_SEED=N (kernel-test-debug),"
+	@echo "KAPI_SEED=N (kernel-test-debug), ORACLE_ARGS='--ci' or driver names (kernel-oracle),"
 	@echo "FUZZ_TIME=SECONDS (fuzz), BUILD=DIR (default build)."
 
 ## install the Debian packages the host build needs, when missing
@@ -156,6 +156,10 @@ bench: all
 kernel-debug:
 	./scripts/kernel/debug-kernel.sh gcc
 	./scripts/kernel/debug-kernel.sh clang
+
+## real drivers built into our kernel, run on real boards' nodes under QEMU, compared with tavik check
+kernel-oracle: all
+	./scripts/kernel/oracle.sh $(BUILD)/tavik $(BUILD)/oracle $(ORACLE_ARGS)
 
 KAPI_SEED ?= 1
 ## both case tables as KUnit suites and the kernel API calls generated from KAPI_SEED, in both debug kernels

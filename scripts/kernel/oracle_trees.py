@@ -12,6 +12,7 @@
 #   regulators (*-supply)            a fixed regulator of the board's name and
 #                                    minimum voltage
 #   the battery (monitored-battery)  copied as it is
+#   power supplies (power-supplies)  a test power supply ("tavik,oracle-supply")
 #   syscon (regmap, a syscon parent) copied, its registers moved into a free
 #                                    window of the emulated board
 #   anything else                    a node with the board's name, phandle and
@@ -180,7 +181,8 @@ class Assembly:
     def __init__(self, board, phandles):
         self.board = board
         self.phandles = phandles
-        self.container = Node("oracle")
+        # Under a root of its own, so that its nodes' paths are the booted tree's.
+        self.container = Node("oracle", Node(""))
         self.container.props = {
             "compatible": string_prop("tavik,oracle-bus"),
             "#address-cells": cells_prop(2),
@@ -317,6 +319,9 @@ class Assembly:
                           "regulator-min-microvolt": cells_prop(volts),
                           "regulator-max-microvolt": cells_prop(volts),
                           "phandle": target.props["phandle"]}
+        elif prop == "power-supplies" and "compatible" in target.props:
+            node.props = {"compatible": string_prop("tavik,oracle-supply"),
+                          "phandle": target.props["phandle"]}
         elif prop == "clocks" and target.cell("#clock-cells") == 0:
             node.props = {"compatible": string_prop("fixed-clock"), "#clock-cells": cells_prop(0),
                           "clock-frequency": cells_prop(
@@ -344,6 +349,12 @@ def write_node(node, out, depth):
     for child in node.children:
         write_node(child, out, depth + 1)
     out.append("%s};" % pad)
+
+
+def node_text(node):
+    out = []
+    write_node(node, out, 0)
+    return "\n".join(out)
 
 
 def board_dts(virt, container):

@@ -26,6 +26,10 @@
  * interrupt domain over them that never fires.  It takes the board's own
  * specifiers: "#gpio-cells" of 2 (line, flags) or 3 (bank, line, flags; 32
  * lines a bank), "#interrupt-cells" of 1 to 3.
+ *
+ * "tavik,oracle-supply" stands in for a power supply a board's node names in
+ * its "power-supplies": the power-supply core holds back the registration of
+ * a supply whose suppliers are not registered.
  */
 #include <linux/bitmap.h>
 #include <linux/gpio/driver.h>
@@ -36,6 +40,7 @@
 #include <linux/of.h>
 #include <linux/of_platform.h>
 #include <linux/platform_device.h>
+#include <linux/power_supply.h>
 
 #define ORACLE_I2C_ADDRESSES 128
 #define ORACLE_GPIO_LINES 256
@@ -383,6 +388,35 @@ static int oracle_gpio_probe(struct platform_device *pdev)
 	return devm_gpiochip_add_data(dev, &gpio->chip, gpio);
 }
 
+static const enum power_supply_property oracle_supply_properties[] = {
+	POWER_SUPPLY_PROP_ONLINE,
+};
+
+static int oracle_supply_get(struct power_supply *supply, enum power_supply_property property,
+			     union power_supply_propval *value)
+{
+	value->intval = 1;
+	return 0;
+}
+
+static int oracle_supply_probe(struct platform_device *pdev)
+{
+	struct power_supply_config config = { .of_node = pdev->dev.of_node };
+	struct power_supply_desc *desc;
+	struct power_supply *supply;
+
+	desc = devm_kzalloc(&pdev->dev, sizeof(*desc), GFP_KERNEL);
+	if (!desc)
+		return -ENOMEM;
+	desc->name = dev_name(&pdev->dev);
+	desc->type = POWER_SUPPLY_TYPE_MAINS;
+	desc->properties = oracle_supply_properties;
+	desc->num_properties = ARRAY_SIZE(oracle_supply_properties);
+	desc->get_property = oracle_supply_get;
+	supply = devm_power_supply_register(&pdev->dev, desc, &config);
+	return PTR_ERR_OR_ZERO(supply);
+}
+
 static int oracle_bus_probe(struct platform_device *pdev)
 {
 	return devm_of_platform_populate(&pdev->dev);
@@ -390,6 +424,7 @@ static int oracle_bus_probe(struct platform_device *pdev)
 
 static const struct of_device_id oracle_i2c_ids[] = { { .compatible = "tavik,oracle-i2c" }, {} };
 static const struct of_device_id oracle_gpio_ids[] = { { .compatible = "tavik,oracle-gpio" }, {} };
+static const struct of_device_id oracle_supply_ids[] = { { .compatible = "tavik,oracle-supply" }, {} };
 static const struct of_device_id oracle_bus_ids[] = { { .compatible = "tavik,oracle-bus" }, {} };
 
 static struct platform_driver oracle_i2c_driver = {
@@ -402,6 +437,11 @@ static struct platform_driver oracle_gpio_driver = {
 	.driver = { .name = "tavik-oracle-gpio", .of_match_table = oracle_gpio_ids },
 };
 
+static struct platform_driver oracle_supply_driver = {
+	.probe = oracle_supply_probe,
+	.driver = { .name = "tavik-oracle-supply", .of_match_table = oracle_supply_ids },
+};
+
 static struct platform_driver oracle_bus_driver = {
 	.probe = oracle_bus_probe,
 	.driver = { .name = "tavik-oracle-bus", .of_match_table = oracle_bus_ids },
@@ -410,6 +450,7 @@ static struct platform_driver oracle_bus_driver = {
 static struct platform_driver *const oracle_drivers[] = {
 	&oracle_gpio_driver,
 	&oracle_i2c_driver,
+	&oracle_supply_driver,
 	&oracle_bus_driver,
 };
 
@@ -425,5 +466,5 @@ static void __exit oracle_exit(void)
 }
 module_exit(oracle_exit);
 
-MODULE_DESCRIPTION("Test i2c adapter, gpio and interrupt controller and bus for the oracle");
+MODULE_DESCRIPTION("Test i2c adapter, gpio and interrupt controller, power supply and bus for the oracle");
 MODULE_LICENSE("GPL v2");
