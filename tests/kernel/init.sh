@@ -26,6 +26,10 @@ insmod /tavik_test.ko $gen_args || fail "insmod tavik_test.ko"
 insmod /tavik_trace_calls.ko || fail "insmod tavik_trace_calls.ko"
 # The log is a few MB and the serial console slow: send it compressed.
 send_trace
+# The tracer unloads cleanly with tavik.ko still hooked (tavik.ko itself has
+# no exit routine and stays).
+rmmod tavik_trace_calls tavik_trace || fail "rmmod tavik_trace"
+! dmesg | grep -q 'Call trace:' || fail "the kernel logged a call trace; see the log"
 echo "@@tavik-transcript-begin"
 dmesg -r -s 33554432 | gzip -1 | base64
 echo "@@tavik-transcript-end"
