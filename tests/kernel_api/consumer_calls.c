@@ -47,6 +47,14 @@ const struct kapi_consumer_call kapi_consumer_calls[] = {
 	{ "fwnode_gpiod_get_index", B, "led", "power", 0 },
 	{ "devm_fwnode_gpiod_get_index", B, "led", "led", 0 },
 	{ "devm_fwnode_gpiod_get_index", B, "led", "enable", 0 },
+	{ "devm_fwnode_gpiod_get", B, "led", "led", 0 },
+	{ "devm_fwnode_gpiod_get", B, "led", "power", 0 },
+	{ "gpiod_get_array", A, NULL, "enable", 0 },
+	{ "gpiod_get_array", A, NULL, "power", 0 },
+	{ "devm_gpiod_get_array", A, NULL, NULL, 0 },
+	{ "gpiod_get_array_optional", A, NULL, "power", 0 },
+	{ "devm_gpiod_get_array_optional", A, NULL, "enable", 0 },
+	{ "devm_gpiod_get_array_optional", D, NULL, NULL, 0 },
 
 	{ "regulator_get", A, NULL, "vbus", 0 },
 	{ "regulator_get", A, NULL, "vdd", 0 },	/* on the port below the node */

@@ -18,8 +18,27 @@ namespace api = host::kernel_api;
 // gives -EINVAL.
 constexpr int dummy_voltage = -EINVAL;
 
+// gpiod_get_array(): every entry of the property, in order.
+std::string gpio_array_answer(const api::outcome &o, const api::call &call)
+{
+	if (o.not_known.empty())
+		return std::to_string(o.result);
+	std::string line = "1 gpios=";
+	struct of_phandle_args args {};
+	for (int i = 0; !__of_parse_phandle_with_args(call.node, o.strings.at(0).c_str(),
+						      "#gpio-cells", -1, i, &args);
+	     i++) {
+		line += (i ? "," : "") + host::node_path(args.np) + ":" +
+			std::to_string(args.args[0]);
+		of_node_put(args.np);
+	}
+	return line;
+}
+
 std::string gpio_answer(const api::outcome &o, const api::call &call)
 {
+	if (call.fn->name.find("_array") != std::string_view::npos)
+		return gpio_array_answer(o, call);
 	if (o.not_known.empty())
 		return std::to_string(o.result);
 	// The provider (#gpio-cells = <2>) hands out the line the entry names.

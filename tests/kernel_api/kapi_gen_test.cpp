@@ -41,12 +41,27 @@ TEST(kapi_gen, every_modelled_function_has_generated_calls)
 	std::map<std::string, unsigned int> looked_up;
 	for (unsigned int i = 0; i < kapi_consumer_call_count; i++)
 		looked_up[kapi_consumer_calls[i].fn]++;
+	// Lookups whose providers the debug kernels do not have.
+	const std::map<std::string, std::string> unproven = {
+		{ "of_irq_get",
+		  "the interrupt controller is the board's, outside the host's tree" },
+		{ "of_irq_get_byname", "as of_irq_get" },
+		{ "platform_get_irq", "as of_irq_get" },
+		{ "platform_get_irq_optional", "as of_irq_get" },
+		{ "platform_get_irq_byname", "as of_irq_get" },
+		{ "platform_get_irq_byname_optional", "as of_irq_get" },
+		{ "platform_irq_count", "as of_irq_get" },
+		{ "syscon_regmap_lookup_by_phandle", "no CONFIG_MFD_SYSCON in the debug kernels" },
+		{ "syscon_regmap_lookup_by_phandle_optional",
+		  "as syscon_regmap_lookup_by_phandle" },
+		{ "devm_usb_get_phy_by_phandle", "no CONFIG_USB_PHY in the debug kernels" },
+	};
 	for (const api::function &fn : api::functions()) {
 		const std::string name(fn.name);
-		if (fn.api == api::family::consumer)
-			EXPECT_GT(looked_up[name], 0u) << name << " has no call on real providers";
-		else
+		if (fn.api != api::family::consumer)
 			EXPECT_GT(made[name], 0u) << name << " has no generated calls";
+		else if (!unproven.contains(name))
+			EXPECT_GT(looked_up[name], 0u) << name << " has no call on real providers";
 	}
 	for (const auto &[name, count] : made)
 		EXPECT_NE(api::find_function(name), nullptr)

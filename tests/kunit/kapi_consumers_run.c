@@ -81,6 +81,8 @@ static struct gpio_desc *get_gpio(const struct kapi_consumer_call *c, struct dev
 	if (!strcmp(fn, "gpiod_get_index_optional"))
 		return *devm ? devm_gpiod_get_index_optional(dev, c->id, c->index, GPIOD_ASIS)
 			     : gpiod_get_index_optional(dev, c->id, c->index, GPIOD_ASIS);
+	if (!strcmp(fn, "fwnode_gpiod_get") && *devm)
+		return devm_fwnode_gpiod_get(dev, child, c->id, GPIOD_ASIS, "tavik");
 	if (!strcmp(fn, "fwnode_gpiod_get_index"))
 		return *devm ? devm_fwnode_gpiod_get_index(dev, child, c->id, c->index, GPIOD_ASIS,
 							   "tavik")
@@ -171,6 +173,42 @@ static void battery_call(struct device *dev, const char *what)
 	power_supply_unregister(psy);
 }
 
+/* Returns 1 when @c is a gpio array call (made and printed). */
+static int gpio_array_call(const struct kapi_consumer_call *c, struct device *dev, const char *what)
+{
+	const char *fn = c->fn;
+	struct gpio_descs *descs;
+	struct gpio_chip *gc;
+	unsigned int i;
+	int devm = !strncmp(fn, "devm_", 5);
+
+	if (devm)
+		fn += 5;
+	if (!strcmp(fn, "gpiod_get_array"))
+		descs = devm ? devm_gpiod_get_array(dev, c->id, GPIOD_ASIS)
+			     : gpiod_get_array(dev, c->id, GPIOD_ASIS);
+	else if (!strcmp(fn, "gpiod_get_array_optional"))
+		descs = devm ? devm_gpiod_get_array_optional(dev, c->id, GPIOD_ASIS)
+			     : gpiod_get_array_optional(dev, c->id, GPIOD_ASIS);
+	else
+		return 0;
+	if (IS_ERR_OR_NULL(descs)) {
+		pr_info("tavik-test: %s = %d\n", what, PTR_ERR_OR_ZERO(descs));
+		return 1;
+	}
+	snprintf(consumer_line, sizeof(consumer_line), "1 gpios=");
+	for (i = 0; i < descs->ndescs; i++) {
+		gc = gpiod_to_chip(descs->desc[i]);
+		snprintf(consumer_line + strlen(consumer_line),
+			 sizeof(consumer_line) - strlen(consumer_line), "%s%pOF:%d", i ? "," : "",
+			 to_of_node(gc->fwnode), desc_to_gpio(descs->desc[i]) - gc->base);
+	}
+	pr_info("tavik-test: %s = %s\n", what, consumer_line);
+	if (!devm)
+		gpiod_put_array(descs);
+	return 1;
+}
+
 static void consumer_call(unsigned int index, struct device *dev, struct fwnode_handle *child)
 {
 	const struct kapi_consumer_call *c = &kapi_consumer_calls[index];
@@ -183,7 +221,7 @@ static void consumer_call(unsigned int index, struct device *dev, struct fwnode_
 		battery_call(dev, what);
 		return;
 	}
-	if (regulator_call(c, dev, what))
+	if (regulator_call(c, dev, what) || gpio_array_call(c, dev, what))
 		return;
 	desc = get_gpio(c, dev, child, &devm);
 	print_gpio(what, desc);
