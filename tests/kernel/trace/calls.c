@@ -13,6 +13,7 @@
 #include <linux/module.h>
 #include <linux/of.h>
 #include <linux/platform_device.h>
+#include <linux/power_supply.h>
 #include <linux/printk.h>
 #include <linux/property.h>
 #include <linux/regulator/consumer.h>
@@ -312,6 +313,48 @@ static void device_reads(struct device_node *np)
 	platform_device_put(pdev);
 }
 
+static const enum power_supply_property supply_properties[] = { POWER_SUPPLY_PROP_PRESENT };
+
+static int supply_get(struct power_supply *psy, enum power_supply_property psp,
+		      union power_supply_propval *val)
+{
+	val->intval = 1;
+	return 0;
+}
+
+static const struct power_supply_desc supply_desc = {
+	.name = "tavik-trace-supply",
+	.type = POWER_SUPPLY_TYPE_BATTERY,
+	.properties = supply_properties,
+	.num_properties = ARRAY_SIZE(supply_properties),
+	.get_property = supply_get,
+};
+
+/* A power supply on the fixture node, whose monitored-battery it reads. */
+static void battery_info(struct device_node *np)
+{
+	struct power_supply_config config = { .of_node = np };
+	struct power_supply_battery_info *info;
+	struct platform_device *pdev;
+	struct power_supply *psy;
+	int ret;
+
+	pdev = platform_device_register_simple("tavik-trace-supply", -1, NULL, 0);
+	if (IS_ERR(pdev))
+		return;
+	psy = power_supply_register(&pdev->dev, &supply_desc, &config);
+	if (IS_ERR(psy)) {
+		/* Not a hooked call: a line with no record fails the check. */
+		expect("power_supply_register", path(np, 0), NULL, PTR_ERR(psy), "-");
+		platform_device_unregister(pdev);
+		return;
+	}
+	ret = power_supply_get_battery_info(psy, &info);
+	expect("power_supply_get_battery_info", path(np, 0), NULL, ret, ret ? "-" : "?");
+	power_supply_unregister(psy);
+	platform_device_unregister(pdev);
+}
+
 static int __init tavik_trace_calls_init(void)
 {
 	struct device_node *np = of_find_node_by_path(FIXTURE);
@@ -324,6 +367,7 @@ static int __init tavik_trace_calls_init(void)
 	of_lookups(np);
 	fwnode_reads(np);
 	device_reads(np);
+	battery_info(np);
 	of_node_put(np);
 	return 0;
 }
