@@ -946,3 +946,48 @@ TEST(Probe, ParseCacheFollowsTheHeadersItRead)
 		<< changed.err;
 	EXPECT_EQ(entries(), 1u) << "the entry out of date is replaced";
 }
+
+namespace {
+
+// A failed read's row carries its error code and why the board's value does
+// not do, in the table and the JSON.
+TEST(Probe, AFailedReadSaysWhyInTheBoardsTerms)
+{
+	const scratch_dir scratch;
+	const std::string board = board_with(scratch, "\tchg {\n\t\tcompatible = \"fixture,chg\";\n"
+						      "\t\tshort = /bits/ 16 <5>;\n"
+						      "\t\tempty;\n\t};");
+	const std::string driver = scratch.file(
+		"x.c", "#include <linux/probe_fixture.h>\n"
+		       "static int x_probe(struct platform_device *pdev)\n{\n"
+		       "\tstruct device_node *np = pdev->dev.of_node;\n\tu32 v = 1;\n"
+		       "\tof_property_read_u32(np, \"short\", &v);\n"
+		       "\tof_property_read_u32(np, \"empty\", &v);\n"
+		       "\tof_property_read_u32(np, \"absent\", &v);\n"
+		       "\treturn 0;\n}\n"
+		       "static const struct of_device_id x_match[] = { { .compatible = "
+		       "\"fixture,chg\" }, {} };\n"
+		       "static struct platform_driver x_driver = { .probe = x_probe, "
+		       ".driver = { .of_match_table = x_match } };\n");
+	const probe_run run = check(board, driver);
+	const json &reads = probe0(run)["reads"];
+	ASSERT_EQ(reads.size(), 3u) << run.doc.dump(2);
+	struct expected {
+		std::int64_t result;
+		std::string reason;
+	} const want[] = {
+		{ -75, "2 bytes where a u32 needs 4" },
+		{ -75, "0 bytes where a u32 needs 4" },
+		{ -22, "the property is absent" },
+	};
+	for (std::size_t i = 0; i < reads.size(); ++i) {
+		EXPECT_EQ(reads[i]["result"], want[i].result) << reads[i].dump();
+		EXPECT_EQ(reads[i]["reason"], want[i].reason) << reads[i].dump();
+	}
+	const tool_run table = run_tool({ "check", board, "--from", driver, "--from-I", dir + "/include" });
+	EXPECT_NE(table.out.find("short     fallback  1\n      2 bytes where a u32 needs 4\n"),
+		  std::string::npos)
+		<< table.out;
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include "tools/common/errors.h"
 #include "tools/matrix/progress.h"
+#include "tools/matrix/read_reasons.h"
 
 #include <nlohmann/json.hpp>
 
@@ -84,6 +85,7 @@ checked_board check_board(const std::string &board, const tree_options &tree_opt
 		const tree_with_sources loaded = load_tree_with_sources(board, tree_opts);
 		out.result = check(board, loaded.tree);
 		out.result.tree = board;
+		explain_failed_reads(loaded.tree, out.result);
 		// Lines are needed only where a driver binds: findings and samples
 		// are of bound nodes.  Most boards of a run bind nothing.
 		const source_map sources(binds_any(out.result) ? loaded.annotate() : std::string());
