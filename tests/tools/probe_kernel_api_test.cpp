@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
 			{ "12 /fw@10/child status ok 1", "13 /fw@10 enable-gpios not evaluated",
 			  "14 /fw@10 interrupts-extended ok 3", "15 /fw@10 interrupts-extended ok",
 			  "16 /fw@10 interrupt-names fallback (-22)",
-			  "17 /fw@10 fixture,syscon fallback (-22)", "18 /fw@10 usb-phy fallback (-19)",
+			  "17 /fw@10 fixture,syscon fallback (-22)",
+			  "18 /fw@10 usb-phy fallback (-19)",
 			  "19 /fw@10 reset-gpios fallback (-2)" } }),
 	[](const auto &info) { return std::string(info.param.what); });
 
@@ -141,6 +142,27 @@ TEST(ProbeBatteryInfo, ReadsAsFarAsTheCoreGoes)
 	EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()),
 		  (std::vector<std::string> { "28 /battery ocv-capacity-table-1 ok [4300000,100]",
 					      "28 /battery resistance-temp-table ok [25,100]" }));
+}
+
+// __power_supply_register() reads "power-supplies" on the supply's node:
+// absent, the supply is supplied from none and registering succeeds (the
+// probe goes on to the battery); present, each supply it names is shown.
+TEST(ProbeBatteryInfo, RegisteringASupplyReadsItsPowerSupplies)
+{
+	const std::string battery = "\tb: battery { compatible = \"simple-battery\"; "
+				    "charge-full-design-microamp-hours = <4000000>; };\n";
+	const json alone = probe_of("supply.c", battery + "\tgauge@10 { compatible = "
+							  "\"fixture,gauge\"; reg = <0x10>; "
+							  "monitored-battery = <&b>; };");
+	EXPECT_EQ(alone["verdict"], "completes");
+	EXPECT_EQ(rows(alone).front(), "25 /gauge@10 power-supplies fallback (-2)");
+
+	const json fed =
+		probe_of("supply.c", battery + "\tcharger: charger { };\n\tgauge@10 { "
+					       "compatible = \"fixture,gauge\"; reg = <0x10>; "
+					       "monitored-battery = <&b>; power-supplies = "
+					       "<&charger>; };");
+	EXPECT_EQ(rows(fed).front(), "25 /gauge@10 power-supplies ok [\"/charger\"]");
 }
 
 } // namespace

@@ -453,11 +453,12 @@ value supply(const value &dev, const value &config, device_node *&of_node)
 // entry of the supply node's "power-supplies", by
 // of_parse_phandle_with_fixed_args() until -ENOENT.  Absent, the supply is
 // supplied from none; present, registering waits (-EPROBE_DEFER) until each
-// supply named has registered, which the board does not say.
-void supplies_row(runner &r, const std::string &name, device_node *of_node)
+// supply named has registered, which the board does not say.  Whether it
+// waits so.
+bool supplies_row(runner &r, const std::string &name, device_node *of_node)
 {
 	if (!of_node)
-		return;
+		return false;
 	namespace api = tavik::host::kernel_api;
 	read_row row;
 	row.from = r.from(r.current_call_);
@@ -492,7 +493,22 @@ void supplies_row(runner &r, const std::string &name, device_node *of_node)
 				: "read by of_parse_phandle_with_fixed_args: registering fails "
 				  "with its error";
 	}
+	const bool waits = !supplies.empty();
 	record_read(r, std::move(row), nullptr);
+	return waits;
+}
+
+// Device-managed setup whose only error is the devres allocation's
+// -ENOMEM (devm_add_action() in drivers/base/devres.c; __devm_mutex_init()
+// and devm_delayed_work_autocancel() add an action and nothing else): as
+// allocations do, it succeeds.
+bool is_devres_setup(const std::string &name)
+{
+	static const std::set<std::string> all = {
+		"devm_add_action", "devm_add_action_or_reset",	   "__devm_mutex_init",
+		"devm_mutex_init", "devm_delayed_work_autocancel", "devm_work_autocancel"
+	};
+	return all.contains(name);
 }
 
 // The four forms of registering a power supply (the _no_ws ones make no
@@ -582,10 +598,15 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return object_value(true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
 		return object_value(false);
+	if (is_devres_setup(name))
+		return value::number(0);
 	if (is_supply_registration(name) && args.size() == 3) {
 		device_node *of_node = nullptr;
 		value v = supply(args[0], args[2], of_node);
-		supplies_row(r, name, of_node);
+		// Registering succeeds, as allocations do, unless it waits for
+		// the supplies "power-supplies" names.
+		if (!supplies_row(r, name, of_node) && v.kind == value_kind::node)
+			v.maybe_null = false;
 		return v;
 	}
 	if (name == "dev_err_probe" && args.size() >= 2)
