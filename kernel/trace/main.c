@@ -43,6 +43,7 @@ void tvk_count_missed(void)
 #define TVK_IN_FLIGHT 64
 
 static DEFINE_MUTEX(tvk_tavik_lock); /* tvk_tavik_probes against tavik.ko's loads */
+static bool tvk_tavik_hooked;	     /* under tvk_tavik_lock */
 
 static int tvk_register(struct tvk_probe *p, const struct tvk_hook *h)
 {
@@ -106,9 +107,10 @@ static void tvk_hook_tavik(void)
 	unsigned int took;
 
 	mutex_lock(&tvk_tavik_lock);
-	if (!tvk_tavik_probes[0].registered) {
+	if (!tvk_tavik_hooked) {
 		took = tvk_register_all(tvk_tavik_probes, tvk_tavik_hooks, tvk_tavik_hook_count,
 					true);
+		tvk_tavik_hooked = took > 0;
 		if (took && took != tvk_tavik_hook_count)
 			pr_warn("tavik_trace: only %u of tavik's %u readers hooked\n", took,
 				tvk_tavik_hook_count);
@@ -122,6 +124,7 @@ static void tvk_unhook_tavik(void)
 {
 	mutex_lock(&tvk_tavik_lock);
 	tvk_unregister_all(tvk_tavik_probes, tvk_tavik_hook_count);
+	tvk_tavik_hooked = false;
 	mutex_unlock(&tvk_tavik_lock);
 }
 
