@@ -80,7 +80,7 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 	const std::vector<std::string> fallbacks = {
 		"fixture,opt fallback 5",	 "fixture,zeroed fallback 0",
 		"fixture,alias fallback 7",	 "fixture,helper fallback 9",
-		"fixture,only-if-read fallback",
+		"fixture,only-if-read fallback", "fixture,unset fallback",
 	};
 	const auto [good_status, good] =
 		check(board(scratch, "fixture,charger", "fixture,need = <1>; fixture,later = <3>;"),
@@ -91,8 +91,12 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 	expected.insert(expected.end(), fallbacks.begin(), fallbacks.end());
 	expected.push_back("fixture,later ok 3");
 	EXPECT_EQ(rows(good), expected);
-	const json &unset = probe0(good)["reads"][5];
-	EXPECT_NE(unset["reason"].get<std::string>().find("'unset' is never set"),
+	// What the output held from the read before is no value the driver
+	// uses; a variable never set has no value at all.
+	const json &reads = probe0(good)["reads"];
+	EXPECT_EQ(reads[5]["reason"],
+		  "the driver does not use its output once the read fails (it held 1)");
+	EXPECT_NE(reads[6]["reason"].get<std::string>().find("'unset' is never set"),
 		  std::string::npos);
 
 	const auto [none_status, none] =
@@ -104,9 +108,48 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 	const auto [later_status, later] =
 		check(board(scratch, "fixture,charger", "fixture,need = <1>;"), "statuses.c");
 	EXPECT_EQ(later_status, 1);
-	EXPECT_EQ(verdict(later), "fails statuses.c:58 -22");
+	EXPECT_EQ(verdict(later), "fails statuses.c:59 -22");
 	expected.back() = "fixture,later failed";
 	EXPECT_EQ(rows(later), expected);
+}
+
+// The kernel's shapes gpio-keys, bq24735, lp8727 and fan53555 lean on, each
+// decided by the board: no platform data for a device created from the tree,
+// an option tested through a macro whose value is spelled in a header, an
+// error pointer out of the file's helper (-ENODEV: the probe declines), a
+// zeroed allocation walked by pointer arithmetic, `||` that reads the legacy
+// name only when the new one is absent (a comment between them), strings
+// compared, and a registration that succeeds.
+TEST(ProbeKernelShapes, DecidedByTheBoard)
+{
+	struct board_case {
+		std::string properties, verdict;
+		std::vector<std::string> rows;
+	};
+	const board_case cases[] = {
+		{ "wakeup-source; fixture,mode = \"fast\"; fixture,fast-ma = <500>; k { };",
+		  "completes",
+		  { "fixture,type fallback 1", "wakeup-source ok 1", "fixture,mode ok \"fast\"",
+		    "fixture,fast-ma ok 500", "fixture,wakeup not reached",
+		    "fixture,never not reached" } },
+		{ "fixture,wakeup; fixture,mode = \"slow\"; k { };",
+		  "completes",
+		  { "fixture,type fallback 1", "wakeup-source ok 0", "fixture,wakeup ok 1",
+		    "fixture,mode ok \"slow\"", "fixture,never not reached",
+		    "fixture,fast-ma not reached" } },
+		{ "fixture,mode = \"turbo\"; k { };", "fails kernel.c:55 -22", {} },
+		{ "fixture,mode = \"fast\";", "declines kernel.c:51 -19", {} },
+	};
+	const scratch_dir scratch;
+	for (const auto &c : cases) {
+		const auto [status, doc] =
+			check(board(scratch, "fixture,keypad", c.properties), "kernel.c");
+		EXPECT_EQ(status, c.verdict.starts_with("fails") ? 1 : 0) << c.properties;
+		EXPECT_EQ(verdict(doc), c.verdict) << c.properties;
+		if (!c.rows.empty()) {
+			EXPECT_EQ(rows(doc), c.rows) << c.properties;
+		}
+	}
 }
 
 } // namespace

@@ -116,11 +116,11 @@ TEST_P(NodeExpressions, ReachTheNodesTheKernelReaches)
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(rows(run.doc),
 		  (std::vector<std::string> { "37 /bus-a clock-frequency ok 400000",
-					      "38 /bus-a fixture,bus-parent fallback 400000",
+					      "38 /bus-a fixture,bus-parent fallback",
 					      "16 /bus-a clock-frequency ok 400000",
 					      "40 /bus-a/gauge@10/charger fixture,limit-ma ok 1500",
 					      "42 /bus-a/gauge@10/charger fixture,limit-ma ok 1500",
-					      "45 - fixture,below-none fallback 1500",
+					      "45 - fixture,below-none fallback",
 					      "23 - fixture,unused not reached" }));
 	const json &unused = probe0(run)["reads"].back();
 	EXPECT_EQ(unused["reason"], "in never_called(), which no probe calls");

@@ -55,6 +55,11 @@ struct path_read {
 	// The read failed (its status on the path is decided when the run
 	// ends: `failed` when the probe fails because of it, else `fallback`).
 	bool read_failed = false;
+	// Its output is a local variable holding what an earlier read stored,
+	// which the row shows, and whether the driver used it before writing
+	// it again.
+	bool held_from_read = false;
+	bool output_used = false;
 };
 
 enum class path_end : std::uint8_t {

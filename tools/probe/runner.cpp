@@ -167,9 +167,11 @@ value runner::id_entry()
 
 void runner::note_use(cell &c)
 {
-	for (const std::size_t i : c.outputs_of)
+	for (const std::size_t i : c.outputs_of) {
+		result.reads[i].output_used = true;
 		if (result.reads[i].row.status == read_status::failed)
 			result.reads[i].row.used_unset = true;
+	}
 }
 
 void runner::note_comparison(const std::string &op, const value &a, const value &b, CXCursor expr)
@@ -228,6 +230,7 @@ void runner::assign(const std::shared_ptr<cell> &target, const value &v)
 		if (!result.reads[i].read_failed || !in_branch_of(i))
 			continue;
 		read_row &row = result.reads[i].row;
+		result.reads[i].held_from_read = false;
 		row.status = read_status::fallback;
 		row.value = std::monostate();
 		row.fallback.reset();
@@ -265,8 +268,23 @@ void runner::settle_failed_reads()
 			row.reason.reset();
 		} else {
 			row.status = read_status::fallback;
+			if (read.held_from_read && !read.output_used)
+				forget_unused_value(row);
 		}
 	}
+}
+
+// A local the driver reads into and uses only when the read succeeds
+// (`if (!ret) x = val;`): what an earlier read left in it is no value the
+// driver goes on with.
+void runner::forget_unused_value(read_row &row)
+{
+	std::string held;
+	if (const auto *n = std::get_if<std::int64_t>(&row.value))
+		held = " (it held " + std::to_string(*n) + ")";
+	row.value = std::monostate();
+	row.fallback.reset();
+	row.reason = "the driver does not use its output once the read fails" + held;
 }
 
 namespace {

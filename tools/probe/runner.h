@@ -69,6 +69,7 @@ public:
 	bool in_branch_of(std::size_t index) const;
 	// Gives each failed read of the path its status, once the end is known.
 	void settle_failed_reads();
+	void forget_unused_value(read_row &row);
 	// A failed read's output is used before anything set it.
 	void note_use(cell &c);
 	// `read OP constant`: a check the probe makes on a read's value.

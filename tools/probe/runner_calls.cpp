@@ -36,7 +36,8 @@ value object_value(bool zeroed)
 	v.kind = value_kind::object;
 	v.obj = std::make_shared<object>();
 	v.obj->zeroed = zeroed;
-	v.maybe_null = true;
+	// An allocation at probe time succeeds: its NULL is no condition of
+	// the board.
 	return v;
 }
 
@@ -118,7 +119,9 @@ std::size_t record_read(runner &r, read_row row, const std::shared_ptr<cell> &ou
 	if (row.status == read_status::failed)
 		note_held_value(row, output);
 	const std::string from = row.from;
-	const std::size_t at = r.push_read({ std::move(row), r.result.decisions.size(), failed });
+	const bool held_from_read = failed && output && output->local && output->set_by_read;
+	const std::size_t at =
+		r.push_read({ std::move(row), r.result.decisions.size(), failed, held_from_read });
 	if (failed && output) {
 		// A value stored after the failed read, in a branch its result
 		// decides (`if (ret) v = D;`), is the fallback, over whatever the
@@ -443,9 +446,8 @@ value supply(const value &dev, const value &config, device_node *&of_node)
 		np = node_of(dev);
 	if (!np)
 		return value::unknown("the supply's device is not known");
-	value v = value::of_node(*np);
-	v.maybe_null = true;
-	return v;
+	// The registration succeeds: its error is no condition of the board.
+	return value::of_node(*np);
 }
 
 // The read power_supply_check_supplies() makes for __power_supply_register()
@@ -544,6 +546,103 @@ const drvdata_name *drvdata_accessor(std::string_view name)
 	return nullptr;
 }
 
+// Whether a pointer is an error pointer (<linux/err.h>: the last 4095
+// addresses), when that is known.  NULL and error codes are integers here.
+std::optional<bool> is_error_pointer(const value &v)
+{
+	if (v.kind == value_kind::integer)
+		return v.integer < 0 && v.integer >= -4095;
+	if (v.kind == value_kind::node || v.kind == value_kind::device ||
+	    v.kind == value_kind::text || v.kind == value_kind::function ||
+	    v.kind == value_kind::address || (v.kind == value_kind::object && !v.maybe_null))
+		return !(v.kind == value_kind::node && v.maybe_null) ? std::optional<bool>(false)
+								     : std::nullopt;
+	return std::nullopt;
+}
+
+// The <linux/err.h> helpers, through the file's own functions: an error
+// pointer is its code, with the origin of the value it was made of.
+std::optional<value> error_pointer(const std::string &name, const std::vector<value> &args)
+{
+	if (args.size() != 1)
+		return std::nullopt;
+	const value &a = args[0];
+	if (name == "ERR_PTR" || name == "ERR_CAST")
+		return a;
+	const std::optional<bool> error = is_error_pointer(a);
+	if (!error)
+		return std::nullopt;
+	value v = value::number(0);
+	v.origin = a.origin;
+	v.origin_read = a.origin_read;
+	v.environmental = a.environmental;
+	if (name == "IS_ERR")
+		v.integer = *error;
+	else if (name == "IS_ERR_OR_NULL")
+		v.integer = *error || !truth(a).value_or(true);
+	else if (name == "PTR_ERR" && *error)
+		v.integer = a.integer;
+	else if (name == "PTR_ERR_OR_ZERO")
+		v.integer = *error ? a.integer : 0;
+	else
+		return std::nullopt;
+	return v;
+}
+
+// match_string(array, n, s): the index of @s among the first @n texts of
+// @array (n < 0: up to a NULL entry), or -EINVAL.
+std::optional<value> matched_index(const value &array, const value &count, const std::string &s)
+{
+	const value &table =
+		array.kind == value_kind::address && array.target ? array.target->content : array;
+	if (table.kind != value_kind::object || count.kind != value_kind::integer)
+		return std::nullopt;
+	const std::size_t n =
+		count.integer < 0 ? table.obj->elements.size() : std::size_t(count.integer);
+	for (std::size_t i = 0; i < n; ++i) {
+		if (i >= table.obj->elements.size())
+			return std::nullopt;
+		const value &e = table.obj->elements[i]->content;
+		if (e.kind == value_kind::integer && e.integer == 0 && count.integer < 0)
+			break;
+		if (e.kind != value_kind::text)
+			return std::nullopt;
+		if (e.text == s)
+			return value::number(std::int64_t(i));
+	}
+	return value::number(-EINVAL);
+}
+
+// The kernel's compares of known strings: strcmp() and strncmp() by their
+// sign, sysfs_streq() (a trailing newline ignored), match_string() over a
+// known array.
+std::optional<value> string_compare(const std::string &name, const std::vector<value> &args)
+{
+	const auto text = [&](std::size_t i) -> const std::string * {
+		return i < args.size() && args[i].kind == value_kind::text ? &args[i].text
+									   : nullptr;
+	};
+	const auto sign = [](int c) { return value::number(c < 0 ? -1 : c > 0 ? 1 : 0); };
+	if (name == "strcmp" && args.size() == 2 && text(0) && text(1))
+		return sign(text(0)->compare(*text(1)));
+	if (name == "strncmp" && args.size() == 3 && text(0) && text(1) &&
+	    args[2].kind == value_kind::integer && args[2].integer >= 0) {
+		const std::size_t n = std::size_t(args[2].integer);
+		return sign(text(0)->substr(0, n).compare(text(1)->substr(0, n)));
+	}
+	if (name == "sysfs_streq" && args.size() == 2 && text(0) && text(1)) {
+		const auto trimmed = [](std::string t) {
+			if (!t.empty() && t.back() == '\n')
+				t.pop_back();
+			return t;
+		};
+		return value::number(trimmed(*text(0)) == trimmed(*text(1)));
+	}
+	if (name == "match_string" && args.size() == 3 && text(2))
+		return matched_index(args[0], args[1], *text(2));
+	return std::nullopt;
+}
+
 // The kernel helpers that pass a node or an error on, allocate, or log.
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
@@ -611,16 +710,13 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	}
 	if (name == "dev_err_probe" && args.size() >= 2)
 		return args[1];
-	if ((name == "IS_ERR" || name == "IS_ERR_OR_NULL") && !args.empty()) {
-		const value &a = args[0];
-		if ((a.kind == value_kind::node && !a.maybe_null) || a.kind == value_kind::device ||
-		    (a.kind == value_kind::object && !a.maybe_null))
-			return value::number(name == "IS_ERR_OR_NULL" &&
-					     a.kind == value_kind::node && !a.np);
-		if (a.kind == value_kind::integer && a.integer == 0)
-			return value::number(name == "IS_ERR_OR_NULL");
-	}
-	return std::nullopt;
+	// A device created from the tree has no platform data.
+	if (name == "dev_get_platdata" && args.size() == 1 && args[0].kind == value_kind::device &&
+	    args[0].level == 0 && !args[0].cell_parent)
+		return value::number(0);
+	if (auto v = error_pointer(name, args))
+		return v;
+	return string_compare(name, args);
 }
 
 // Whether a call outside the file makes a summarised helper unfit: it
@@ -693,6 +789,29 @@ std::string callee_name(CXCursor call)
 	return choices.size() == 1 ? *choices.begin() : "";
 }
 
+// A registration with a core (a regulator, a restart handler, an input
+// device) succeeds, as the kernel's probe meets it on a working system: a
+// pointer it returns is a valid object, an int 0.  Known only from the
+// declared result type; without the header it stays unknown.
+std::optional<value> registration(CXCursor call, const std::string &name)
+{
+	const bool registers =
+		(name.find("_register") != std::string::npos || name.starts_with("register_")) &&
+		name.find("unregister") == std::string::npos;
+	if (!registers)
+		return std::nullopt;
+	const CXType type = clang_getCanonicalType(clang_getCursorType(call));
+	if (type.kind == CXType_Pointer) {
+		value v;
+		v.kind = value_kind::object;
+		v.obj = std::make_shared<object>();
+		return v;
+	}
+	if (type.kind == CXType_Int || type.kind == CXType_Void)
+		return value::number(0);
+	return std::nullopt;
+}
+
 } // namespace
 
 value runner::call(CXCursor call, frame &f)
@@ -735,6 +854,8 @@ value runner::call(CXCursor call, frame &f)
 		if (a.kind == value_kind::address && a.target)
 			write_output(*this, a.target,
 				     value::unknown("'" + name + "()' may have written it"));
+	if (const auto registered = registration(call, name))
+		return *registered;
 	return value::unknown("'" + source_text(call) + "': " + name +
 			      "() is neither a function of this file nor of the device-tree API");
 }

@@ -389,6 +389,17 @@ value statement_expression(runner &r, CXCursor expr, frame &f)
 	return r.eval(last, f);
 }
 
+// `object + n`, `object - n`: an object of the same allocation.
+std::optional<value> pointer_moved(const std::string &op, const value &a, const value &b)
+{
+	if (a.kind != value_kind::object || !a.obj || b.kind != value_kind::integer ||
+	    (op != "+" && op != "-"))
+		return std::nullopt;
+	value v = a;
+	v.obj = object_past(a.obj, op == "+" ? b.integer : -b.integer);
+	return v;
+}
+
 value eval_binary(runner &r, CXCursor expr, frame &f)
 {
 	const auto kids = clang::children(expr);
@@ -436,6 +447,8 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	}
 	const value a = r.eval(kids[0], f);
 	const value b = r.eval(kids[1], f);
+	if (const auto moved = pointer_moved(op, a, b))
+		return *moved;
 	if (const auto decided = positive_comparison(op, a, b))
 		return value::number(*decided);
 	if (a.kind == value_kind::integer && b.kind == value_kind::integer) {
@@ -474,8 +487,10 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 	}
 	if (u.op == "*") {
 		const value p = r.eval(kids[0], f);
-		if (p.kind == value_kind::address)
+		if (p.kind == value_kind::address && p.target) {
+			r.note_use(*p.target);
 			return p.target->content;
+		}
 		return unknown_of(expr, "not a known pointer");
 	}
 	if (u.op == "++" || u.op == "--") {
@@ -486,6 +501,9 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		value after = unknown_of(expr, before.why);
 		if (before.kind == value_kind::integer)
 			after = value::number(before.integer + (u.op == "++" ? 1 : -1));
+		else if (const auto moved =
+				 pointer_moved(u.op == "++" ? "+" : "-", before, value::number(1)))
+			after = *moved;
 		r.assign(target, after);
 		return u.postfix ? before : after;
 	}
@@ -663,6 +681,24 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		return p.kind == value_kind::address ? p.target : nullptr;
 	}
 	return nullptr;
+}
+
+std::shared_ptr<object> object_past(const std::shared_ptr<object> &base, std::int64_t n)
+{
+	object *first = base->first ? base->first : base.get();
+	const std::int64_t at = base->offset + n;
+	if (at == 0 && !base->first)
+		return base;
+	if (at == 0)
+		return first->others.at(0);
+	auto &slot = first->others[at];
+	if (!slot) {
+		slot = std::make_shared<object>();
+		slot->zeroed = first->zeroed;
+		slot->first = first;
+		slot->offset = at;
+	}
+	return slot;
 }
 
 std::optional<bool> truth(const value &v)

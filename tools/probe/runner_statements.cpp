@@ -96,6 +96,7 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 			continue;
 		auto slot = std::make_shared<cell>();
 		slot->content = value::unknown("'" + clang::spelling(var) + "' is never set");
+		slot->local = true;
 		f.vars[decl_key(var)] = slot;
 		const CXCursor init = clang_Cursor_getVarDeclInitializer(var);
 		const CXType type = clang_getCanonicalType(clang_getCursorType(var));

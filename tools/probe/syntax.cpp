@@ -34,6 +34,7 @@ struct token_list {
 	{
 		return clang::take(clang_getTokenSpelling(tu, list[i]));
 	}
+	bool comment(unsigned i) const { return clang_getTokenKind(list[i]) == CXToken_Comment; }
 };
 
 unsigned end_offset(CXCursor c)
@@ -110,10 +111,58 @@ std::vector<std::string> tokens_between(CXCursor expr, unsigned from, unsigned t
 {
 	const token_list tokens(clang_Cursor_getTranslationUnit(expr), clang_getCursorExtent(expr));
 	std::vector<std::string> found;
+	// A comment between the operands (`a ||\n\t/* legacy name */\n\tb`) is
+	// no operator.
 	for (unsigned i = 0; i < tokens.count; ++i)
-		if (tokens.offset(i) >= from && tokens.offset(i) < to)
+		if (tokens.offset(i) >= from && tokens.offset(i) < to && !tokens.comment(i))
 			found.push_back(tokens.spelling(i));
 	return found;
+}
+
+} // namespace
+
+namespace {
+
+struct expansion_point {
+	CXFile file = nullptr;
+	unsigned offset = 0;
+};
+
+expansion_point expansion_start(CXCursor c)
+{
+	expansion_point p;
+	clang_getExpansionLocation(clang_getRangeStart(clang_getCursorExtent(c)), &p.file, nullptr,
+				   nullptr, &p.offset);
+	return p;
+}
+
+bool is_binary_operator(const std::string &t)
+{
+	static const std::set<std::string> ops = { "+",	 "-",  "*",  "/",  "%",	 "<<", ">>",
+						   "&",	 "|",  "^",  "&&", "||", "<",  ">",
+						   "<=", ">=", "==", "!=", "=",	 "," };
+	return ops.contains(t);
+}
+
+// An operand that a macro expands to (IS_ENABLED(CONFIG_OF) && x) has its
+// tokens in the macro's definition: the operator is then the last token
+// written before the right operand where the expression is used, when the
+// expression starts before it there (not inside one macro's expansion).
+std::string operator_before(CXCursor expr, CXCursor rhs)
+{
+	const expansion_point begin = expansion_start(expr), right = expansion_start(rhs);
+	if (!begin.file || !clang_File_isEqual(begin.file, right.file) ||
+	    begin.offset >= right.offset)
+		return "";
+	const CXTranslationUnit tu = clang_Cursor_getTranslationUnit(expr);
+	const token_list tokens(
+		tu, clang_getRange(clang_getLocationForOffset(tu, begin.file, begin.offset),
+				   clang_getLocationForOffset(tu, right.file, right.offset)));
+	std::string last;
+	for (unsigned i = 0; i < tokens.count; ++i)
+		if (tokens.offset(i) < right.offset && !tokens.comment(i))
+			last = tokens.spelling(i);
+	return is_binary_operator(last) ? last : "";
 }
 
 } // namespace
@@ -132,7 +181,9 @@ std::string binary_operator(CXCursor expr)
 	if (lhs_end > rhs_start)
 		return "";
 	const auto between = tokens_between(expr, lhs_end, rhs_start);
-	return between.size() == 1 ? between[0] : "";
+	if (between.size() == 1)
+		return between[0];
+	return operator_before(expr, sides[1]);
 }
 
 unary_op unary_operator(CXCursor expr)

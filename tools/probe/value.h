@@ -105,6 +105,7 @@ struct cell {
 	bool set = false;	  // written since it came to be
 	bool set_by_read = false; // last written by a read's output, not by the driver
 	bool zero_filled = false; // a field of zeroed memory: holds 0 until written
+	bool local = false;	  // a variable of a function, not driver state
 	// Watches: the read rows whose output this is, on the current path.
 	std::vector<std::size_t> outputs_of;
 };
@@ -114,8 +115,17 @@ struct object {
 	std::map<std::string, std::shared_ptr<cell>> fields;
 	std::vector<std::shared_ptr<cell>> elements;
 	bool zeroed = false; // devm_kzalloc: fields read as 0 until written
+	// Pointer arithmetic in one allocation (`button = (void *)(pdata + 1)`):
+	// the object @offset elements from the first, kept by the first.
+	object *first = nullptr;
+	std::int64_t offset = 0;
+	std::map<std::int64_t, std::shared_ptr<object>> others;
 	std::shared_ptr<cell> field(const std::string &name);
 };
+
+// The object @n elements past the one @base points at, in the same
+// allocation; zeroed where the allocation is.
+std::shared_ptr<object> object_past(const std::shared_ptr<object> &base, std::int64_t n);
 
 inline std::shared_ptr<cell> object::field(const std::string &name)
 {
