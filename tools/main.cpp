@@ -3,6 +3,7 @@
 // tavik: runs tavik's device-tree readers on the host, over the host device
 // tree, so that a board's tree can be checked the way its drivers read it.
 #include "tools/check/check_command.h"
+#include "tools/common/deep_stack.h"
 #include "tools/common/errors.h"
 #include "tools/common/text.h"
 #include "tools/plan/plan_command.h"
@@ -130,7 +131,8 @@ int main(int argc, char **argv)
 	open_standard_streams();
 	tavik::tool::install_cleanup_on_signals();
 	try {
-		return checked_stdout(run(argc, argv));
+		return checked_stdout(
+			tavik::tool::run_on_deep_stack([&] { return run(argc, argv); }));
 	} catch (const std::bad_alloc &) {
 		std::cerr << tavik::tool::command_name()
 			  << ": out of memory (the input needs more than this machine gives)\n";

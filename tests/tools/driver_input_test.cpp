@@ -45,4 +45,42 @@ TEST(DriverInput, IndexWhoseSizeCheckWrapsIsNotEvaluated)
 		  "      the kernel reads element 536870912" + why + "8 wraps in 32 bits");
 }
 
+// A function of @count initialisations, each naming the one before: libclang
+// recurses through the chain when it loads the saved unit.
+std::string chained_driver(const scratch_dir &scratch, int count)
+{
+	std::string body = "\tint x0 = 0;\n";
+	for (int i = 1; i <= count; i++)
+		body += "\tint x" + std::to_string(i) + " = x" + std::to_string(i - 1) + ";\n";
+	return scratch.file(
+		"chain.c",
+		"#include <linux/probe_fixture.h>\n"
+		"static int chain_probe(struct platform_device *pdev)\n{\n" +
+			body +
+			"\treturn of_property_read_u32_index(pdev->dev.of_node, "
+			"\"fixture,cells\", x" +
+			std::to_string(count) +
+			", &x0);\n}\n"
+			"static const struct of_device_id chain_match[] = {\n"
+			"\t{ .compatible = \"fixture,index\" },\n\t{},\n};\n"
+			"static struct platform_driver chain_driver = {\n"
+			"\t.probe = chain_probe,\n"
+			"\t.driver = { .name = \"chain\", .of_match_table = chain_match },\n};\n");
+}
+
+TEST(DriverInput, ThousandsOfChainedInitialisationsAreWalked)
+{
+	const scratch_dir scratch, tmp;
+	const std::string driver = chained_driver(scratch, 20000);
+	const tool_run run = check(dir + "/index.dts", driver, {}, tmp.path.string());
+	ASSERT_EQ(run.status, 0) << run.err;
+	const auto lines = lines_of(run.out);
+	ASSERT_EQ(lines.size(), 5u) << run.out;
+	EXPECT_EQ(lines[3],
+		  "    " + driver +
+			  ":20005  of_property_read_u32_index  /index  fixture,cells  ok      1")
+		<< "x20000 is x0's 0";
+	EXPECT_TRUE(std::filesystem::is_empty(tmp.path));
+}
+
 } // namespace

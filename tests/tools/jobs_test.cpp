@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -77,6 +80,26 @@ TEST(Jobs, BoundedByTheOpenFileLimit)
 	text << in.rdbuf();
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
 	expect_every_board_checked(text.str(), 100);
+}
+
+// SIGTERM or SIGINT while one board's cpp waits on a FIFO and the driver's
+// parsed unit is saved: the tool ends by the signal, no child runs on and
+// no temporary file or parse folder stays.
+TEST(Jobs, SignalDuringAMatrixLeavesNoFileAndNoChild)
+{
+	for (const int sig : { SIGTERM, SIGINT }) {
+		const many_boards boards(20);
+		const scratch_dir tmp;
+		const std::string fifo = (boards.dir.path / "fifo").string();
+		ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+		boards.dir.file("blocked.dts", "/dts-v1/;\n#include \"" + fifo + "\"\n/ { };\n");
+		const tool_run run =
+			run_tool(boards.args("4"),
+				 tool_io { .tmpdir = tmp.path.string(), .signal_once_busy = sig });
+		EXPECT_EQ(run.signal, sig) << run.status << ": " << run.err;
+		EXPECT_TRUE(std::filesystem::is_empty(tmp.path)) << "a temporary file was left";
+		EXPECT_TRUE(processes_gone(tmp.path.string())) << "cpp or cc1 still runs";
+	}
 }
 
 TEST(Jobs, NotANumberOfJobsIsOneLine)

@@ -138,3 +138,24 @@ std::string scratch_dir::file(const std::string &name, const std::string &conten
 	std::ofstream(path / name, std::ios::binary) << content;
 	return (path / name).string();
 }
+
+bool process_mentions(const std::string &text)
+{
+	for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+		std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+		const std::string cmdline { std::istreambuf_iterator<char>(in), {} };
+		if (cmdline.find(text) != std::string::npos)
+			return true;
+	}
+	return false;
+}
+
+bool processes_gone(const std::string &text)
+{
+	for (int tries = 0; tries < 200; tries++) {
+		if (!process_mentions(text))
+			return true;
+		usleep(10000);
+	}
+	return false;
+}

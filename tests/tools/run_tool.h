@@ -30,6 +30,14 @@ tool_run run_tool(const std::vector<std::string> &args, const tool_io &io);
 // The same with @tmpdir, when not empty, as the process's TMPDIR.
 tool_run run_tool(const std::vector<std::string> &args, const std::string &tmpdir = "");
 
+// Whether a process's command line mentions @text (cpp and cc1 name the
+// temporary file they write).
+bool process_mentions(const std::string &text);
+
+// Whether no process mentions @text within two seconds (SIGKILL is sent by
+// the time the tool ends; cpp and cc1 may take a moment to go).
+bool processes_gone(const std::string &text);
+
 // The lines of @text, without their newlines.
 std::vector<std::string> lines_of(const std::string &text);
 

@@ -375,19 +375,6 @@ TEST(Messages, FullTextOfCppAndDtcFailures)
 			  ":3.8-9 syntax error; FATAL ERROR: Unable to parse input tree");
 }
 
-// Whether a process's command line mentions @text (cpp and cc1 name the
-// temporary file they write).
-bool process_mentions(const std::string &text)
-{
-	for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-		std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-		const std::string cmdline { std::istreambuf_iterator<char>(in), {} };
-		if (cmdline.find(text) != std::string::npos)
-			return true;
-	}
-	return false;
-}
-
 // SIGTERM or SIGINT while cpp waits on a FIFO: the tool ends by that
 // signal, cpp and cc1 end with it and no temporary file stays.
 TEST(Signals, EndTheChildrenAndRemoveTheTemporaryFiles)
@@ -403,15 +390,7 @@ TEST(Signals, EndTheChildrenAndRemoveTheTemporaryFiles)
 				 tool_io { .tmpdir = tmp.path.string(), .signal_once_busy = sig });
 		EXPECT_EQ(run.signal, sig) << run.status << ": " << run.err;
 		EXPECT_TRUE(std::filesystem::is_empty(tmp.path)) << "a temporary file was left";
-		// SIGKILL is sent by the time the tool ends; cpp and cc1 may take a
-		// moment to go.
-		bool gone = false;
-		for (int tries = 0; tries < 200 && !gone; tries++) {
-			gone = !process_mentions(tmp.path.string());
-			if (!gone)
-				usleep(10000);
-		}
-		EXPECT_TRUE(gone) << "cpp or cc1 still runs";
+		EXPECT_TRUE(processes_gone(tmp.path.string())) << "cpp or cc1 still runs";
 	}
 }
 

@@ -7,8 +7,8 @@
 
 #include <clang-c/Index.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,44 +63,33 @@ constant evaluate(CXCursor expr);
 
 namespace detail {
 
-// A walk's visitor and what it threw: an exception must not unwind through
-// libclang's own frames, so it is kept and thrown again after the walk.
-template <typename F>
-struct walk_state {
-	F &visit;
-	bool main_file_only;
-	std::exception_ptr thrown = nullptr;
-};
-
-template <typename F>
-CXChildVisitResult walk_step(CXCursor c, CXCursor parent, CXClientData data)
-{
-	auto &state = *static_cast<walk_state<F> *>(data);
-	if (state.main_file_only && clang_getCursorKind(parent) == CXCursor_TranslationUnit &&
-	    !clang_Location_isFromMainFile(clang_getCursorLocation(c)))
-		return CXChildVisit_Continue;
-	try {
-		state.visit(c);
-	} catch (...) {
-		state.thrown = std::current_exception();
-		return CXChildVisit_Break;
-	}
-	return CXChildVisit_Recurse;
-}
-
+// Visits every cursor below @root in source order (pre-order) with a stack
+// of its own: libclang's visitor recurses once per level it descends into,
+// and a function of thousands of statements would overflow the thread's
+// stack inside it.  libclang is only asked for one cursor's children at a
+// time, so an exception from @visit never unwinds through its frames.
 template <typename F>
 void walk_below(CXCursor root, F &visit, bool main_file_only)
 {
-	walk_state<F> state { visit, main_file_only };
-	clang_visitChildren(root, walk_step<F>, &state);
-	if (state.thrown)
-		std::rethrow_exception(state.thrown);
+	std::vector<CXCursor> pending = children(root);
+	if (main_file_only)
+		std::erase_if(pending, [](CXCursor c) {
+			return !clang_Location_isFromMainFile(clang_getCursorLocation(c));
+		});
+	std::reverse(pending.begin(), pending.end());
+	while (!pending.empty()) {
+		const CXCursor c = pending.back();
+		pending.pop_back();
+		visit(c);
+		const std::vector<CXCursor> below = children(c);
+		pending.insert(pending.end(), below.rbegin(), below.rend());
+	}
 }
 
 } // namespace detail
 
 // Calls @visit(cursor) for @root and every cursor below it, in source order,
-// in one pass of libclang's visitor.
+// walked without recursion.
 template <typename F>
 void walk(CXCursor root, F &&visit)
 {

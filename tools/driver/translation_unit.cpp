@@ -240,6 +240,12 @@ saved_parse::saved_parse(unparsed, const std::string &file, const scan_options &
 	args_ = arguments(file, options);
 	folder_ = scratch_folder();
 	saved_ = (fs::path(folder_) / "unit.ast").string();
+	try {
+		cleanup_.emplace(cleanup_entry::folder(folder_));
+	} catch (...) {
+		remove_folder(folder_);
+		throw;
+	}
 }
 
 int saved_parse::parse_in_child(int report_fd) const

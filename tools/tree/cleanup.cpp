@@ -6,17 +6,40 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVIK_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVIK_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef TAVIK_UNDER_SANITIZER
+#define TAVIK_UNDER_SANITIZER 0
+#endif
 
 namespace tavik::tool {
 
 namespace {
+
+// getdents64's record (the C library declares none).
+struct linux_dirent64 {
+	std::uint64_t d_ino;
+	std::int64_t d_off;
+	unsigned short d_reclen;
+	unsigned char d_type;
+	char d_name[];
+};
 
 // A slot is claimed by setting its state to filling, filled, then published
 // as a group or a file; the handler reads only published slots, so that it
@@ -25,7 +48,8 @@ enum slot_state : int {
 	free_slot,
 	filling,
 	group_slot,
-	file_slot
+	file_slot,
+	folder_slot
 };
 
 struct slot {
@@ -50,6 +74,28 @@ int claim()
 				 std::to_string(slots.size()) + " the tool can remove on a signal");
 }
 
+// Removes the folder @path and the files in it (a private folder holds no
+// folder), with system calls alone.
+void remove_flat_folder(const char *path)
+{
+	const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd >= 0) {
+		alignas(8) char entries[4096];
+		long n = 0;
+		while ((n = ::syscall(SYS_getdents64, fd, entries, sizeof(entries))) > 0)
+			for (long at = 0; at < n;) {
+				const auto *entry =
+					reinterpret_cast<const linux_dirent64 *>(entries + at);
+				const char *name = entry->d_name;
+				if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+					::unlinkat(fd, name, 0);
+				at += entry->d_reclen;
+			}
+		::close(fd);
+	}
+	::rmdir(path);
+}
+
 extern "C" void on_signal(int sig)
 {
 	for (auto &s : slots) {
@@ -58,6 +104,8 @@ extern "C" void on_signal(int sig)
 			::kill(-s.group, SIGKILL);
 		else if (state == file_slot)
 			::unlink(s.path.data());
+		else if (state == folder_slot)
+			remove_flat_folder(s.path.data());
 	}
 	std::signal(sig, SIG_DFL);
 	::raise(sig);
@@ -86,11 +134,27 @@ void install_cleanup_on_signals()
 {
 	struct sigaction action {};
 	action.sa_handler = on_signal;
+	action.sa_flags = SA_ONSTACK;
 	sigemptyset(&action.sa_mask);
 	for (int sig : { SIGINT, SIGTERM, SIGHUP })
 		sigaddset(&action.sa_mask, sig);
 	for (int sig : { SIGINT, SIGTERM, SIGHUP })
 		::sigaction(sig, &action, nullptr);
+#if !TAVIK_UNDER_SANITIZER
+	// A fault of the tool's own (or of libclang's) removes what it made too;
+	// a sanitizer's handler is left to report it.
+	for (int sig : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+		::sigaction(sig, &action, nullptr);
+#endif
+}
+
+void use_signal_stack()
+{
+	static thread_local std::array<char, 64 * 1024> stack;
+	stack_t alternate {};
+	alternate.ss_sp = stack.data();
+	alternate.ss_size = stack.size();
+	::sigaltstack(&alternate, nullptr);
 }
 
 cleanup_entry cleanup_entry::process_group(pid_t group)
@@ -101,7 +165,7 @@ cleanup_entry cleanup_entry::process_group(pid_t group)
 	return cleanup_entry(i);
 }
 
-cleanup_entry cleanup_entry::file(const std::string &path)
+cleanup_entry cleanup_entry::publish(const std::string &path, int kind)
 {
 	const int i = claim();
 	auto &s = slots[std::size_t(i)];
@@ -112,8 +176,18 @@ cleanup_entry cleanup_entry::file(const std::string &path)
 						" bytes)");
 	}
 	std::memcpy(s.path.data(), path.c_str(), path.size() + 1);
-	s.state.store(file_slot);
+	s.state.store(kind);
 	return cleanup_entry(i);
+}
+
+cleanup_entry cleanup_entry::file(const std::string &path)
+{
+	return publish(path, file_slot);
+}
+
+cleanup_entry cleanup_entry::folder(const std::string &path)
+{
+	return publish(path, folder_slot);
 }
 
 cleanup_entry::~cleanup_entry()

@@ -12,8 +12,14 @@
 
 namespace tavik::tool {
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP.
+// Installs the handler for SIGINT, SIGTERM and SIGHUP, and (but under a
+// sanitizer) for the signals of a fault, SIGSEGV, SIGBUS, SIGILL, SIGFPE and
+// SIGABRT, which then end the tool as they would have.
 void install_cleanup_on_signals();
+
+// Gives the calling thread an alternate stack for the handler, so that a
+// stack overflow still cleans up.
+void use_signal_stack();
 
 // Every slot of the table is taken: one more child or temporary file could
 // not be removed on a signal, so it is not started.
@@ -32,6 +38,8 @@ class cleanup_entry {
 public:
 	static cleanup_entry process_group(pid_t group);
 	static cleanup_entry file(const std::string &path);
+	// A private folder, removed with the files it holds.
+	static cleanup_entry folder(const std::string &path);
 	cleanup_entry(cleanup_entry &&other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
 	cleanup_entry(const cleanup_entry &) = delete;
 	cleanup_entry &operator=(const cleanup_entry &) = delete;
@@ -39,6 +47,7 @@ public:
 
 private:
 	explicit cleanup_entry(int slot) : slot_(slot) {}
+	static cleanup_entry publish(const std::string &path, int kind);
 	int slot_;
 };
 
