@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -246,13 +247,17 @@ TEST(DriverBuild, ForcedIncludeAndNoEntry)
 namespace {
 
 // The children of @pid, from /proc.
+// The children of every thread of @pid (the tool forks from its threads).
 std::vector<pid_t> children_of(pid_t pid)
 {
-	std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-			 "/children");
 	std::vector<pid_t> found;
-	for (pid_t child; in >> child;)
-		found.push_back(child);
+	std::error_code ec;
+	for (const auto &task :
+	     std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+		std::ifstream in(task.path() / "children");
+		for (pid_t child; in >> child;)
+			found.push_back(child);
+	}
 	return found;
 }
 

@@ -28,17 +28,17 @@ extern "C" void *run_deep_work(void *data)
 	return nullptr;
 }
 
-} // namespace
-
-int run_on_deep_stack(const std::function<int()> &work)
+// Runs @work on a new thread of @bytes of stack; with @as_default, the size
+// becomes every later thread's too.
+int run_on_new_thread(std::size_t bytes, bool as_default, const std::function<int()> &work)
 {
 	pthread_attr_t attr;
 	if (::pthread_attr_init(&attr) != 0)
 		return work();
 	deep_work w { work };
 	pthread_t thread;
-	const bool started = ::pthread_attr_setstacksize(&attr, deep_stack_bytes) == 0 &&
-			     ::pthread_setattr_default_np(&attr) == 0 &&
+	const bool started = ::pthread_attr_setstacksize(&attr, bytes) == 0 &&
+			     (!as_default || ::pthread_setattr_default_np(&attr) == 0) &&
 			     ::pthread_create(&thread, &attr, run_deep_work, &w) == 0;
 	::pthread_attr_destroy(&attr);
 	if (!started)
@@ -47,6 +47,18 @@ int run_on_deep_stack(const std::function<int()> &work)
 	if (w.thrown)
 		std::rethrow_exception(w.thrown);
 	return w.status;
+}
+
+} // namespace
+
+int run_on_deep_stack(const std::function<int()> &work)
+{
+	return run_on_new_thread(deep_stack_bytes, true, work);
+}
+
+int run_on_stack(std::size_t bytes, const std::function<int()> &work)
+{
+	return run_on_new_thread(bytes, false, work);
 }
 
 } // namespace tavik::tool

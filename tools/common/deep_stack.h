@@ -22,4 +22,12 @@ inline constexpr std::size_t deep_stack_bytes = std::size_t { 1 } << 30;
 // Runs it on the calling thread when no such thread can be started.
 int run_on_deep_stack(const std::function<int()> &work);
 
+// The stack of a process forked to run a library that recurses without
+// bound (libfdt), so that it overflows quickly instead of at the CPU limit.
+inline constexpr std::size_t plain_stack_bytes = std::size_t { 8 } << 20;
+
+// Runs @work on a thread of its own with @bytes of stack (a fork there gives
+// the child that stack); the calling thread's when none can be started.
+int run_on_stack(std::size_t bytes, const std::function<int()> &work);
+
 } // namespace tavik::tool

@@ -2,6 +2,7 @@
 #include "tools/tree/overlay.h"
 
 #include "host/device_tree.h"
+#include "tools/common/deep_stack.h"
 #include "tools/common/errors.h"
 #include "tools/tree/cleanup.h"
 #include "tools/tree/overlay_check.h"
@@ -234,7 +235,8 @@ std::vector<std::uint8_t> apply_overlay(const std::vector<std::uint8_t> &base,
 		throw tree_error(overlay.name + ": " + e.what());
 	}
 	shared_room room(needed);
-	const int err = apply_contained(base, overlay, room);
+	const int err = run_on_stack(plain_stack_bytes,
+				     [&] { return apply_contained(base, overlay, room); });
 	if (err == -FDT_ERR_NOSPACE)
 		throw tree_error(overlay.name + ": libfdt needs more than the " +
 				 std::to_string(needed) +
