@@ -6,13 +6,9 @@
 #pragma once
 
 #include "tools/driver/clang_cursor.h"
-<<<<<<< HEAD
-=======
-#include "tools/driver/driver_scan.h"
-#include "tools/tree/cleanup.h"
->>>>>>> 14f5561 (Deep units: the command and its threads run on 1 GiB stacks, as libclang recurses through chained declarations when it loads a saved unit; cursor walks keep their own stack; parse folders are removed on a signal, and a fault removes what the tool made)
 #include "tools/driver/parse_cache.h"
 #include "tools/driver/scan_options.h"
+#include "tools/tree/cleanup.h"
 
 #include <memory>
 #include <optional>
