@@ -132,8 +132,10 @@ int main(int argc, char **argv)
 	tavik::tool::install_cleanup_on_signals();
 	try {
 		// The last failed write to stdout set errno on the thread that wrote.
-		return tavik::tool::run_on_deep_stack(
-			[&] { return checked_stdout(run(argc, argv)); });
+		return tavik::tool::run_on_deep_stack([&] {
+			tavik::tool::use_signal_stack();
+			return checked_stdout(run(argc, argv));
+		});
 	} catch (const std::bad_alloc &) {
 		std::cerr << tavik::tool::command_name()
 			  << ": out of memory (the input needs more than this machine gives)\n";

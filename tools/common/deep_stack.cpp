@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/common/deep_stack.h"
 
-#include "tools/tree/cleanup.h"
 
 #include <exception>
 #include <pthread.h>
@@ -19,7 +18,6 @@ struct deep_work {
 extern "C" void *run_deep_work(void *data)
 {
 	auto &w = *static_cast<deep_work *>(data);
-	use_signal_stack();
 	try {
 		w.status = w.work();
 	} catch (...) {
