@@ -49,13 +49,14 @@ read from the tree" when it completes without a read; fails at FILE:LINE
 returning N; declines at FILE:LINE returning -ENODEV or -ENXIO, which the
 driver core takes as "no device here"; depends on a condition), then one row
 per read: FROM, CALL, NODE, PROPERTY, STATUS and VALUE (a failed read with no
-value shows its error code), then the probe's findings. STATUS is ok,
+value shows its error code; under a read that failed on the board's value,
+why: "2 bytes where a u32 needs 4"), then the probe's findings. STATUS is ok,
 fallback (the read failed and the probe goes on: VALUE is what the driver's
 variable then holds, its default, 0 of zeroed memory or a value set before;
 null only with a reason), failed (the read failed and the probe fails because
 of it: "fails at" is that read or the check that follows from it), not
-reached or not evaluated. --json prints one board's document: {"tree", "error", "drivers":
-[{"file", "compatibles", "not_bound", "probes": [{"node", "verdict", "at",
+reached or not evaluated. --json prints one board's document: {"tree",
+"error", "drivers": [{"file", "compatibles", "not_bound", "probes": [{"node", "verdict", "at",
 "returns", "compatible", "depends_on", "bounded", "nothing_read", "reads":
 [ROW], "findings": [FINDING]}]}], "findings", "summary"}, ROW = {"from",
 "call", "node", "property", "status", "value", "result", "log", "condition",
