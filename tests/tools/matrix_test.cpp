@@ -269,6 +269,39 @@ TEST(Matrix, JunitAndSarifFiles)
 	EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
 }
 
+// Run from the fixtures' folder, every path under it is shown relative to
+// it, in the table and as SARIF URIs on the WORKDIR base.
+TEST(Matrix, PathsUnderTheWorkingFolderAreRelative)
+{
+	const scratch_dir dir;
+	const std::string sarif = (dir.path / "m.sarif").string();
+	const tool_run run =
+		run_tool({ "check", "--boards", boards, "--from", driver, "--from-I",
+			   fixtures + "/probe/include", "--sarif", sarif },
+			 tool_io { .cwd = fixtures });
+	ASSERT_EQ(run.status, 1) << run.err;
+	const auto lines = lines_of(run.out);
+	ASSERT_GE(lines.size(), 4u) << run.out;
+	EXPECT_EQ(lines[0], "probe/required.c") << run.out;
+	EXPECT_TRUE(lines[2].starts_with("  fails at probe/required.c:19 (-22)")) << run.out;
+	EXPECT_NE(lines[2].find("  matrix/boards/nested/misspelt.dts  /gauge"), std::string::npos);
+	EXPECT_NE(lines[3].find("[matrix/boards/nested/misspelt.dts:6]"), std::string::npos);
+	EXPECT_EQ(run.out.find(fixtures), std::string::npos) << "no absolute path\n" << run.out;
+
+	const json log = json::parse(slurp(sarif));
+	EXPECT_EQ(log["runs"][0]["originalUriBaseIds"]["WORKDIR"]["uri"],
+		  "file://" + fixtures + "/");
+	std::size_t located = 0;
+	for (const auto &r : log["runs"][0]["results"])
+		for (const auto &at : r["locations"]) {
+			const auto &where = at["physicalLocation"]["artifactLocation"];
+			EXPECT_EQ(where["uriBaseId"], "WORKDIR") << where;
+			EXPECT_FALSE(where["uri"].get<std::string>().starts_with("file:")) << where;
+			++located;
+		}
+	EXPECT_GE(located, 3u) << log.dump(1);
+}
+
 // `script` gives the tool a terminal; without one (every other test) the
 // standard error must hold no progress line.
 TEST(Matrix, ProgressLineOnlyOnATerminalAndNotWithQuiet)

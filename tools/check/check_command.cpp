@@ -223,7 +223,8 @@ int run_check(const check_request &request)
 		throw usage_error("--debug-info is for --trace");
 	if (!request.trace.empty())
 		return check_against_trace(request);
-	const report::options opts { request.wide, use_colour(), request.all, TAVIK_VERSION };
+	const report::options opts { request.wide, use_colour(), request.all, TAVIK_VERSION,
+				     report::path_roots::of(request.scan.build_dir) };
 	if (!request.drivers.empty() || !is_one_board(request))
 		return run_matrix_check(request, opts, true);
 	// A plan on one board: its own table of reads and expectations.

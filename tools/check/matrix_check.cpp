@@ -8,6 +8,7 @@
 #include "tools/matrix/matrix_summary.h"
 #include "tools/matrix/progress.h"
 #include "tools/probe/analyse.h"
+#include "tools/report/paths.h"
 #include "tools/report/reporter.h"
 #include "tools/tree/cleanup.h"
 
@@ -113,6 +114,7 @@ int run_matrix_check(const check_request &request, const report::options &opts, 
 	}
 	matrix::matrix_result result = matrix::run_matrix(options, check);
 	result.errors = std::move(errors);
+	report::show_paths(result, opts.roots);
 	// A single board that cannot be loaded is the command's error, as for
 	// any other input it cannot read.
 	if (result.boards.size() == 1 && result.boards.front().error)

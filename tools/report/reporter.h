@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/matrix/matrix_run.h"
+#include "tools/report/paths.h"
 
 #include <memory>
 #include <ostream>
@@ -20,6 +21,7 @@ struct options {
 	bool colour = false; // terminal colours on statuses
 	bool all = false;    // every row and every board where a driver does not bind
 	std::string version; // the tool's, as SARIF names it
+	path_roots roots;    // what the paths are shown relative to
 };
 
 class reporter {

@@ -46,8 +46,23 @@ std::string_view sarif_level(severity level)
 	return "note";
 }
 
+json artifact(const std::string &file, const path_roots &roots)
+{
+	json where = { { "uri", path_uri(file) } };
+	if (!file.starts_with("/"))
+		where["uriBaseId"] = roots.base_of(file);
+	return where;
+}
+
+// A folder as a base URI: absolute, ending in '/'.
+std::string base_uri(const std::filesystem::path &folder)
+{
+	std::string uri = path_uri(folder.string());
+	return uri.ends_with("/") ? uri : uri + "/";
+}
+
 // "FILE:LINE" as a physical location; none when it is not of that form.
-std::optional<json> location(const std::optional<std::string> &at)
+std::optional<json> location(const std::optional<std::string> &at, const path_roots &roots)
 {
 	if (!at)
 		return std::nullopt;
@@ -63,17 +78,17 @@ std::optional<json> location(const std::optional<std::string> &at)
 	if (line < 1)
 		return std::nullopt;
 	return json { { "physicalLocation",
-			{ { "artifactLocation", { { "uri", path_uri(at->substr(0, colon)) } } },
+			{ { "artifactLocation", artifact(at->substr(0, colon), roots) },
 			  { "region", { { "startLine", line } } } } } };
 }
 
 json result_of(std::size_t rule, std::string_view level, const std::string &message,
 	       const std::optional<std::string> &from, const std::optional<std::string> &source,
-	       const std::string &board)
+	       const std::string &board, const path_roots &roots)
 {
 	json locations = json::array();
 	for (const auto &at : { from, source })
-		if (auto loc = location(at))
+		if (auto loc = location(at, roots))
 			locations.push_back(std::move(*loc));
 	json r = { { "ruleId", rule_id(rule) },
 		   { "ruleIndex", rule },
@@ -85,14 +100,14 @@ json result_of(std::size_t rule, std::string_view level, const std::string &mess
 	return r;
 }
 
-json finding_result(const finding &f, const std::string &board)
+json finding_result(const finding &f, const std::string &board, const path_roots &roots)
 {
 	std::string message = f.node;
 	if (f.property)
 		message += " " + *f.property;
 	message += ": " + f.message + " (" + board + ")";
 	return result_of(rule_index(f.kind), sarif_level(f.level), message, f.from, f.source,
-			 board);
+			 board, roots);
 }
 
 std::optional<std::string> node_source(const checked_board &board, const std::string &node)
@@ -122,7 +137,7 @@ std::string path_uri(const std::string &path)
 	return out;
 }
 
-json sarif_log(const matrix_result &result, const std::string &version)
+json sarif_log(const matrix_result &result, const std::string &version, const path_roots &roots)
 {
 	json rule_list = json::array();
 	rule_list.push_back({ { "id", probe_fails_id },
@@ -142,18 +157,23 @@ json sarif_log(const matrix_result &result, const std::string &version)
 						0, "error",
 						driver.file + " fails on " + tree + " at " +
 							probe.node,
-						probe.at, node_source(board, probe.node), tree));
+						probe.at, node_source(board, probe.node), tree,
+						roots));
 		for (const auto &f : board.findings)
-			results.push_back(finding_result(f, tree));
+			results.push_back(finding_result(f, tree, roots));
 	}
 	for (const auto &o : result.outliers)
-		results.push_back(finding_result(o.found, o.board));
+		results.push_back(finding_result(o.found, o.board, roots));
+	json bases = { { "WORKDIR", { { "uri", base_uri(roots.workdir) } } } };
+	if (roots.source)
+		bases["SRCROOT"] = { { "uri", base_uri(*roots.source) } };
 	return { { "version", "2.1.0" },
 		 { "runs", json::array({ { { "tool",
 					     { { "driver",
 						 { { "name", "tavik" },
 						   { "version", version },
 						   { "rules", std::move(rule_list) } } } } },
+					   { "originalUriBaseIds", std::move(bases) },
 					   { "results", std::move(results) } } }) } };
 }
 
@@ -161,22 +181,23 @@ namespace {
 
 class sarif_writer final : public reporter {
 public:
-	explicit sarif_writer(std::string version) : version_(std::move(version)) {}
+	explicit sarif_writer(const options &opts) : version_(opts.version), roots_(opts.roots) {}
 
 	void write(std::ostream &out, const matrix_result &run) const override
 	{
-		out << utf8_dump(sarif_log(run, version_)) << '\n';
+		out << utf8_dump(sarif_log(run, version_, roots_)) << '\n';
 	}
 
 private:
 	std::string version_;
+	path_roots roots_;
 };
 
 } // namespace
 
 std::unique_ptr<reporter> sarif_reporter(const options &opts)
 {
-	return std::make_unique<sarif_writer>(opts.version);
+	return std::make_unique<sarif_writer>(opts);
 }
 
 } // namespace tavik::tool::report

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/matrix/matrix_run.h"
+#include "tools/report/paths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,10 @@
 
 namespace tavik::tool::report {
 
-nlohmann::json sarif_log(const matrix::matrix_result &run, const std::string &version);
+// Relative paths are located with uriBaseId: WORKDIR (the working folder)
+// or SRCROOT (the kernel tree), both given in the run's originalUriBaseIds.
+nlohmann::json sarif_log(const matrix::matrix_result &run, const std::string &version,
+			 const path_roots &roots = path_roots::of(""));
 
 // A path as a SARIF URI reference: absolute paths as file:// URIs, others
 // relative; characters outside RFC 3986's unreserved set and '/' encoded.
