@@ -157,6 +157,14 @@ bytes status_value(rng &r)
 	return out;
 }
 
+// The kernel run sees an element as stored when a byte of it no longer
+// holds the buffer's fill (KAPI_FILL), so no value holds that byte: an
+// element made of it would not be seen as stored.
+std::uint8_t unlike_the_fill(std::uint8_t b)
+{
+	return b == KAPI_FILL ? KAPI_FILL - 1 : b;
+}
+
 void write_property(std::string &out, const std::string &indent, const std::string &name,
 		    const bytes &value)
 {
@@ -165,7 +173,8 @@ void write_property(std::string &out, const std::string &indent, const std::stri
 		out += " = [";
 		char hex[4];
 		for (std::size_t i = 0; i < value.size(); i++) {
-			std::snprintf(hex, sizeof(hex), i ? " %02x" : "%02x", value[i]);
+			std::snprintf(hex, sizeof(hex), i ? " %02x" : "%02x",
+				      unlike_the_fill(value[i]));
 			out += hex;
 		}
 		out += "]";
