@@ -2,10 +2,9 @@
 /*
  * The kernel API case table (tests/kernel_api/) as the KUnit suite
  * "tavik_kernel_api": every row calls the kernel's own function of the
- * row's name on the fixture nodes and is checked as the host checks it:
- * the result, every byte of the buffer, the strings stored, the node handed
- * back, the exact log records, and every node's reference count left where
- * it was.
+ * row's name on the fixture nodes (a fwnode_ row its device_ form too) and is checked as the host
+ * checks it: the result, every byte of the buffer, the strings stored, the node handed back, the
+ * exact log records, and every node's reference count left where it was.
  *
  * The gpio, regulator and battery lookups need providers: they are made on
  * real ones after the suites (kapi_consumers_run.c).
@@ -30,6 +29,7 @@ static void kapi_path(const struct device_node *np, char *buf, unsigned int size
 }
 
 static const struct kapi_env kapi_kernel = { kapi_find, kapi_path, 0 };
+static const struct kapi_env kapi_kernel_device = { kapi_find, kapi_path, 1 };
 
 /* One row's worth of state; static, as kernel stacks are small. */
 static struct node_refs kapi_refs_before, kapi_refs_after;
@@ -45,15 +45,15 @@ static void kapi_expect_log(struct kunit *test, const struct kapi_case *c)
 	}
 }
 
-static void kapi_row(struct kunit *test)
+/* The row through @env: the fwnode_ form, or with env->device_form its device_ form. */
+static void kapi_check(struct kunit *test, const struct kapi_case *c, const struct kapi_env *env)
 {
-	const struct kapi_case *c = test->param_value;
 	const struct kapi_outcome *o = &kapi_out;
 	unsigned int i;
 
 	node_refs_take(&kapi_refs_before);
 	log_capture_start(&kapi_log, c->name);
-	kapi_run(c, &kapi_kernel, &kapi_out);
+	kapi_run(c, env, &kapi_out);
 	log_capture_stop(&kapi_log);
 	node_refs_take(&kapi_refs_after);
 
@@ -71,6 +71,18 @@ static void kapi_row(struct kunit *test)
 	KUNIT_EXPECT_STREQ(test, o->found, c->found ? c->found : "");
 	kapi_expect_log(test, c);
 	node_refs_expect_same(test, &kapi_refs_before, &kapi_refs_after);
+}
+
+/* A fwnode_ row runs again through its device_ form, which must give the same. */
+static void kapi_row(struct kunit *test)
+{
+	const struct kapi_case *c = test->param_value;
+
+	kapi_check(test, c, &kapi_kernel);
+	if (kapi_device_name(c->fn)) {
+		kunit_info(test, "again as %s", kapi_device_name(c->fn));
+		kapi_check(test, c, &kapi_kernel_device);
+	}
 }
 
 /* "<index> <function>: <name>" for each row. */
