@@ -1,22 +1,28 @@
 #!/bin/sh
 # Lists the drivers the audit checks, relative to the Linux tree LINUX: every
-# .c of drivers/power/supply with an of_device_id table, or whose platform
-# driver's name an MFD core in drivers/mfd names (an MFD cell).
+# .c of the power drivers' folders (drivers/power/supply, drivers/power/reset,
+# drivers/regulator and drivers/mfd, or the FOLDERs given) with an
+# of_device_id table, or whose platform driver's name an MFD core in
+# drivers/mfd names (an MFD cell).
 #
-# usage: scripts/matrix/drivers.sh LINUX
+# usage: scripts/matrix/drivers.sh LINUX [FOLDER...]
 set -eu
 
 linux=$1
-supply=drivers/power/supply
-for file in "$linux/$supply"/*.c; do
-	if grep -q 'of_device_id' "$file"; then
-		echo "$supply/$(basename "$file")"
-		continue
-	fi
-	grep -q 'struct platform_driver' "$file" || continue
-	name=$(grep -A10 'struct platform_driver' "$file" |
-		sed -n 's/.*\.name[[:space:]]*=[[:space:]]*"\([^"]*\)".*/\1/p' | head -n 1)
-	if [ -n "$name" ] && grep -qF "\"$name\"" "$linux"/drivers/mfd/*.c; then
-		echo "$supply/$(basename "$file")"
-	fi
+shift
+[ $# -gt 0 ] || set -- drivers/power/supply drivers/power/reset drivers/regulator drivers/mfd
+for folder in "$@"; do
+	[ -d "$linux/$folder" ] || { echo "drivers: no folder $folder in $linux" >&2; exit 1; }
+	for file in "$linux/$folder"/*.c; do
+		if grep -q 'of_device_id' "$file"; then
+			echo "$folder/$(basename "$file")"
+			continue
+		fi
+		grep -q 'struct platform_driver' "$file" || continue
+		name=$(grep -A10 'struct platform_driver' "$file" |
+			sed -n 's/.*\.name[[:space:]]*=[[:space:]]*"\([^"]*\)".*/\1/p' | head -n 1)
+		if [ -n "$name" ] && grep -qF "\"$name\"" "$linux"/drivers/mfd/*.c; then
+			echo "$folder/$(basename "$file")"
+		fi
+	done
 done
