@@ -58,10 +58,11 @@ TEST(kapi_gen, every_modelled_function_has_generated_calls)
 	};
 	for (const api::function &fn : api::functions()) {
 		const std::string name(fn.name);
-		if (fn.api != api::family::consumer)
+		if (fn.api != api::family::consumer) {
 			EXPECT_GT(made[name], 0u) << name << " has no generated calls";
-		else if (!unproven.contains(name))
+		} else if (!unproven.contains(name)) {
 			EXPECT_GT(looked_up[name], 0u) << name << " has no call on real providers";
+		}
 	}
 	for (const auto &[name, count] : made)
 		EXPECT_NE(api::find_function(name), nullptr)

@@ -46,9 +46,11 @@ std::vector<planned_driver> plan_driver(const check_request &request)
 // Interprets the parsed drivers' probes on a board.  Boards load, bind, run
 // their probes (each on a copy of the parsed unit no other thread holds) and
 // have their findings judged in parallel.
-matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers)
+matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers, unsigned jobs)
 {
-	auto copies = std::make_shared<probe::driver_copies>(drivers);
+	// About two loaded units a thread stay between boards; the shared ones
+	// were unloaded after their registrations were read.
+	auto copies = std::make_shared<probe::driver_copies>(drivers, 2 * std::size_t(jobs));
 	return [&drivers, copies](const std::string &board, const host::device_tree &tree) {
 		probe::board_result result;
 		result.tree = board;
@@ -107,7 +109,11 @@ int run_matrix_check(const check_request &request, const report::options &opts, 
 	std::vector<std::string> errors;
 	if (request.plan.empty()) {
 		parsed = parse_each(request, options.jobs, errors);
-		check = probe_checker(parsed);
+		// Binding needs only each driver's strings; its probes run on
+		// copies loaded while a board binds it.
+		for (auto &p : parsed)
+			p.unit->unload();
+		check = probe_checker(parsed, options.jobs);
 	} else {
 		planned = plan_driver(request);
 		check = plan_checker(planned);

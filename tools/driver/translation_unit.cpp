@@ -393,6 +393,12 @@ translation_unit::translation_unit(std::shared_ptr<const saved_parse> parse)
 		clang::take(clang_getFileName(clang_getFile(unit_.get(), parse_->path().c_str())));
 }
 
+void translation_unit::unload()
+{
+	unit_.reset();
+	index_.reset();
+}
+
 std::unique_ptr<translation_unit> translation_unit::load_copy() const
 {
 	return std::make_unique<translation_unit>(parse_);

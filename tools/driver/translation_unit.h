@@ -38,6 +38,11 @@ public:
 	// walks this parse loads its own.  Throws as the constructor does.
 	std::unique_ptr<translation_unit> load_copy() const;
 
+	// Frees the loaded unit and keeps only what loads copies of it: a run
+	// over many drivers holds each driver's strings, not its unit.  Every
+	// cursor of the unit is gone with it; get() is then nullptr.
+	void unload();
+
 	CXTranslationUnit get() const { return unit_.get(); }
 	// The main file's name as libclang spells it in locations.
 	const std::string &main_file() const { return main_file_; }

@@ -335,8 +335,8 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 	return out;
 }
 
-driver_copies::driver_copies(const std::vector<parsed_driver> &shared)
-    : shared_(shared), free_(shared.size())
+driver_copies::driver_copies(const std::vector<parsed_driver> &shared, std::size_t max_idle)
+    : shared_(shared), free_(shared.size()), max_idle_(max_idle)
 {}
 
 driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
@@ -348,6 +348,8 @@ driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
 		if (!free.empty()) {
 			copy_ = std::move(free.back());
 			free.pop_back();
+			auto &order = owner_.idle_order_;
+			order.erase(std::find(order.rbegin(), order.rend(), index_).base() - 1);
 			return;
 		}
 	}
@@ -360,8 +362,17 @@ driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
 
 driver_copies::lease::~lease()
 {
+	std::unique_ptr<parsed_driver> evicted;
 	const std::lock_guard guard(owner_.lock_);
 	owner_.free_[index_].push_back(std::move(copy_));
+	owner_.idle_order_.push_back(index_);
+	if (owner_.idle_order_.size() > owner_.max_idle_) {
+		const std::size_t oldest = owner_.idle_order_.front();
+		owner_.idle_order_.pop_front();
+		auto &free = owner_.free_[oldest];
+		evicted = std::move(free.front());
+		free.erase(free.begin());
+	}
 }
 
 std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,

@@ -12,6 +12,7 @@
 #include "tools/probe/probe_result.h"
 #include "tools/probe/registration.h"
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,7 +58,11 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 // copies as threads ran its probes at once, not one a thread.
 class driver_copies {
 public:
-	explicit driver_copies(const std::vector<parsed_driver> &shared);
+	// At most @max_idle copies are kept loaded while no thread leases them
+	// (the least recently used go first), so that a run over many drivers
+	// holds about as many units as it has threads.
+	explicit driver_copies(const std::vector<parsed_driver> &shared,
+			       std::size_t max_idle = std::size_t(-1));
 
 	// A copy of @shared (one of the run's drivers) for this thread until the
 	// lease is gone.  Throws tool_error when it cannot be loaded, or when
@@ -80,6 +85,8 @@ private:
 	const std::vector<parsed_driver> &shared_;
 	std::mutex lock_;
 	std::vector<std::vector<std::unique_ptr<parsed_driver>>> free_; // per driver
+	std::size_t max_idle_;
+	std::deque<std::size_t> idle_order_; // the driver of each idle copy, oldest first
 };
 
 // As probe_drivers(), with the files parsed already.  Binding reads only
