@@ -28,6 +28,9 @@ case "$seed$calls" in *[!0-9]*)
 	;;
 esac
 
+# The trace's check is a Python script.
+"$root/scripts/install-deps.sh" python3 >&2
+
 step "tavik.ko and tavik_test.ko"
 TAVIK_TEST_MODULE=1 timeout 1800 "$root/scripts/kernel/build.sh" "$work" >/dev/null
 
