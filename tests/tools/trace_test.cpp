@@ -94,7 +94,8 @@ struct trace_run {
 };
 
 trace_run check(const scratch_dir &scratch, const lines_t &trace, bool json_out = true,
-		const std::string &tree = board, const std::string &ending = "\n")
+		const std::string &tree = board, const std::string &ending = "\n",
+		const std::string &debug_info = object)
 {
 	std::string text;
 	for (const auto &l : trace)
@@ -106,7 +107,7 @@ trace_run check(const scratch_dir &scratch, const lines_t &trace, bool json_out 
 		"--from",	driver,
 		"--from-I",	std::string(TOOLS_FIXTURES) + "/probe/include",
 		"--trace",	scratch.file("probe.trace", text),
-		"--debug-info", object
+		"--debug-info", debug_info
 	};
 	if (json_out)
 		args.push_back("--json");
@@ -170,6 +171,30 @@ TEST(Trace, AgreeingTraceAgreesOnEveryRowAndTheVerdict)
 				 "but not predicted, 1 not compared; verdicts: 1 agree"),
 		  std::string::npos)
 		<< table.out;
+}
+
+// The driver built into the kernel: callers without a module resolve in
+// vmlinux, whose banner gives its release.
+TEST(Trace, BuiltInDriverResolvesThroughVmlinux)
+{
+	const scratch_dir scratch;
+	lines_t trace = agreeing_trace();
+	for (auto &line : trace) {
+		const std::string module = " [fixture_charger]";
+		if (const auto at = line.find(module); at != std::string::npos)
+			line.erase(at, module.size());
+	}
+	const trace_run run = check(scratch, trace, true, board, "\n", TRACE_FIXTURE_VMLINUX);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(outcomes(run), all_agree);
+
+	trace[2].replace(trace[2].find("6.1.0-fixture"), 13, "6.1.0-other");
+	const trace_run other = check(scratch, trace, false, board, "\n", TRACE_FIXTURE_VMLINUX);
+	EXPECT_EQ(other.status, 2);
+	EXPECT_NE(other.err.find("the trace is of the kernel 6.1.0-other, " +
+				 std::string(TRACE_FIXTURE_VMLINUX) + " is for 6.1.0-fixture"),
+		  std::string::npos)
+		<< other.err;
 }
 
 // A property changed in the tree, against the same trace: that row differs,
