@@ -295,9 +295,10 @@ TEST(Trace, EachKindOfDifferenceIsReportedWithItsField)
 	}
 }
 
-// A read at a line the prediction has no row for, and a read whose module
-// has no debug info given: the first is run but not predicted, the second
-// not compared; both make the exit status 1.
+// A read at a line the prediction has no row for, and reads whose caller
+// cannot be resolved (no debug info given for its module, no symbol): the
+// first is run but not predicted, the others not compared; each makes the
+// exit status 1.
 TEST(Trace, UnpredictedAndUnresolvedReadsFail)
 {
 	const scratch_dir scratch;
@@ -308,6 +309,9 @@ TEST(Trace, UnpredictedAndUnresolvedReadsFail)
 	trace.insert(trace.begin() + probe_line, read("of_property_read_variable_u32_array",
 						      "helper_probe+0x10/0x40 [other_module]", node,
 						      "\"fixture,other\"", "0", "{1}"));
+	trace.insert(trace.begin() + probe_line,
+		     read("of_property_read_variable_u32_array", "0xffffffc0081f3af0", node,
+			  "\"fixture,bare\"", "0", "{1}"));
 	const trace_run run = check(scratch, trace);
 	EXPECT_EQ(run.status, 1) << run.err;
 	EXPECT_EQ(outcomes(run), all_agree);
@@ -315,9 +319,10 @@ TEST(Trace, UnpredictedAndUnresolvedReadsFail)
 	for (const auto &r : probe0(run)["unpredicted"])
 		unpredicted.push_back(r["property"].get<std::string>() + " " +
 				      r["trace"]["outcome"].get<std::string>());
-	EXPECT_EQ(unpredicted, (lines_t { "cell not compared", "fixture,other not compared",
+	EXPECT_EQ(unpredicted, (lines_t { "cell not compared", "fixture,bare not compared",
+					  "fixture,other not compared",
 					  "fixture,extra run but not predicted" }));
-	EXPECT_EQ(probe0(run)["unpredicted"][1]["trace"]["reason"],
+	EXPECT_EQ(probe0(run)["unpredicted"][2]["trace"]["reason"],
 		  "the caller helper_probe+0x10/0x40 [other_module] is not resolved: no debug "
 		  "info given for the module other_module");
 }

@@ -164,6 +164,13 @@ std::unique_ptr<debug_info::module> open_module(const std::string &file)
 	return m;
 }
 
+std::string hex(std::uint64_t n)
+{
+	char buf[24];
+	const auto end = std::to_chars(buf, buf + sizeof(buf), n, 16).ptr;
+	return "0x" + std::string(buf, end);
+}
+
 // The address of the function @c names (matched by its size where
 // several share the name); why not, when none or several.
 std::optional<Dwarf_Addr> function_address(Dwfl_Module *mod, const caller_address &c,
@@ -183,14 +190,8 @@ std::optional<Dwarf_Addr> function_address(Dwfl_Module *mod, const caller_addres
 	if (found.size() == 1)
 		return found.front();
 	why = found.empty()
-		      ? "no function " + c.symbol + " of size 0x" +
-				[&c] {
-					char buf[24];
-					auto r = std::to_chars(buf, buf + sizeof(buf), c.size, 16);
-					return std::string(buf, r.ptr);
-				}() +
-				" in its debug info"
-		      : "several functions " + c.symbol + " of that size";
+		      ? "no function " + c.symbol + " of size " + hex(c.size) + " in its symbols"
+		      : "several functions " + c.symbol + " of size " + hex(c.size);
 	return std::nullopt;
 }
 

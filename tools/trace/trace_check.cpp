@@ -57,6 +57,13 @@ std::map<std::size_t, const std::optional<std::string> *> nodes_by_line(const tr
 	return nodes;
 }
 
+// What %pS prints for an address no symbol holds: the address alone.
+bool is_bare_address(const std::string &caller)
+{
+	return caller.size() > 2 && caller.starts_with("0x") &&
+	       caller.find_first_not_of("0123456789abcdef", 2) == std::string::npos;
+}
+
 // Throws trace_error naming the first read whose caller is not as %pS prints one.
 void check_callers(const trace_log &log)
 {
@@ -67,10 +74,11 @@ void check_callers(const trace_log &log)
 	for (const auto &r : log.outside)
 		reads[r.line] = &r;
 	for (const auto &[line, r] : reads)
-		if (!parse_caller(r->caller))
+		if (!parse_caller(r->caller) && !is_bare_address(r->caller))
 			throw trace_error(log.file, line,
 					  "tavik_read: the caller \"" + r->caller +
-						  "\" is not symbol+0xOFFSET/0xSIZE [module]");
+						  "\" is not symbol+0xOFFSET/0xSIZE [module], nor "
+						  "an address");
 }
 
 // Every file a predicted row's FROM names.
@@ -123,7 +131,12 @@ int run_trace_check(std::ostream &os, const trace_request &request, const host::
 		const auto it = seen.find(r.caller);
 		if (it != seen.end())
 			return it->second;
-		const located l = names.locate(debug.resolve(*parse_caller(r.caller)));
+		const auto caller = parse_caller(r.caller);
+		located l;
+		if (caller)
+			l = names.locate(debug.resolve(*caller));
+		else
+			l.why_not = "the kernel printed no symbol for it";
 		return seen.emplace(r.caller, l).first->second;
 	};
 	const trace_comparison c = compare(board, log, locate);
