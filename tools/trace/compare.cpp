@@ -104,6 +104,40 @@ bool makes_no_row(const read_record &t)
 	});
 }
 
+bool is_gpio_lookup(const std::string &fn)
+{
+	return fn.find("gpiod_get") != std::string::npos;
+}
+
+bool is_regulator_lookup(const std::string &fn)
+{
+	return fn.find("regulator_get") != std::string::npos;
+}
+
+// A gpio or regulator lookup: its error, else whether it found a provider
+// (a descriptor, ret 0; none, NULL) against whether the check finds the
+// property naming one.  A regulator_get() that finds no supply hands out a
+// dummy regulator, so only the optional lookups say whether one was found.
+row_comparison compare_lookup(const read_row &p, const read_record &t)
+{
+	const bool kernel_error = t.ret && *t.ret < 0;
+	if (kernel_error || (p.result && *p.result < 0)) {
+		if (p.result && t.ret && *p.result == *t.ret)
+			return agreed();
+		return differs("result", ret_text(t.ret),
+			       p.result ? std::to_string(*p.result) : status_text(p.status));
+	}
+	if (is_regulator_lookup(t.fn) && t.fn.find("optional") == std::string::npos)
+		return agreed();
+	const auto *tool = std::get_if<std::int64_t>(&p.value);
+	if (!tool)
+		return not_compared("the check has no value for this lookup");
+	const bool found = t.ret.has_value();
+	if (found != (*tool != 0))
+		return differs("value", found ? "found" : "none", *tool ? "found" : "none");
+	return agreed();
+}
+
 // A presence read: the kernel's value (1 found, 0 not) against the tool's.
 row_comparison compare_flag(const read_row &p, const read_record &t)
 {
@@ -141,6 +175,8 @@ row_comparison compare_pair(const read_row &p, const read_record &t)
 		c.kernel = ret_text(t.ret) + " " + value_text(kernel_value(t.value), p.type);
 		return c;
 	}
+	if (is_gpio_lookup(t.fn) || is_regulator_lookup(t.fn))
+		return compare_lookup(p, t);
 	if (p.type.is_flag)
 		return compare_flag(p, t);
 	const auto ret = driver_result(p, t);
@@ -158,10 +194,22 @@ row_comparison compare_pair(const read_row &p, const read_record &t)
 	return agreed();
 }
 
+// The property a record names as the check names it: a gpio lookup's
+// con_id and a regulator's supply are the stems of the properties looked up.
+bool same_property(const std::string &row, const read_record &t)
+{
+	const std::string stem = t.prop ? *t.prop + "-" : "";
+	if (is_gpio_lookup(t.fn))
+		return row == stem + "gpios" || row == stem + "gpio";
+	if (is_regulator_lookup(t.fn))
+		return t.prop && row == stem + "supply";
+	return t.prop == row;
+}
+
 bool same_key(const read_row &p, const traced_read &t)
 {
 	return t.where.from == p.from && (!p.node || t.record->node == p.node) &&
-	       (!p.property || t.record->prop == p.property);
+	       (!p.property || same_property(*p.property, *t.record));
 }
 
 // The first unused trace read @match accepts.
@@ -221,6 +269,10 @@ row_comparison unpredicted(const traced_read &t)
 		c = not_compared("the caller " + t.record->caller +
 				 " is not resolved: " + t.where.why_not);
 		c.unresolved = true;
+	} else if (!t.where.known) {
+		c = not_compared("a read by " + t.where.from +
+				 ", in no file of the prediction (the driver core's or a "
+				 "subsystem's own)");
 	} else if (makes_no_row(*t.record))
 		c = not_compared("the check makes no row for " + t.record->fn +
 				 ", a lookup it follows");

@@ -11,6 +11,7 @@
 #include <dwarf.h>
 #include <filesystem>
 #include <regex>
+#include <unordered_map>
 
 namespace tavik::tool::trace {
 
@@ -37,6 +38,10 @@ struct debug_info::module {
 	std::string file, name, release;
 	Dwfl *dwfl = nullptr;
 	Dwfl_Module *mod = nullptr;
+	// Function symbols by name: (size, address), built at the first lookup.
+	std::unordered_map<std::string, std::vector<std::pair<std::uint64_t, Dwarf_Addr>>>
+		functions;
+	bool indexed = false;
 	~module()
 	{
 		if (dwfl)
@@ -171,28 +176,33 @@ std::string hex(std::uint64_t n)
 	return "0x" + std::string(buf, end);
 }
 
-// The address of the function @c names (matched by its size where
-// several share the name); why not, when none or several.
-std::optional<Dwarf_Addr> function_address(Dwfl_Module *mod, const caller_address &c,
-					   std::string &why)
+void index_functions(debug_info::module &m)
 {
-	std::vector<Dwarf_Addr> found;
-	const int count = dwfl_module_getsymtab(mod);
+	const int count = dwfl_module_getsymtab(m.mod);
 	for (int i = 0; i < count; ++i) {
 		GElf_Sym sym;
 		GElf_Addr addr = 0;
 		const char *name =
-			dwfl_module_getsym_info(mod, i, &sym, &addr, nullptr, nullptr, nullptr);
-		if (name && c.symbol == name && GELF_ST_TYPE(sym.st_info) == STT_FUNC &&
-		    sym.st_size == c.size)
-			found.push_back(addr);
+			dwfl_module_getsym_info(m.mod, i, &sym, &addr, nullptr, nullptr, nullptr);
+		if (name && GELF_ST_TYPE(sym.st_info) == STT_FUNC)
+			m.functions[name].emplace_back(sym.st_size, addr);
 	}
-	if (found.size() == 1)
-		return found.front();
-	why = found.empty()
-		      ? "no function " + c.symbol + " of size " + hex(c.size) + " in its symbols"
-		      : "several functions " + c.symbol + " of size " + hex(c.size);
-	return std::nullopt;
+	m.indexed = true;
+}
+
+// The addresses of the functions @c names, of its size: several when copies
+// of one function (a header's inline emitted out of line) share the name.
+std::vector<Dwarf_Addr> function_addresses(debug_info::module &m, const caller_address &c)
+{
+	if (!m.indexed)
+		index_functions(m);
+	std::vector<Dwarf_Addr> found;
+	const auto it = m.functions.find(c.symbol);
+	if (it != m.functions.end())
+		for (const auto &[size, addr] : it->second)
+			if (size == c.size)
+				found.push_back(addr);
+	return found;
 }
 
 // The file a DW_AT_call_file index names in @cu's line table.
@@ -226,6 +236,21 @@ void inlined_call_sites(Dwfl_Module *mod, Dwarf_Addr pc, std::vector<source_line
 	free(scopes); // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
 }
 
+// The lines of the call at @pc, innermost first; empty when the line table
+// has none.
+std::vector<source_line> frames_at(Dwfl_Module *mod, Dwarf_Addr pc)
+{
+	Dwfl_Line *line = dwfl_module_getsrc(mod, pc);
+	int lineno = 0;
+	const char *file =
+		line ? dwfl_lineinfo(line, nullptr, &lineno, nullptr, nullptr, nullptr) : nullptr;
+	if (!file)
+		return {};
+	std::vector<source_line> frames { { file, static_cast<unsigned>(lineno) } };
+	inlined_call_sites(mod, pc, frames);
+	return frames;
+}
+
 } // namespace
 
 debug_info::debug_info(const std::vector<std::string> &files)
@@ -239,7 +264,7 @@ debug_info::~debug_info() = default;
 resolution debug_info::resolve(const caller_address &caller) const
 {
 	resolution r;
-	const module *m = nullptr;
+	module *m = nullptr;
 	for (const auto &candidate : modules_)
 		if (candidate->name == caller.module)
 			m = candidate.get();
@@ -249,28 +274,27 @@ resolution debug_info::resolve(const caller_address &caller) const
 				    : "no debug info given for the module " + caller.module;
 		return r;
 	}
-	const auto start = function_address(m->mod, caller, r.why_not);
-	if (!start) {
-		r.why_not = m->file + ": " + r.why_not;
-		return r;
-	}
 	if (caller.offset == 0 || caller.offset > caller.size) {
 		r.why_not = "the offset is not a return address inside " + caller.symbol;
 		return r;
 	}
-	// The return address follows the call: the call is the byte before it.
-	const Dwarf_Addr pc = *start + caller.offset - 1;
-	Dwfl_Line *line = dwfl_module_getsrc(m->mod, pc);
-	int lineno = 0;
-	const char *file =
-		line ? dwfl_lineinfo(line, nullptr, &lineno, nullptr, nullptr, nullptr) : nullptr;
-	if (!file) {
-		r.why_not = m->file + ": no line for " + caller.symbol + "+" +
-			    std::to_string(caller.offset);
-		return r;
+	const auto starts = function_addresses(*m, caller);
+	if (starts.empty())
+		r.why_not = m->file + ": no function " + caller.symbol + " of size " +
+			    hex(caller.size) + " in its symbols";
+	for (const Dwarf_Addr start : starts) {
+		// The return address follows the call: the call is the byte before it.
+		const auto frames = frames_at(m->mod, start + caller.offset - 1);
+		if (frames.empty() || (!r.frames.empty() && frames != r.frames)) {
+			r.frames.clear();
+			r.why_not = m->file +
+				    (frames.empty() ? ": no line for "
+						    : ": copies of one name at other lines: ") +
+				    caller.symbol + "+" + hex(caller.offset);
+			break;
+		}
+		r.frames = frames;
 	}
-	r.frames.push_back({ file, static_cast<unsigned>(lineno) });
-	inlined_call_sites(m->mod, pc, r.frames);
 	return r;
 }
 

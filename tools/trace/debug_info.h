@@ -26,6 +26,7 @@ std::optional<caller_address> parse_caller(std::string_view text);
 struct source_line {
 	std::string file; // as the debug info names it
 	unsigned line = 0;
+	bool operator==(const source_line &) const = default;
 };
 
 struct resolution {

@@ -84,6 +84,7 @@ located source_names::locate(const resolution &r) const
 		if (file.empty())
 			continue;
 		l.from = file + ":" + std::to_string(frame.line);
+		l.known = true;
 		if (std::find(drivers_.begin(), drivers_.end(), file) != drivers_.end())
 			l.driver = file;
 		return l;

@@ -17,6 +17,7 @@ namespace tavik::tool::trace {
 struct located {
 	std::string from;   // "FILE:LINE"; empty when the caller is not resolved
 	std::string driver; // the --from file the line is in; empty for another file
+	bool known = false; // the line is in a file the prediction names
 	std::string why_not;
 };
 
