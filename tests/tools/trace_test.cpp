@@ -118,6 +118,12 @@ trace_run check(const scratch_dir &scratch, const lines_t &trace, bool json_out 
 	return out;
 }
 
+std::string file_text(const std::string &path)
+{
+	std::ifstream in(path);
+	return { std::istreambuf_iterator<char>(in), {} };
+}
+
 const json &probe0(const trace_run &run)
 {
 	return run.doc["drivers"][0]["probes"][0];
@@ -202,11 +208,7 @@ TEST(Trace, BuiltInDriverResolvesThroughVmlinux)
 TEST(Trace, PropertyChangedInTheTreeDiffersOnThatRow)
 {
 	const scratch_dir scratch;
-	std::string tree;
-	{
-		std::ifstream in(board);
-		tree.assign(std::istreambuf_iterator<char>(in), {});
-	}
+	std::string tree = file_text(board);
 	tree.replace(tree.find("<3 4>"), 5, "<3 5>");
 	const trace_run run =
 		check(scratch, agreeing_trace(), true, scratch.file("board.dts", tree));
@@ -215,6 +217,28 @@ TEST(Trace, PropertyChangedInTheTreeDiffersOnThatRow)
 	expected[4] = "fixture,cells differs value <3 4> <3 5>";
 	EXPECT_EQ(outcomes(run), expected);
 	EXPECT_EQ(probe0(run)["trace"]["outcome"], "agrees");
+}
+
+// The node disabled: the check binds nothing, which agrees with a trace
+// holding no probe of the driver; a trace that holds one is run but not
+// predicted.
+TEST(Trace, DriverBindingNothingIsCompared)
+{
+	const scratch_dir scratch;
+	std::string tree = file_text(board);
+	tree.replace(tree.find("reg = <0x6a>;"), 13, "reg = <0x6a>; status = \"disabled\";");
+	const std::string disabled = scratch.file("disabled.dts", tree);
+	lines_t trace = agreeing_trace();
+	const trace_run probed = check(scratch, trace, true, disabled);
+	EXPECT_EQ(probed.status, 1) << probed.err;
+	EXPECT_EQ(probed.doc["drivers"][0]["trace"]["outcome"], "run but not predicted");
+	ASSERT_EQ(probed.doc["trace"]["unpredicted_probes"].size(), 1U);
+	EXPECT_EQ(probed.doc["trace"]["unpredicted_probes"][0]["trace"]["kernel"], 0);
+
+	trace.erase(trace.begin() + 3, trace.end());
+	const trace_run none = check(scratch, trace, true, disabled);
+	EXPECT_EQ(none.status, 0) << none.err;
+	EXPECT_EQ(none.doc["drivers"][0]["trace"]["outcome"], "agrees");
 }
 
 struct trace_change {

@@ -273,6 +273,7 @@ row_comparison unpredicted(const traced_read &t)
 		c = not_compared("a read by " + t.where.from +
 				 ", in no file of the prediction (the driver core's or a "
 				 "subsystem's own)");
+		c.foreign = true;
 	} else if (makes_no_row(*t.record))
 		c = not_compared("the check makes no row for " + t.record->fn +
 				 ", a lookup it follows");
@@ -337,6 +338,9 @@ public:
 		for (const auto &t : outside_)
 			if (!t.where.driver.empty())
 				result_.outside.push_back(unpredicted(t));
+		for (std::size_t d = 0; d < board_.drivers.size(); ++d)
+			if (board_.drivers[d].not_bound)
+				unbound(d);
 		return std::move(result_);
 	}
 
@@ -408,6 +412,17 @@ private:
 		result_.probes.push_back(std::move(c));
 	}
 
+	void unbound(std::size_t d)
+	{
+		const auto &driver = board_.drivers[d];
+		const bool probed = std::any_of(result_.probes.begin(), result_.probes.end(),
+						[&driver](const probe_comparison &p) {
+							return !p.predicted && p.driver == driver.file;
+						});
+		result_.unbound.push_back({ d, driver.file, *driver.not_bound,
+					    probed ? outcome::run_not_predicted : outcome::agrees });
+	}
+
 	void unpredicted_probe(const probe_record &p)
 	{
 		auto &reads = probe_reads_[&p];
@@ -468,9 +483,11 @@ std::string outcome_name(outcome o)
 
 int comparison_exit_status(const trace_comparison &c)
 {
-	if (c.probes.empty() && c.outside.empty())
+	if (c.probes.empty() && c.outside.empty() && c.unbound.empty())
 		return 1;
 	bool bad = false;
+	for (const auto &u : c.unbound)
+		bad = bad || is_difference(u.outcome);
 	for (const auto &p : c.probes) {
 		bad = bad || is_difference(p.verdict.outcome);
 		for (const auto &r : p.rows)

@@ -27,11 +27,12 @@ enum class outcome : std::uint8_t {
 
 struct row_comparison {
 	trace::outcome outcome = outcome::not_compared;
-	std::string field;		      // differs: "result", "status" or "value"
-	std::string kernel, tool;	      // the two sides' texts of that field
-	std::string reason;		      // not compared: why
-	std::string from;		      // the trace's FILE:LINE, when it has a record
-	bool unresolved = false;	      // not compared: the record's caller has no line
+	std::string field;	  // differs: "result", "status" or "value"
+	std::string kernel, tool; // the two sides' texts of that field
+	std::string reason;	  // not compared: why
+	std::string from;	  // the trace's FILE:LINE, when it has a record
+	bool unresolved = false;  // not compared: the record's caller has no line
+	bool foreign = false;	  // not compared: a read by a file the prediction does not name
 	const probe::read_row *row = nullptr; // the predicted row, if any
 	const read_record *record = nullptr;  // the kernel's record, if any
 };
@@ -54,8 +55,18 @@ struct probe_comparison {
 	std::size_t driver_index = 0, probe_index = 0; // in the board's result
 };
 
+// A driver the prediction binds to no node: whether the trace holds no
+// probe of it either (agrees) or one (run but not predicted, whose probe
+// is among the probes).
+struct unbound_comparison {
+	std::size_t driver_index = 0;
+	std::string driver, why; // the --from file; why it binds nothing
+	trace::outcome outcome = outcome::agrees;
+};
+
 struct trace_comparison {
 	std::vector<probe_comparison> probes;
+	std::vector<unbound_comparison> unbound;
 	std::vector<row_comparison> outside; // reads of the drivers outside any probe
 	std::size_t other_probes = 0;	     // probes of drivers not given
 };

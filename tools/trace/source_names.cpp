@@ -34,6 +34,19 @@ std::size_t common_tail(const std::vector<std::string> &a, const std::vector<std
 	return n;
 }
 
+// A file of the debug info that no given file is: relative to the working
+// folder when it lies below it (a kernel tree the command runs in).
+std::string shown_name(const std::string &file)
+{
+	std::error_code ec;
+	const auto here = std::filesystem::current_path(ec);
+	const std::filesystem::path path(file);
+	if (ec || !path.is_absolute())
+		return file;
+	const auto relative = path.lexically_relative(here);
+	return relative.empty() || *relative.begin() == ".." ? file : relative.string();
+}
+
 } // namespace
 
 source_names::source_names(const std::vector<std::string> &drivers,
@@ -89,7 +102,7 @@ located source_names::locate(const resolution &r) const
 			l.driver = file;
 		return l;
 	}
-	l.from = r.frames.front().file + ":" + std::to_string(r.frames.front().line);
+	l.from = shown_name(r.frames.front().file) + ":" + std::to_string(r.frames.front().line);
 	return l;
 }
 

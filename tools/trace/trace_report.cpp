@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 namespace tavik::tool::trace {
 
@@ -75,11 +76,32 @@ line row_line(const row_comparison &r)
 		 r.record ? std::to_string(r.record->line) : "" };
 }
 
+// One line for the reads the kernel's own code made in the probe (the
+// driver core, a subsystem), with the files they are in.
+void print_foreign(std::ostream &os, const std::vector<row_comparison> &rows)
+{
+	std::set<std::string> files;
+	std::size_t count = 0;
+	for (const auto &r : rows)
+		if (r.foreign) {
+			++count;
+			files.insert(r.from.substr(0, r.from.rfind(':')));
+		}
+	if (count == 0)
+		return;
+	std::string list;
+	for (const auto &f : files)
+		list += (list.empty() ? "" : ", ") + f;
+	os << "    " << count
+	   << " reads by files the prediction does not name, not compared: " << list << '\n';
+}
+
 void print_rows(std::ostream &os, const std::vector<row_comparison> &rows)
 {
 	std::vector<line> lines { { "FROM", "NODE", "PROPERTY", "TRACE", "DETAIL", "LINE" } };
 	for (const auto &r : rows)
-		lines.push_back(row_line(r));
+		if (!r.foreign)
+			lines.push_back(row_line(r));
 	std::array<std::size_t, 6> width {};
 	for (const auto &l : lines)
 		for (std::size_t i = 0; i < l.size(); ++i)
@@ -93,6 +115,7 @@ void print_rows(std::ostream &os, const std::vector<row_comparison> &rows)
 			text.pop_back();
 		os << text << '\n';
 	}
+	print_foreign(os, rows);
 }
 
 std::string verdict_line(const probe_comparison &p)
@@ -167,6 +190,11 @@ void print_comparison_table(std::ostream &os, const trace_comparison &c)
 		if (!p.rows.empty())
 			print_rows(os, p.rows);
 	}
+	for (const auto &u : c.unbound)
+		os << "  " << u.driver << ": binds nothing ("
+		   << (u.outcome == outcome::agrees ? "and the trace holds no probe of it"
+						    : "but the trace holds its probe")
+		   << "): " << u.why << '\n';
 	if (!c.outside.empty()) {
 		os << "  reads outside any probe\n";
 		print_rows(os, c.outside);
@@ -176,7 +204,7 @@ void print_comparison_table(std::ostream &os, const trace_comparison &c)
 	if (c.other_probes)
 		os << "; " << c.other_probes << " probes of drivers not given";
 	os << '\n';
-	if (c.probes.empty() && c.outside.empty())
+	if (c.probes.empty() && c.outside.empty() && c.unbound.empty())
 		os << "nothing compared: the trace holds no probe or read of the given drivers, "
 		      "and the check predicts no probe\n";
 }
@@ -202,6 +230,9 @@ void print_comparison_json(std::ostream &os, const trace_comparison &c, const tr
 			probe["reads"][k]["trace"] = row_json(p.rows[k]);
 		probe["unpredicted"] = unpredicted_rows(p.rows);
 	}
+	for (const auto &u : c.unbound)
+		doc["drivers"][u.driver_index]["trace"] = { { "outcome", outcome_name(u.outcome) },
+							    { "reason", u.why } };
 	const tally t = count(c);
 	json rows, verdicts;
 	for (const outcome o : all_outcomes) {
