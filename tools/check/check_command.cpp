@@ -108,10 +108,14 @@ or value; the kernel's and the tool's), predicted but not run, run but not
 predicted, or not compared (why); each verdict is compared with what the
 probe returned. --json adds "trace": {"outcome", "field", "kernel", "tool",
 "reason", "line"} to each read, "trace": {"outcome", "kernel", "tool",
-"reason", "earlier", "line"} and "unpredicted": [RECORD] to each probe, and
-a top-level "trace": {"file", "release", "model", "unpredicted_probes",
-"outside", "other_probes", "summary", "exit"}. Exit status: 0 when all
-agree, 1 on any difference or when nothing was compared, 2 for a bad trace.
+"reason", "earlier", "line"} and "unpredicted": [RECORD] to each probe,
+"trace": {"outcome", "reason"} to a driver that binds nothing, and a
+top-level "trace": {"file", "release", "model", "unpredicted_probes",
+"outside", "other_probes", "summary", "exit"}. Reads the kernel's own code
+makes in a probe (the driver core's, a subsystem's: files the prediction
+does not name) and lookups the check follows without a row are not
+compared. Exit status: 0 when all agree, 1 on any difference, a caller
+that cannot be resolved, or nothing compared, 2 for a bad trace.
 
 Examples:
   tavik check examples/acme-phone.dts -I examples/include \
