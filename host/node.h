@@ -15,6 +15,7 @@
 #include "host/device_tree.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -129,5 +130,16 @@ const device_tree *live_device_tree();
 
 // The first property called @name (compared case-sensitively), or nullptr.
 const property *find_property(const device_node *np, const char *name);
+
+// Where every property service starts, once per call: @name of @np in the
+// live tree, or nullptr (also for a call the fault injection chose to fail).
+const property *lookup(const device_node *np, const char *name);
+
+// The value of @name when it is between @min and @max bytes long (@max 0: no
+// upper bound), the byte counts 32-bit as in the kernel: else nullptr and
+// @err, as of_find_property_value_of_size() gives them (-EINVAL absent,
+// -ENODATA no value, -EOVERFLOW the size).
+const std::uint8_t *value_of_size(const device_node *np, const char *name, std::uint32_t min,
+				  std::uint32_t max, std::size_t *len, int *err);
 
 } // namespace tavik::host

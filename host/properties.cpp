@@ -12,6 +12,7 @@
 // traps on purpose.  With no live tree every lookup fails as for a missing
 // property.
 #include "dt/kernel_services.h"
+#include "host/big_endian.h"
 #include "host/errno.h"
 #include "host/node.h"
 #include "host/test_hooks.h"
@@ -21,10 +22,7 @@
 #include <string>
 
 namespace tavik::host {
-namespace {
 
-// Every property service starts here, once per call.  A call chosen to
-// fail finds no property.
 const property *lookup(const device_node *np, const char *name)
 {
 	if (count_service_call())
@@ -32,29 +30,23 @@ const property *lookup(const device_node *np, const char *name)
 	return live_root() ? find_property(np, name) : nullptr;
 }
 
-// The checks shared by the cell readers: the property exists, has a value,
-// and is between @min and @max bytes long (@max 0: no upper bound).  The
-// byte counts are 32-bit, as in the kernel.
-const void *value_of_size(const device_node *np, const char *name, std::uint32_t min,
-			  std::uint32_t max, int *len, int *err)
+const std::uint8_t *value_of_size(const device_node *np, const char *name, std::uint32_t min,
+				  std::uint32_t max, std::size_t *len, int *err)
 {
 	const property *prop = lookup(np, name);
-	if (!prop) {
-		*err = -EINVAL;
+	*err = !prop ? -EINVAL : !prop->value() ? -ENODATA : 0;
+	if (*err)
 		return nullptr;
-	}
-	if (!prop->value()) {
-		*err = -ENODATA;
-		return nullptr;
-	}
-	auto length = static_cast<std::uint32_t>(prop->length());
+	const auto length = static_cast<std::uint32_t>(prop->length());
 	if (length < min || (max && length > max)) {
 		*err = -EOVERFLOW;
 		return nullptr;
 	}
-	*len = prop->length();
-	return prop->value();
+	*len = length;
+	return static_cast<const std::uint8_t *>(prop->value());
 }
+
+namespace {
 
 std::uint8_t cell_to_cpu(const std::uint8_t *p, std::uint8_t *)
 {
@@ -63,13 +55,12 @@ std::uint8_t cell_to_cpu(const std::uint8_t *p, std::uint8_t *)
 
 std::uint16_t cell_to_cpu(const std::uint8_t *p, std::uint16_t *)
 {
-	return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+	return be16(p);
 }
 
 std::uint32_t cell_to_cpu(const std::uint8_t *p, std::uint32_t *)
 {
-	return std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 |
-	       std::uint32_t { p[2] } << 8 | p[3];
+	return be32(p);
 }
 
 // sz_max 0 reads exactly sz_min cells; otherwise every whole cell the
@@ -79,15 +70,14 @@ template <typename T>
 int read_cells(const device_node *np, const char *name, T *out, std::size_t sz_min,
 	       std::size_t sz_max)
 {
-	int len = 0;
+	std::size_t len = 0;
 	int err = 0;
-	const void *value =
+	const std::uint8_t *p =
 		value_of_size(np, name, static_cast<std::uint32_t>(sz_min * sizeof(T)),
 			      static_cast<std::uint32_t>(sz_max * sizeof(T)), &len, &err);
-	if (!value)
+	if (!p)
 		return err;
-	std::size_t count = sz_max ? static_cast<std::size_t>(len) / sizeof(T) : sz_min;
-	const auto *p = static_cast<const std::uint8_t *>(value);
+	std::size_t count = sz_max ? len / sizeof(T) : sz_min;
 	for (std::size_t i = 0; i < count; i++, p += sizeof(T))
 		out[i] = cell_to_cpu(p, out);
 	return static_cast<int>(count);

@@ -9,6 +9,7 @@
 //
 // Differences from the kernel: no lock is taken (the tree never changes);
 // a NULL name where the kernel would dereference it traps.
+#include "host/big_endian.h"
 #include "host/errno.h"
 #include "host/kernel_api/linux_of.h"
 #include "host/node.h"
@@ -39,9 +40,7 @@ std::uint32_t phandle_of(const device_node *np)
 	std::uint32_t handle = 0;
 	for (const property &p : np->properties()) {
 		const auto *b = static_cast<const std::uint8_t *>(p.value());
-		const std::uint32_t cell = std::uint32_t { b[0] } << 24 |
-					   std::uint32_t { b[1] } << 16 |
-					   std::uint32_t { b[2] } << 8 | b[3];
+		const std::uint32_t cell = be32(b);
 		const bool ordinary = !std::strcmp(p.name(), "phandle") ||
 				      !std::strcmp(p.name(), "linux,phandle");
 		if (ordinary && !handle)
@@ -64,11 +63,6 @@ device_node *next_in_walk(const device_node *np)
 	return np->sibling();
 }
 
-std::uint32_t be32(const std::uint8_t *p)
-{
-	return std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 |
-	       std::uint32_t { p[2] } << 8 | p[3];
-}
 
 // One entry of a phandle list, as of_phandle_iterator_next() walks it.
 struct phandle_entry {

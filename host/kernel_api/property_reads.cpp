@@ -6,61 +6,14 @@
 // kernel's order and its error numbers.  As there, an output is written only
 // after every check has passed, and the -ENODATA branches for a property
 // without a value cannot be reached on an unflattened tree.
+#include "host/big_endian.h"
 #include "host/errno.h"
 #include "host/kernel_api/linux_of.h"
 #include "host/node.h"
 
 #include <cstring>
 
-namespace tavik::host {
-namespace {
-
-// Every lookup of these services starts here, once per call, counted as
-// the other services count theirs.
-const property *lookup(const device_node *np, const char *name)
-{
-	if (count_service_call())
-		return nullptr;
-	return live_root() ? find_property(np, name) : nullptr;
-}
-
-std::uint64_t be64(const std::uint8_t *p)
-{
-	std::uint64_t v = 0;
-	for (int i = 0; i < 8; i++)
-		v = v << 8 | p[i];
-	return v;
-}
-
-std::uint32_t be32(const std::uint8_t *p)
-{
-	return std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 |
-	       std::uint32_t { p[2] } << 8 | p[3];
-}
-
-// The property's bytes when it is between @min and @max bytes long (@max 0:
-// no upper bound), the byte counts 32-bit as in the kernel; else nullptr
-// and the error.
-const std::uint8_t *sized_value(const device_node *np, const char *name, std::uint32_t min,
-				std::uint32_t max, std::size_t *len, int *err)
-{
-	const property *prop = lookup(np, name);
-	*err = !prop ? -EINVAL : !prop->value() ? -ENODATA : 0;
-	if (*err)
-		return nullptr;
-	const auto length = static_cast<std::uint32_t>(prop->length());
-	if (length < min || (max && length > max)) {
-		*err = -EOVERFLOW;
-		return nullptr;
-	}
-	*len = length;
-	return static_cast<const std::uint8_t *>(prop->value());
-}
-
-} // namespace
-} // namespace tavik::host
-
-using tavik::host::sized_value;
+using tavik::host::value_of_size;
 
 extern "C" {
 
@@ -95,7 +48,7 @@ const std::uint8_t *indexed_value(const device_node *np, const char *name, u32 i
 	const auto checked =
 		static_cast<std::uint32_t>(std::size_t { static_cast<u32>(index + 1) } * width);
 	std::size_t len = 0;
-	const std::uint8_t *v = sized_value(np, name, checked, 0, &len, err);
+	const std::uint8_t *v = value_of_size(np, name, checked, 0, &len, err);
 	if (v && (std::size_t { index } + 1) * width > len) {
 		*err = -EOVERFLOW;
 		return nullptr;
@@ -133,7 +86,7 @@ int of_property_read_u64(const struct device_node *np, const char *propname, u64
 {
 	std::size_t len = 0;
 	int err = 0;
-	const std::uint8_t *v = sized_value(np, propname, 8, 0, &len, &err);
+	const std::uint8_t *v = value_of_size(np, propname, 8, 0, &len, &err);
 	if (!v)
 		return err;
 	*out_value = tavik::host::be64(v);
@@ -147,7 +100,7 @@ int of_property_read_variable_u64_array(const struct device_node *np, const char
 {
 	std::size_t len = 0;
 	int err = 0;
-	const std::uint8_t *v = sized_value(np, propname, static_cast<std::uint32_t>(sz_min * 8),
+	const std::uint8_t *v = value_of_size(np, propname, static_cast<std::uint32_t>(sz_min * 8),
 					    static_cast<std::uint32_t>(sz_max * 8), &len, &err);
 	if (!v)
 		return err;

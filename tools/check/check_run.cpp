@@ -4,6 +4,7 @@
 #include "src/log/log_tag.h"
 
 #include "tools/check/targets.h"
+#include "tools/probe/log_mask.h"
 
 #include <algorithm>
 
@@ -153,11 +154,7 @@ void run_planned(const host::device_tree &tree, const plan_read &read, std::vect
 std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads)
 {
 	const host::live_tree live(tree);
-	struct mask_scope {
-		std::uint32_t saved = tavik_log_mask();
-		mask_scope() { tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK); }
-		~mask_scope() { tavik_set_log_mask(saved); }
-	} const mask;
+	const log_mask_scope mask(TAVIK_LOG_DEFAULT_MASK);
 	std::vector<check_row> rows;
 	std::uint64_t elements = 0;
 	for (const auto &read : reads)

@@ -54,7 +54,7 @@ matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &dri
 	return [&drivers, copies](const std::string &board, const host::device_tree &tree) {
 		probe::board_result result;
 		result.tree = board;
-		result.drivers = probe::probe_parsed(tree, drivers, {}, nullptr, copies.get());
+		result.drivers = probe::probe_parsed(tree, drivers, {}, copies.get());
 		return result;
 	};
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/matrix/findings.h"
 
+#include "host/big_endian.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -347,10 +349,7 @@ const device_node *node_by_phandle(const host::device_tree &tree, std::uint32_t 
 	for (const device_node *np : tree.nodes())
 		for (const auto &prop : host::node_properties(np))
 			if ((prop.name == "phandle" || prop.name == "linux,phandle") &&
-			    prop.value.size() == 4 &&
-			    (std::uint32_t(prop.value[0]) << 24 |
-			     std::uint32_t(prop.value[1]) << 16 |
-			     std::uint32_t(prop.value[2]) << 8 | prop.value[3]) == phandle)
+			    prop.value.size() == 4 && host::be32(prop.value.data()) == phandle)
 				return np;
 	return nullptr;
 }
@@ -364,8 +363,7 @@ const device_node *monitored_battery(const host::device_tree &tree, const std::s
 		return nullptr;
 	const auto &v = ref.value;
 	const device_node *battery =
-		node_by_phandle(tree, std::uint32_t(v[0]) << 24 | std::uint32_t(v[1]) << 16 |
-					      std::uint32_t(v[2]) << 8 | v[3]);
+		node_by_phandle(tree, host::be32(v.data()));
 	for (const auto &prop : host::node_properties(battery)) {
 		if (prop.name != "compatible")
 			continue;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/probe/analyse.h"
+#include "tools/probe/log_mask.h"
 
 #include "host/node.h"
 #include "src/log/log_tag.h"
@@ -391,8 +392,7 @@ std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
-					const bounds &limits, std::mutex *interpretation,
-					driver_copies *copies)
+					const bounds &limits, driver_copies *copies)
 {
 	const host::live_tree live(tree);
 	std::vector<driver_result> results;
@@ -419,13 +419,7 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 	}
 	if (bound.empty())
 		return results;
-	// Shared units run their probes one board at a time; a thread's own
-	// copies need no lock.
-	std::unique_lock<std::mutex> guard;
-	if (interpretation && !copies)
-		guard = std::unique_lock(*interpretation);
-	const std::uint32_t saved_mask = tavik_log_mask();
-	tavik_set_log_mask(TAVIK_LOG_DEFAULT_MASK);
+	const log_mask_scope mask(TAVIK_LOG_DEFAULT_MASK);
 	for (const auto &one : bound) {
 		probe_unit unit { one.parsed, one.d };
 		std::optional<driver_copies::lease> copy;
@@ -441,7 +435,6 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 		else
 			explore_bound(results[one.result], unit, *one.d, one.b, limits);
 	}
-	tavik_set_log_mask(saved_mask);
 	return results;
 }
 

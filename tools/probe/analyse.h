@@ -91,11 +91,10 @@ private:
 
 // As probe_drivers(), with the files parsed already.  Binding reads only
 // @tree.  The probes of bound drivers run on copies leased from @copies
-// when given, else on the shared units, under @interpretation when given.
+// when given, else on the shared units (by one thread at a time).
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
 					const bounds &limits = {},
-					std::mutex *interpretation = nullptr,
 					driver_copies *copies = nullptr);
 
 // One result per registered driver of each file (one with not_bound set

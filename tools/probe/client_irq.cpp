@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/probe/client_irq.h"
 
+#include "host/big_endian.h"
 #include "host/node.h"
 #include "tools/driver/clang_cursor.h"
 
@@ -24,9 +25,7 @@ std::optional<std::uint32_t> first_cell(const device_node *np, const char *name)
 	const auto *prop = tavik::host::find_property(np, name);
 	if (!prop || prop->length() < 4)
 		return std::nullopt;
-	const auto *b = static_cast<const unsigned char *>(prop->value());
-	return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 |
-	       std::uint32_t(b[3]);
+	return tavik::host::be32(static_cast<const std::uint8_t *>(prop->value()));
 }
 
 const device_node *by_phandle(const device_node *np, std::uint32_t handle)
