@@ -61,6 +61,7 @@ constexpr arg d_s[] = { device, string };
 constexpr arg n_i[] = { node, index };
 constexpr arg n_s[] = { node, string };
 constexpr arg d_p_i[] = { device, property, index };
+constexpr arg d_n_desc[] = { device, node, label };
 
 // fwnode_property_get_reference_args: the referenced node in @node, its
 // arguments in @values; args NULL when the call's output is.
@@ -632,6 +633,8 @@ std::vector<entry> framework_lookups()
 	     { "syscon_regmap_lookup_by_phandle", "syscon_regmap_lookup_by_phandle_optional" })
 		out.push_back(consumer(name, n_p, kind::lookup, syscon_lookup));
 	out.push_back(consumer("devm_usb_get_phy_by_phandle", d_p_i, kind::lookup, usb_phy_lookup));
+	out.push_back(consumer("of_get_regulator_init_data", d_n_desc, kind::regulator_init,
+			       regulator_init_data));
 	return out;
 }
 

@@ -60,22 +60,23 @@ enum class arg : std::uint8_t {
 
 // What a call reads and what its return value means.
 enum class kind : std::uint8_t {
-	integers,   // stores elements through output; returns 0, a count or -errno
-	string,	    // stores one string pointer through output; returns 0 or -errno
-	strings,    // stores string pointers, or counts them; returns a count or -errno
-	count,	    // returns a number of elements, or -errno
-	match,	    // returns the index of a string in a list, or -errno
-	presence,   // returns bool: the property exists
-	property,   // returns a pointer to the property or its value, NULL when absent;
-		    // stores the length through output (of_find_property's lenp) if given
-	node,	    // returns a node holding one reference, NULL (or an ERR_PTR) when none;
-		    // of_parse_phandle_with_args and _fixed_args return 0 or -errno,
-		    // with the provider in outcome::node and its arguments in values
-	node_count, // returns how many children there are
-	node_test,  // returns bool about a node (available, compatible)
-	lookup,	    // gpio / regulator: whether the property naming a provider exists
-	battery,    // power_supply_get_battery_info: see battery_properties()
-	irq,	    // an irq from "interrupts"/"interrupts-extended" (> 0), a count, or -errno
+	integers,	// stores elements through output; returns 0, a count or -errno
+	string,		// stores one string pointer through output; returns 0 or -errno
+	strings,	// stores string pointers, or counts them; returns a count or -errno
+	count,		// returns a number of elements, or -errno
+	match,		// returns the index of a string in a list, or -errno
+	presence,	// returns bool: the property exists
+	property,	// returns a pointer to the property or its value, NULL when absent;
+			// stores the length through output (of_find_property's lenp) if given
+	node,		// returns a node holding one reference, NULL (or an ERR_PTR) when none;
+			// of_parse_phandle_with_args and _fixed_args return 0 or -errno,
+			// with the provider in outcome::node and its arguments in values
+	node_count,	// returns how many children there are
+	node_test,	// returns bool about a node (available, compatible)
+	lookup,		// gpio / regulator: whether the property naming a provider exists
+	battery,	// power_supply_get_battery_info: see battery_properties()
+	regulator_init, // of_get_regulator_init_data: see regulator_init_reads()
+	irq,		// an irq from "interrupts"/"interrupts-extended" (> 0), a count, or -errno
 };
 
 // The API a function belongs to.  The fwnode_ and device_ forms reach a
@@ -211,6 +212,14 @@ struct battery_read {
 	std::string_view when_absent; // what the field holds when the read fails
 };
 std::vector<battery_read> battery_reads(device_node *battery);
+
+// The reads of_get_regulator_init_data() of Linux 6.1 makes on a
+// regulator's node @np, in its order, as battery_reads() gives them: the
+// constraints, the protection limits, each suspend state's child that is
+// there.  The "regulator-allowed-modes" elements it reads only when the
+// regulator_desc maps modes (of_map_mode) are left out: the count is
+// shown.  The init data itself is the driver's to use: not modelled.
+std::vector<battery_read> regulator_init_reads(device_node *np);
 
 // Where gpiod_get*() of Linux 6.1 finds a gpio for @con_id on @np, as
 // of_find_gpio() looks: "<con_id>-gpios", then "<con_id>-gpio" (NULL con_id:

@@ -66,5 +66,6 @@ outcome platform_irq(const call &c);
 outcome platform_irq_count_of(const call &c);
 outcome syscon_lookup(const call &c);
 outcome usb_phy_lookup(const call &c);
+outcome regulator_init_data(const call &c); // regulator_init.cpp
 
 } // namespace tavik::host::kernel_api

@@ -55,6 +55,8 @@ TEST(kapi_gen, every_modelled_function_has_generated_calls)
 		{ "syscon_regmap_lookup_by_phandle_optional",
 		  "as syscon_regmap_lookup_by_phandle" },
 		{ "devm_usb_get_phy_by_phandle", "no CONFIG_USB_PHY in the debug kernels" },
+		{ "of_get_regulator_init_data",
+		  "what it proves is its reads of the constraints, which no call here returns" },
 	};
 	for (const api::function &fn : api::functions()) {
 		const std::string name(fn.name);

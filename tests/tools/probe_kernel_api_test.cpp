@@ -165,4 +165,57 @@ TEST(ProbeBatteryInfo, RegisteringASupplyReadsItsPowerSupplies)
 	EXPECT_EQ(rows(fed).front(), "25 /gauge@10 power-supplies ok [\"/charger\"]");
 }
 
+// of_get_regulator_init_data() reads the constraints of the regulator's
+// node in of_get_regulation_constraints()' order, an absent one leaving its
+// zeroed field 0, and each suspend state's child that is there:
+// "regulator-off-in-suspend" only where "regulator-on-in-suspend" is not.
+TEST(ProbeRegulatorInit, ReadsTheConstraintsInTheCoresOrder)
+{
+	const auto ldo = [](const std::string &state) {
+		return "\tldo@1 { compatible = \"fixture,regulator\"; reg = <1>; regulator-name = "
+		       "\"vdd_fixture\"; regulator-min-microvolt = <1800000>; "
+		       "regulator-always-on;\n" +
+		       state + "\t};";
+	};
+	const json plain = probe_of("regulator.c", ldo(""));
+	EXPECT_EQ(plain["verdict"], "completes");
+	auto all = rows(plain);
+	ASSERT_GE(all.size(), 12u);
+	EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 4),
+		  (std::vector<std::string> {
+			  "11 /ldo@1 regulator-coupled-with fallback 0 (-22)",
+			  "11 /ldo@1 regulator-name ok \"vdd_fixture\"",
+			  "11 /ldo@1 regulator-min-microvolt ok 1800000",
+			  "11 /ldo@1 regulator-max-microvolt fallback 0 (-22)" }));
+	EXPECT_EQ(all[9], "11 /ldo@1 regulator-always-on ok 1");
+	EXPECT_EQ(all.back(), "11 /ldo@1 regulator-uv-warn-microvolt fallback 0 (-22)");
+
+	const json suspend = probe_of("regulator.c", ldo("\t\tregulator-state-mem { "
+							 "regulator-suspend-microvolt = <900000>; "
+							 "};\n\t\tregulator-state-disk { "
+							 "regulator-on-in-suspend; };\n"));
+	all = rows(suspend);
+	ASSERT_GE(all.size(), 13u);
+	EXPECT_EQ(std::vector<std::string>(all.end() - 13, all.end()),
+		  (std::vector<std::string> {
+			  "11 /ldo@1/regulator-state-mem regulator-mode fallback 0 (-22)",
+			  "11 /ldo@1/regulator-state-mem regulator-on-in-suspend ok 0",
+			  "11 /ldo@1/regulator-state-mem regulator-off-in-suspend ok 0",
+			  "11 /ldo@1/regulator-state-mem regulator-suspend-min-microvolt fallback "
+			  "0 (-22)",
+			  "11 /ldo@1/regulator-state-mem regulator-suspend-max-microvolt fallback "
+			  "0 (-22)",
+			  "11 /ldo@1/regulator-state-mem regulator-suspend-microvolt ok 900000",
+			  "11 /ldo@1/regulator-state-mem regulator-changeable-in-suspend ok 0",
+			  "11 /ldo@1/regulator-state-disk regulator-mode fallback 0 (-22)",
+			  "11 /ldo@1/regulator-state-disk regulator-on-in-suspend ok 1",
+			  "11 /ldo@1/regulator-state-disk regulator-suspend-min-microvolt fallback "
+			  "0 (-22)",
+			  "11 /ldo@1/regulator-state-disk regulator-suspend-max-microvolt fallback "
+			  "0 (-22)",
+			  "11 /ldo@1/regulator-state-disk regulator-suspend-microvolt fallback 0 "
+			  "(-22)",
+			  "11 /ldo@1/regulator-state-disk regulator-changeable-in-suspend ok 0" }));
+}
+
 } // namespace

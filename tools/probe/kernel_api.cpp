@@ -8,6 +8,7 @@
 #include "host/kernel_api/kernel_api.h"
 #include "host/node.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -303,24 +304,39 @@ value battery_preset(std::string_view when_absent)
 		v.numbers = { INT_MIN, INT_MAX };
 		return v;
 	}
-	if (when_absent.starts_with("POWER_SUPPLY_TECHNOLOGY_UNKNOWN"))
+	if (when_absent.starts_with("POWER_SUPPLY_TECHNOLOGY_UNKNOWN") ||
+	    when_absent.starts_with("0:"))
 		return value::number(0);
 	return {};
 }
 
 } // namespace
 
-std::vector<battery_read> battery_reads(device_node *battery)
+namespace {
+
+// A bounded C string, as a driver takes one from the property's value.
+bool is_text(const std::string &bytes)
+{
+	if (bytes.size() < 2 || bytes.back() != '\0')
+		return false;
+	return std::all_of(bytes.begin(), bytes.end() - 1, [](char c) {
+		return static_cast<unsigned char>(c) >= 0x20 &&
+		       static_cast<unsigned char>(c) < 0x7f;
+	});
+}
+
+// The model's reads of a core, run and turned into the interpreter's.
+std::vector<battery_read> core_reads(const std::vector<api::battery_read> &all)
 {
 	std::vector<battery_read> reads;
-	for (const auto &b : api::battery_reads(battery)) {
+	for (const auto &b : all) {
 		const api::function &fn = *b.read.fn;
 		const api::outcome o = api::evaluate(b.read);
 		battery_read r { *b.read.property,	     std::string(fn.name),
 				 std::string(b.when_absent), {},
 				 std::string(b.field),	     battery_preset(b.when_absent) };
 		r.outcome.modelled = r.outcome.is_read = true;
-		r.outcome.np = battery;
+		r.outcome.np = b.read.node;
 		r.outcome.has_node = true;
 		r.outcome.property = r.property;
 		r.outcome.type = type_of(fn);
@@ -328,17 +344,32 @@ std::vector<battery_read> battery_reads(device_node *battery)
 			r.outcome.not_evaluated = o.not_known;
 		r.outcome.result = returned(fn, o);
 		if (fn.what == api::kind::property) {
-			// A table: its cells, as the core takes them (be32 pairs).
-			r.outcome.result =
-				value::number(o.bytes && !o.bytes->empty() ? 0 : -EINVAL);
-			if (o.bytes && !o.bytes->empty())
-				r.outcome.writes.emplace_back(0, be32_cells(*o.bytes));
+			// A table as its cells (be32 pairs), a name as its text.
+			const bool has = o.bytes && !o.bytes->empty();
+			r.outcome.result = value::number(has ? 0 : -EINVAL);
+			if (has)
+				r.outcome.writes.emplace_back(
+					0, is_text(*o.bytes) ? value::of_text(o.bytes->substr(
+								       0, o.bytes->size() - 1))
+							     : be32_cells(*o.bytes));
 		} else if (const value w = written(fn, o); w.known()) {
 			r.outcome.writes.emplace_back(0, w);
 		}
 		reads.push_back(std::move(r));
 	}
 	return reads;
+}
+
+} // namespace
+
+std::vector<battery_read> battery_reads(device_node *battery)
+{
+	return core_reads(api::battery_reads(battery));
+}
+
+std::vector<battery_read> regulator_init_reads(device_node *np)
+{
+	return core_reads(api::regulator_init_reads(np));
 }
 
 } // namespace tavik::tool::probe

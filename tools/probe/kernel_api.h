@@ -55,6 +55,9 @@ struct battery_read {
 	value preset;	   // the field's value when the read fails (unknown: none)
 };
 std::vector<battery_read> battery_reads(device_node *battery);
+// The reads of_get_regulator_init_data() makes on the regulator's node
+// @np, as battery_reads() gives them (host/kernel_api/kernel_api.h).
+std::vector<battery_read> regulator_init_reads(device_node *np);
 
 // Calls @name with @args against the live tree.  modelled is false for a
 // function the API does not cover.

@@ -283,20 +283,19 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 	return ret;
 }
 
-// One row per read the power-supply core makes from the battery, as far as
+// One row per read a core makes (the battery's, the regulator's), as far as
 // it goes.  A read that fails leaves its field at the core's preset, which
 // is the fallback; the read that ends the call (@call_failed, the last one)
 // is failed.
-void battery_rows(runner &r, const std::string &from, const std::string &name, device_node *battery,
-		  bool call_failed)
+void core_rows(runner &r, const std::string &from, const std::string &name,
+	       std::vector<battery_read> reads, bool call_failed)
 {
-	auto reads = battery_reads(battery);
 	for (std::size_t i = 0; i < reads.size(); ++i) {
 		auto &b = reads[i];
 		read_row row;
 		row.from = from;
 		row.call = name;
-		row.node = node_text(battery);
+		row.node = node_text(b.outcome.np);
 		row.property = b.property;
 		row.type = b.outcome.type;
 		if (b.outcome.not_evaluated) {
@@ -314,7 +313,7 @@ void battery_rows(runner &r, const std::string &from, const std::string &name, d
 					 : read_status::fallback;
 		if (ok && !b.outcome.writes.empty())
 			row.value = row_value(b.outcome.writes.front().second);
-		else if (ok && row.type.is_count)
+		else if (ok && (row.type.is_count || row.type.is_flag))
 			row.value = res.integer;
 		else if (!ok && !ends_call && b.preset.known())
 			row.value = row_value(b.preset);
@@ -367,6 +366,9 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	value ret = out.result;
 	ret.origin = r.from(call);
 	ret.read_value = out.type.is_count; // a count's value is what it returns
+	// The regulator core's reads of the regulator's node, each a row.
+	if (name == "of_get_regulator_init_data" && !out.not_evaluated && out.np)
+		core_rows(r, r.from(call), name, regulator_init_reads(out.np), false);
 	if (!out.is_read)
 		return ret;
 	read_row row;
@@ -411,7 +413,7 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	const std::string call_from = row.from;
 	ret.origin_read = record_read(r, std::move(row), ok ? nullptr : target);
 	if (out.battery)
-		battery_rows(r, call_from, name, out.battery, !ok);
+		core_rows(r, call_from, name, battery_reads(out.battery), !ok);
 	if (out.battery && ok && args.size() == 2)
 		write_battery_info(r, args[1], out.battery);
 	return ret;
