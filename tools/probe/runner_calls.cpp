@@ -448,8 +448,10 @@ value supply(const value &dev, const value &config, device_node *&of_node)
 		np = node_of(dev);
 	if (!np)
 		return value::unknown("the supply's device is not known");
-	// The registration succeeds: its error is no condition of the board.
-	return value::of_node(*np);
+	// May fail: the caller says when it cannot (see kernel_helper).
+	value v = value::of_node(*np);
+	v.maybe_null = true;
+	return v;
 }
 
 // The read power_supply_check_supplies() makes for __power_supply_register()
