@@ -49,6 +49,12 @@ BQ25890_READS = {
 }
 SBS_READS = {"sbs,i2c-retry-count": 0, "sbs,poll-retry-count": 0,
              "sbs,disable-charger-broadcasts": None}
+# gpio-keys: a key without linux,input-type is EV_KEY (1), the fields it
+# leaves unread are the zeroed allocation's 0; "gpio-key,wakeup" is read
+# only where "wakeup-source" is absent.
+GPIO_KEY_READS = {"linux,code": None, "label": None, "linux,input-type": 1,
+                  "wakeup-source": None, "wakeup-event-action": 0,
+                  "linux,can-disable": None, "debounce-interval": 5}
 RK817_CHARGER_READS = {
     "rockchip,resistor-sense-micro-ohms": None,
     "rockchip,sleep-enter-current-microamp": None,
@@ -90,6 +96,25 @@ CASES = [
          # -ENODEV at the lookup whose NULL makes it return: the driver core
          # takes it as "no device here", so the probe declines.
          "verdict": ("declines", SUPPLY + "rk817_charger.c:1080", -19), "reads": {}}}},
+    # Its optional limits are kept only when read (`if (!ret) x = val;`),
+    # and with an irq the poll interval is never read.
+    {"board": "nvidia/tegra132-norrin.dts", "drivers": ["bq24735-charger.c"],
+     "probes": {"/spi@7000d400/cros-ec@0/i2c-tunnel/bq24735@9": {
+         "verdict": ("completes", None, None),
+         "reads": {"ti,charge-current": None, "ti,charge-voltage": None,
+                   "ti,input-current": None, "ti,external-control": None},
+         "unread": ["poll-interval"]}}},
+    # The old binding: no "value", so the value is the mask and the mask
+    # all ones.
+    {"board": "apm/apm-mustang.dts", "drivers": ["../reset/syscon-reboot.c"],
+     "probes": {"/soc/reboot@17000014": {
+         "verdict": ("completes", None, None),
+         "reads": {"offset": None, "value": 1, "mask": None}}}},
+    {"board": "freescale/imx8mq-librem5-r4.dts", "drivers": ["../../input/keyboard/gpio_keys.c"],
+     "probes": {"/gpio-keys": {
+         "reads": {"autorepeat": None, "label": None},
+         "child_reads": ("/gpio-keys/key-vol-down", GPIO_KEY_READS),
+         "unread": ["gpio-key,wakeup"]}}},
     {"board": "mediatek/mt8173-elm.dts", "drivers": ["sbs-battery.c"],
      "probes": {"/soc/spi@1100a000/ec@0/i2c-tunnel0/sbs-battery@b": {"reads": SBS_READS}}},
     {"board": "mediatek/mt8173-elm-hana.dts", "drivers": ["sbs-battery.c"],
@@ -278,6 +303,12 @@ def check_case(tavik, tree, build, work, case):
                     want.get("failed", ()))
         if "child_reads" in want:
             check_reads(board, *want["child_reads"], probe["reads"], differ)
+        for prop in want.get("unread", ()):
+            made = [r for r in probe["reads"] if r["property"] == prop and r["status"] in
+                    ("ok", "fallback", "failed")]
+            if made:
+                differ("%s %s: the kernel does not read it; tavik: %s at %s" % (
+                    node, prop, made[0]["status"], made[0]["from"]))
         if "battery" in want and not any(r["node"] == want["battery"] and r["status"] not in
                                          ("not reached", "not evaluated")
                                          for r in probe["reads"]):

@@ -7,8 +7,8 @@
 #
 # usage: scripts/kernel/kbuild-db.sh [DRIVER.o...]
 #   DRIVER.o   objects to build, relative to the tree (default: every driver
-#              of drivers/power/supply that the real-driver tests read,
-#              and the MFD driver whose cells one of them is)
+#              the real-driver tests read, and the MFD driver whose cells one
+#              of them is)
 # JOBS sets make's parallelism (default: every core).  Prints, as its last
 # line, the build folder (its compile_commands.json names sources relative
 # to "directory", as the kernel writes them; the tree itself is the shared
@@ -25,7 +25,9 @@ die() { log "$*"; exit 1; }
 [ $# -gt 0 ] || set -- drivers/power/supply/sc27xx_fuel_gauge.o \
 	drivers/power/supply/max17042_battery.o drivers/power/supply/bq25890_charger.o \
 	drivers/power/supply/cw2015_battery.o drivers/power/supply/rk817_charger.o \
-	drivers/power/supply/sbs-battery.o drivers/mfd/rk808.o
+	drivers/power/supply/sbs-battery.o drivers/mfd/rk808.o \
+	drivers/power/supply/bq24735-charger.o drivers/power/reset/syscon-reboot.o \
+	drivers/input/keyboard/gpio_keys.o
 for object; do
 	case "$object" in
 	-* | /* | *..* | *[!A-Za-z0-9_./-]* | *[!o] | *[!.]o) die "not an object of the tree: $object" ;;

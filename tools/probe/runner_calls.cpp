@@ -714,6 +714,9 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	}
 	if (name == "dev_err_probe" && args.size() >= 2)
 		return args[1];
+	// Every fwnode of a tree-created device is a device-tree node.
+	if (name == "is_of_node" && args.size() == 1 && args[0].kind == value_kind::node)
+		return value::number(args[0].np != nullptr);
 	// A device created from the tree has no platform data.
 	if (name == "dev_get_platdata" && args.size() == 1 && args[0].kind == value_kind::device &&
 	    args[0].level == 0 && !args[0].cell_parent)

@@ -389,15 +389,42 @@ value statement_expression(runner &r, CXCursor expr, frame &f)
 	return r.eval(last, f);
 }
 
-// `object + n`, `object - n`: an object of the same allocation.
-std::optional<value> pointer_moved(const std::string &op, const value &a, const value &b)
+// The size of what a pointer expression points at, in bytes; 0 when
+// that is not known.
+std::int64_t pointee_size(CXCursor pointer)
+{
+	const CXType type = clang_getCanonicalType(clang_getCursorType(pointer));
+	if (type.kind != CXType_Pointer)
+		return 0;
+	const long long size = clang_Type_getSizeOf(clang_getPointeeType(type));
+	return size > 0 ? size : 0;
+}
+
+// `object + n`, `object - n` where @pointer, the left side, points at
+// @size bytes: an object of the same allocation, that many bytes on.
+std::optional<value> pointer_moved(const std::string &op, const value &a, const value &b,
+				   std::int64_t size)
 {
 	if (a.kind != value_kind::object || !a.obj || b.kind != value_kind::integer ||
-	    (op != "+" && op != "-"))
+	    (op != "+" && op != "-") || size <= 0)
 		return std::nullopt;
 	value v = a;
-	v.obj = object_past(a.obj, op == "+" ? b.integer : -b.integer);
+	v.obj = object_past(a.obj, (op == "+" ? b.integer : -b.integer) * size);
 	return v;
+}
+
+// `p[i]` of a struct in memory the driver allocated (not a table): the
+// struct @i elements of @size bytes on, in the same allocation.
+std::shared_ptr<cell> allocated_element(const value &base, const value &index, std::int64_t size)
+{
+	if (base.kind != value_kind::object || !base.obj || !base.obj->elements.empty() ||
+	    index.kind != value_kind::integer || size <= 0)
+		return nullptr;
+	auto slot = std::make_shared<cell>();
+	slot->set = true;
+	slot->content.kind = value_kind::object;
+	slot->content.obj = object_past(base.obj, index.integer * size);
+	return slot;
 }
 
 value eval_binary(runner &r, CXCursor expr, frame &f)
@@ -447,7 +474,7 @@ value eval_binary(runner &r, CXCursor expr, frame &f)
 	}
 	const value a = r.eval(kids[0], f);
 	const value b = r.eval(kids[1], f);
-	if (const auto moved = pointer_moved(op, a, b))
+	if (const auto moved = pointer_moved(op, a, b, pointee_size(kids[0])))
 		return *moved;
 	if (const auto decided = positive_comparison(op, a, b))
 		return value::number(*decided);
@@ -502,7 +529,8 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		if (before.kind == value_kind::integer)
 			after = value::number(before.integer + (u.op == "++" ? 1 : -1));
 		else if (const auto moved =
-				 pointer_moved(u.op == "++" ? "+" : "-", before, value::number(1)))
+				 pointer_moved(u.op == "++" ? "+" : "-", before, value::number(1),
+					       pointee_size(kids[0])))
 			after = *moved;
 		r.assign(target, after);
 		return u.postfix ? before : after;
@@ -667,6 +695,10 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
 		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
+		if (clang_getCanonicalType(clang_getCursorType(expr)).kind == CXType_Record)
+			if (const auto element =
+				    allocated_element(base, index, pointee_size(kids[0])))
+				return element;
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size()) {
 			const auto &slot = base.obj->elements[std::size_t(index.integer)];
