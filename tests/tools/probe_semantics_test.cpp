@@ -52,6 +52,8 @@ std::vector<std::string> rows(const json &doc)
 			r["status"].get<std::string>();
 		if (!r["value"].is_null())
 			line += " " + r["value"].dump();
+		if (!r["condition"].is_null())
+			line += " if " + r["condition"].get<std::string>();
 		out.push_back(line);
 	}
 	return out;
@@ -130,15 +132,15 @@ TEST(ProbeKernelShapes, DecidedByTheBoard)
 		{ "wakeup-source; fixture,mode = \"fast\"; fixture,fast-ma = <500>; k { };",
 		  "completes",
 		  { "fixture,type fallback 1", "wakeup-source ok 1", "fixture,mode ok \"fast\"",
-		    "fixture,fast-ma ok 500", "fixture,wakeup not reached",
-		    "fixture,never not reached" } },
+		    "fixture,fast-ma ok 500", "fixture,ev-key ok 0", "fixture,of-child ok 0",
+		    "fixture,wakeup not reached", "fixture,never not reached" } },
 		{ "fixture,wakeup; fixture,mode = \"slow\"; k { };",
 		  "completes",
 		  { "fixture,type fallback 1", "wakeup-source ok 0", "fixture,wakeup ok 1",
-		    "fixture,mode ok \"slow\"", "fixture,never not reached",
-		    "fixture,fast-ma not reached" } },
-		{ "fixture,mode = \"turbo\"; k { };", "fails kernel.c:55 -22", {} },
-		{ "fixture,mode = \"fast\";", "declines kernel.c:51 -19", {} },
+		    "fixture,mode ok \"slow\"", "fixture,ev-key ok 0", "fixture,of-child ok 0",
+		    "fixture,never not reached", "fixture,fast-ma not reached" } },
+		{ "fixture,mode = \"turbo\"; k { };", "fails kernel.c:57 -22", {} },
+		{ "fixture,mode = \"fast\";", "declines kernel.c:53 -19", {} },
 	};
 	const scratch_dir scratch;
 	for (const auto &c : cases) {
