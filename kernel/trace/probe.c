@@ -6,9 +6,9 @@
  * returns what it returned, before really_probe() turns errors positive.  It
  * is static, and a compiler may inline it into really_probe() (Debian's
  * arm64 kernel does); then the buses' own probe functions are hooked in its
- * place, platform_probe(), i2c_device_probe() and spi_probe(), whose result
- * is the one call_driver_probe() would have returned.  Both are entered with
- * dev->driver already set.
+ * place (platform, i2c, spi, and the amba and spmi buses where the kernel
+ * has them), whose result is the one call_driver_probe() would have
+ * returned.  All are entered with dev->driver already set.
  */
 #include <linux/device.h>
 #include <linux/kernel.h>
@@ -26,7 +26,8 @@ struct tvk_probe_call {
 };
 
 static const char *const tvk_core_probe = "call_driver_probe";
-static const char *const tvk_bus_probes[] = { "platform_probe", "i2c_device_probe", "spi_probe" };
+static const char *const tvk_bus_probes[] = { "platform_probe", "i2c_device_probe", "spi_probe",
+					      "amba_probe", "spmi_drv_probe" };
 
 static struct kretprobe tvk_probe_krp[ARRAY_SIZE(tvk_bus_probes)];
 static unsigned int tvk_probe_count;
@@ -103,7 +104,7 @@ int tvk_probe_hooks_register(void)
 	for (i = 0; i < ARRAY_SIZE(tvk_bus_probes); i++) {
 		err = tvk_probe_register(&tvk_probe_krp[tvk_probe_count], tvk_bus_probes[i]);
 		if (err) {
-			pr_warn("tavik_trace: %s not hooked (%d): its bus's probes are not seen\n",
+			pr_info("tavik_trace: %s not hooked (%d): its bus's probes are not seen\n",
 				tvk_bus_probes[i], err);
 			continue;
 		}

@@ -4,6 +4,8 @@
 # - nothing lost: no call missed, no record overwritten, every line a tavik
 #   record in the format;
 # - tavik_start first, naming the kernel and the board's model;
+# - the board's PL061 bound again on the amba bus, its interrupt cells read
+#   as the tree has them;
 # - Debian's gpio_keys.ko probing the board's gpio-keys node and returning 0,
 #   with the reads Linux 6.1's gpio_keys_get_devtree_pdata() makes, in its
 #   order, their results and values taken from the board's tree (fdtget);
@@ -174,20 +176,46 @@ def gpio_keys_expected(dtb):
 
 
 
-def check_gpio_keys(records, dtb):
-    probe = {"v": "1", "dev": q("gpio-keys"), "drv": q("gpio-keys"), "node": q("/gpio-keys")}
+def probe_reads(records, probe, name):
+    """The reads inside the probe of @probe's device and driver, which returns 0."""
     inside, ended, reads = False, False, []
     for event, f in records:
         if event == "tavik_probe_begin" and f == probe:
             inside = True
         elif event == "tavik_probe" and inside and {k: f[k] for k in probe} == probe:
             if f["ret"] != "0":
-                raise Failed(f"the gpio-keys probe returned {f['ret']}")
+                raise Failed(f"the {name} probe returned {f['ret']}")
             inside, ended = False, True
-        elif inside and event == "tavik_read" and f["caller"].endswith(' [gpio_keys]"'):
-            reads.append((f["fn"], f["node"], f["prop"], f["ret"], f["value"]))
+        elif inside and event == "tavik_read":
+            reads.append(f)
     if not ended:
-        raise Failed("no gpio-keys probe that began and returned")
+        raise Failed(f"no {name} probe that began and returned")
+    return reads
+
+
+def check_pl061(records, dtb):
+    """The PL061 bound again on the amba bus: its interrupt cells as the tree has them."""
+    node = "/pl061@9030000"
+    probe = {"v": "1", "dev": q("9030000.pl061"), "drv": q("pl061_gpio"), "node": q(node)}
+    cells = fdtget(dtb, node, "interrupts", "u").split()
+    got = [
+        f["value"]
+        for f in probe_reads(records, probe, "PL061")
+        if f["fn"] == "of_property_read_u32_index" and f["node"] == q(node)
+        and f["prop"] == q("interrupts") and f["ret"] == "0"
+    ]
+    if not got or got != ["{" + c + "}" for c in cells[: len(got)]] or len(got) % len(cells):
+        raise Failed(f"PL061 probe: interrupts read as {got}, the tree has {cells}")
+    print("trace: PL061 probe (amba) returned 0, its interrupts read as the tree has them")
+
+
+def check_gpio_keys(records, dtb):
+    probe = {"v": "1", "dev": q("gpio-keys"), "drv": q("gpio-keys"), "node": q("/gpio-keys")}
+    reads = [
+        (f["fn"], f["node"], f["prop"], f["ret"], f["value"])
+        for f in probe_reads(records, probe, "gpio-keys")
+        if f["caller"].endswith(' [gpio_keys]"')
+    ]
     want = gpio_keys_expected(dtb)
     for i, (w, r) in enumerate(zip(want, reads + [None] * len(want))):
         if w != r:
@@ -329,6 +357,7 @@ def main(argv):
         if not records or records[0] != ("tavik_start", start):
             raise Failed(f"the first record is not tavik_start {start}: {records[:1]}")
         check_outermost(records)
+        check_pl061(records, dtb)
         check_gpio_keys(records, dtb)
         check_readers(records, transcript)
         check_calls(records, dmesg)

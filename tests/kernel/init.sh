@@ -17,6 +17,9 @@ else
 	start_trace
 	load_tavik
 fi
+# The PL061 controller gpio-keys uses, bound again: a probe on the amba bus.
+echo 9030000.pl061 >/sys/bus/amba/drivers/pl061_gpio/unbind || fail "unbind the PL061"
+echo 9030000.pl061 >/sys/bus/amba/drivers/pl061_gpio/bind || fail "bind the PL061"
 insmod /gpio_keys.ko || fail "insmod gpio_keys.ko"
 
 dmesg -c >/dev/null
