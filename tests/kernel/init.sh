@@ -1,7 +1,8 @@
 #!/bin/busybox sh
 # /init of the test initramfs: arms tavik_trace.ko and loads tavik.ko (whose
-# readers the tracer hooks), Debian's gpio_keys.ko (whose probe
-# binds virt's gpio-keys node), tavik_test.ko, which runs the case table and
+# readers the tracer hooks), binds virt's PL061 again (an amba probe), loads
+# Debian's gpio_keys.ko (whose probe binds virt's gpio-keys node),
+# tavik_test.ko, which runs the case table and
 # the generated calls (/gen_args), and tavik_trace_calls.ko, which makes each
 # kind of call the tracer hooks; prints the trace and the kernel
 # log (gzip, base64) between marker lines on the console, and powers the
