@@ -97,7 +97,10 @@ TEST(Jobs, SignalDuringAMatrixLeavesNoFileAndNoChild)
 			run_tool(boards.args("4"),
 				 tool_io { .tmpdir = tmp.path.string(), .signal_once_busy = sig });
 		EXPECT_EQ(run.signal, sig) << run.status << ": " << run.err;
-		EXPECT_TRUE(std::filesystem::is_empty(tmp.path)) << "a temporary file was left";
+		std::string left;
+		for (const auto &entry : std::filesystem::recursive_directory_iterator(tmp.path))
+			left += " " + entry.path().filename().string();
+		EXPECT_EQ(left, "") << "temporary files were left";
 		EXPECT_TRUE(processes_gone(tmp.path.string())) << "cpp or cc1 still runs";
 	}
 }

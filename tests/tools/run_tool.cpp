@@ -142,10 +142,14 @@ std::string scratch_dir::file(const std::string &name, const std::string &conten
 bool process_mentions(const std::string &text)
 {
 	for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-		std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-		const std::string cmdline { std::istreambuf_iterator<char>(in), {} };
-		if (cmdline.find(text) != std::string::npos)
-			return true;
+		// A process that ends meanwhile fails the read (ESRCH).
+		try {
+			std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+			const std::string cmdline { std::istreambuf_iterator<char>(in), {} };
+			if (cmdline.find(text) != std::string::npos)
+				return true;
+		} catch (const std::ios_base::failure &) {
+		}
 	}
 	return false;
 }

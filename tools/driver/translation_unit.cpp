@@ -238,10 +238,11 @@ saved_parse::saved_parse(unparsed, const std::string &file, const scan_options &
 	// command runs in.
 	path_ = fs::absolute(file).lexically_normal().string();
 	args_ = arguments(file, options);
+	cleanup_.emplace(cleanup_entry::reserve());
 	folder_ = scratch_folder();
 	saved_ = (fs::path(folder_) / "unit.ast").string();
 	try {
-		cleanup_.emplace(cleanup_entry::folder(folder_));
+		cleanup_->set_folder(folder_);
 	} catch (...) {
 		remove_folder(folder_);
 		throw;

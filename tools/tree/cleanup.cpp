@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -63,12 +65,25 @@ struct slot {
 // no slot reaches are never touched.
 std::array<slot, 1024> slots;
 
+// Set by the handler before it reads the table: a thread that would claim a
+// slot now waits for the end instead of making something no one removes.
+std::atomic<bool> dying { false };
+
 int claim()
 {
 	for (std::size_t i = 0; i < slots.size(); i++) {
+		while (dying.load())
+			::pause();
 		int expected = free_slot;
-		if (slots[i].state.compare_exchange_strong(expected, filling))
+		if (!slots[i].state.compare_exchange_strong(expected, filling))
+			continue;
+		// The handler may have passed this slot before the claim: then it
+		// has set dying first, and the slot is given back.
+		if (!dying.load())
 			return int(i);
+		slots[i].state.store(free_slot);
+		for (;;)
+			::pause();
 	}
 	throw cleanup_table_full("more child processes and temporary files at once than the " +
 				 std::to_string(slots.size()) + " the tool can remove on a signal");
@@ -96,10 +111,27 @@ void remove_flat_folder(const char *path)
 	::rmdir(path);
 }
 
+// A slot's state once it is no longer being filled: the thing being made
+// when the signal came is published (or given up) within moments.  The
+// waits of one signal share @budget milliseconds (the handler may have
+// interrupted the very thread that fills a slot).
+int settled_state(const slot &s, int &budget)
+{
+	const timespec moment { 0, 1000000 };
+	int state = s.state.load();
+	for (; state == filling && budget > 0; budget--) {
+		::nanosleep(&moment, nullptr);
+		state = s.state.load();
+	}
+	return state;
+}
+
 extern "C" void on_signal(int sig)
 {
+	dying.store(true);
+	int budget = 1000;
 	for (auto &s : slots) {
-		const int state = s.state.load();
+		const int state = settled_state(s, budget);
 		if (state == group_slot)
 			::kill(-s.group, SIGKILL);
 		else if (state == file_slot)
@@ -157,43 +189,89 @@ void use_signal_stack()
 	::sigaltstack(&alternate, nullptr);
 }
 
-cleanup_entry cleanup_entry::process_group(pid_t group)
+// The signals the handler takes are held on a thread from reserve() to
+// set_...(): the handler never runs on a thread that is filling a slot, which
+// it would wait for in vain.
+sigset_t hold_termination_signals()
 {
-	const int i = claim();
-	slots[std::size_t(i)].group = group;
-	slots[std::size_t(i)].state.store(group_slot);
-	return cleanup_entry(i);
+	sigset_t held, old;
+	sigemptyset(&held);
+	for (int sig : { SIGINT, SIGTERM, SIGHUP })
+		sigaddset(&held, sig);
+	::pthread_sigmask(SIG_BLOCK, &held, &old);
+	return old;
 }
 
-cleanup_entry cleanup_entry::publish(const std::string &path, int kind)
+cleanup_entry cleanup_entry::reserve()
 {
-	const int i = claim();
-	auto &s = slots[std::size_t(i)];
-	if (path.size() >= s.path.size()) {
-		s.state.store(free_slot);
+	const sigset_t old = hold_termination_signals();
+	try {
+		cleanup_entry entry(claim());
+		entry.old_mask_ = old;
+		entry.holding_ = true;
+		return entry;
+	} catch (...) {
+		::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+		throw;
+	}
+}
+
+void cleanup_entry::release_signals()
+{
+	if (holding_)
+		::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+	holding_ = false;
+}
+
+void cleanup_entry::set_group(pid_t group)
+{
+	auto &s = slots[std::size_t(slot_)];
+	s.group = group;
+	s.state.store(group_slot);
+	release_signals();
+}
+
+void cleanup_entry::set_path(const std::string &path, int kind)
+{
+	auto &s = slots[std::size_t(slot_)];
+	if (path.size() >= s.path.size())
 		throw std::system_error(ENAMETOOLONG, std::generic_category(),
 					"a temporary file's name (" + std::to_string(path.size()) +
 						" bytes)");
-	}
 	std::memcpy(s.path.data(), path.c_str(), path.size() + 1);
 	s.state.store(kind);
-	return cleanup_entry(i);
+	release_signals();
+}
+
+void cleanup_entry::set_file(const std::string &path)
+{
+	set_path(path, file_slot);
+}
+
+void cleanup_entry::set_folder(const std::string &path)
+{
+	set_path(path, folder_slot);
+}
+
+cleanup_entry cleanup_entry::process_group(pid_t group)
+{
+	cleanup_entry entry = reserve();
+	entry.set_group(group);
+	return entry;
 }
 
 cleanup_entry cleanup_entry::file(const std::string &path)
 {
-	return publish(path, file_slot);
-}
-
-cleanup_entry cleanup_entry::folder(const std::string &path)
-{
-	return publish(path, folder_slot);
+	cleanup_entry entry = reserve();
+	entry.set_file(path);
+	return entry;
 }
 
 cleanup_entry::~cleanup_entry()
 {
 	if (slot_ >= 0)
 		slots[std::size_t(slot_)].state.store(free_slot);
+	release_signals();
 }
 
 } // namespace tavik::tool

@@ -6,6 +6,7 @@
 // groups, removes the files and ends the tool by the same signal.
 #pragma once
 
+#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -33,22 +34,36 @@ public:
 unsigned max_parallel_loads();
 
 // A registration, undone by scope.  When the table is full, registering
-// throws cleanup_table_full.
+// throws cleanup_table_full.  What may exist before it is registered (a
+// child, a file) is registered in two steps: reserve() before it is made,
+// so that a signal meanwhile waits for it, then set_...() once it exists.
 class cleanup_entry {
 public:
+	static cleanup_entry reserve();
+	void set_group(pid_t group);
+	void set_file(const std::string &path);
+	// A private folder, removed with the files it holds.
+	void set_folder(const std::string &path);
+
 	static cleanup_entry process_group(pid_t group);
 	static cleanup_entry file(const std::string &path);
-	// A private folder, removed with the files it holds.
-	static cleanup_entry folder(const std::string &path);
-	cleanup_entry(cleanup_entry &&other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+	cleanup_entry(cleanup_entry &&other) noexcept
+	    : slot_(other.slot_), old_mask_(other.old_mask_), holding_(other.holding_)
+	{
+		other.slot_ = -1;
+		other.holding_ = false;
+	}
 	cleanup_entry(const cleanup_entry &) = delete;
 	cleanup_entry &operator=(const cleanup_entry &) = delete;
 	~cleanup_entry();
 
 private:
 	explicit cleanup_entry(int slot) : slot_(slot) {}
-	static cleanup_entry publish(const std::string &path, int kind);
+	void set_path(const std::string &path, int kind);
+	void release_signals();
 	int slot_;
+	sigset_t old_mask_ {};
+	bool holding_ = false; // the thread's signals held since reserve()
 };
 
 } // namespace tavik::tool

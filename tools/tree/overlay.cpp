@@ -190,6 +190,13 @@ int apply_contained(const std::vector<std::uint8_t> &base, const overlay_blob &o
 		throw tree_error(overlay.name + ": cannot create a pipe (" + std::strerror(errno) +
 				 ")");
 	unique_fd done(fds[0]), done_write(fds[1]);
+	std::optional<cleanup_entry> reserved;
+	try {
+		reserved.emplace(cleanup_entry::reserve());
+	} catch (const cleanup_table_full &e) {
+		throw tree_error(overlay.name + ": " + e.what());
+	}
+	cleanup_entry &cleanup = *reserved;
 	const pid_t pid = ::fork();
 	if (pid < 0)
 		throw tree_error(overlay.name + ": cannot start a process (" +
@@ -198,15 +205,7 @@ int apply_contained(const std::vector<std::uint8_t> &base, const overlay_blob &o
 		apply_in_child(base, const_cast<std::uint8_t *>(overlay.bytes.data()), room,
 			       memory);
 	::setpgid(pid, pid);
-	std::optional<cleanup_entry> cleanup;
-	try {
-		cleanup.emplace(cleanup_entry::process_group(pid));
-	} catch (const cleanup_table_full &e) {
-		::kill(-pid, SIGKILL);
-		while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-		}
-		throw tree_error(overlay.name + ": " + e.what());
-	}
+	cleanup.set_group(pid);
 	done_write.reset();
 	const bool timed_out = wait_or_kill(pid, done.get());
 	int status = 0;

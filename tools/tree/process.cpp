@@ -46,13 +46,14 @@ temp_file::temp_file(const std::string &suffix)
 {
 	const char *dir = std::getenv("TMPDIR");
 	std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tavik-XXXXXX" + suffix;
+	cleanup_.emplace(cleanup_entry::reserve());
 	const unique_fd fd(::mkstemps(name.data(), static_cast<int>(suffix.size())));
 	if (fd.get() < 0)
 		throw std::system_error(errno, std::generic_category(),
 					"cannot create a temporary file");
 	path_ = std::filesystem::absolute(name).string();
 	try {
-		cleanup_.emplace(cleanup_entry::file(path_));
+		cleanup_->set_file(path_);
 	} catch (...) {
 		::unlink(path_.c_str());
 		throw;
@@ -181,7 +182,11 @@ private:
 // when reading its output throws.
 class child_process {
 public:
-	child_process(pid_t pid) : pid_(pid), cleanup_(cleanup_entry::process_group(pid)) {}
+	// @cleanup was reserved before the child was started.
+	child_process(pid_t pid, cleanup_entry cleanup) : pid_(pid), cleanup_(std::move(cleanup))
+	{
+		cleanup_.set_group(pid);
+	}
 	child_process(const child_process &) = delete;
 	child_process &operator=(const child_process &) = delete;
 	~child_process()
@@ -332,11 +337,12 @@ process_result run_process(std::vector<std::string> argv, const process_setup &s
 	std::optional<child_process> child;
 	{
 		const signals_held held;
+		cleanup_entry cleanup = cleanup_entry::reserve();
 		const pid_t pid =
 			fork_child(program, argv, setup.input ? input.read_end.get() : -1,
 				   errors.write_end.get(), report.write_end.get(), setup.limits);
 		try {
-			child.emplace(pid);
+			child.emplace(pid, std::move(cleanup));
 		} catch (...) {
 			::kill(-pid, SIGKILL);
 			::waitpid(pid, nullptr, 0);
