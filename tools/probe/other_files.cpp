@@ -99,24 +99,18 @@ bool is_modelled_core(const std::string &text)
 std::set<std::string> called_elsewhere(CXTranslationUnit tu)
 {
 	std::set<std::string> names;
-	clang_visitChildren(
-		clang_getTranslationUnitCursor(tu),
-		[](CXCursor c, CXCursor, CXClientData data) {
-			if (!clang_Location_isFromMainFile(clang_getCursorLocation(c)))
-				return CXChildVisit_Continue;
-			if (clang_getCursorKind(c) != CXCursor_CallExpr)
-				return CXChildVisit_Recurse;
-			const CXCursor decl = clang_getCursorReferenced(c);
-			if (clang_getCursorKind(decl) == CXCursor_FunctionDecl) {
-				const CXCursor def = clang_getCursorDefinition(decl);
-				if (clang_Cursor_isNull(def) ||
-				    !clang_Location_isFromMainFile(clang_getCursorLocation(def)))
-					static_cast<std::set<std::string> *>(data)->insert(
-						clang::spelling(decl));
-			}
-			return CXChildVisit_Recurse;
-		},
-		&names);
+	clang::walk_main_file(tu, [&names](CXCursor c) {
+		if (clang_getCursorKind(c) != CXCursor_CallExpr ||
+		    !clang_Location_isFromMainFile(clang_getCursorLocation(c)))
+			return;
+		const CXCursor decl = clang_getCursorReferenced(c);
+		if (clang_getCursorKind(decl) != CXCursor_FunctionDecl)
+			return;
+		const CXCursor def = clang_getCursorDefinition(decl);
+		if (clang_Cursor_isNull(def) ||
+		    !clang_Location_isFromMainFile(clang_getCursorLocation(def)))
+			names.insert(clang::spelling(decl));
+	});
 	std::erase_if(names, [](const std::string &n) {
 		return n.starts_with(reader_prefix) || host::kernel_api::find_function(n);
 	});

@@ -16,11 +16,6 @@
 
 namespace tavik::tool::probe {
 
-unsigned decl_key(CXCursor decl)
-{
-	return clang_hashCursor(decl);
-}
-
 std::string call_key(CXCursor call)
 {
 	CXFile file = nullptr;
@@ -71,7 +66,7 @@ bool runner::decide(const value &v, CXCursor cond)
 
 std::shared_ptr<cell> runner::global(CXCursor decl)
 {
-	const unsigned key = decl_key(decl);
+	const std::string key = decl_key(decl);
 	if (const auto found = globals_.find(key); found != globals_.end())
 		return found->second;
 	auto slot = std::make_shared<cell>();

@@ -23,7 +23,7 @@ enum class flow : std::uint8_t {
 };
 
 struct frame {
-	std::map<unsigned, std::shared_ptr<cell>> vars;
+	std::map<std::string, std::shared_ptr<cell>> vars;
 	value returned;
 	std::string label; // the goto target, when jumped
 	// The branches open when the function was entered: those above are
@@ -84,7 +84,7 @@ public:
 private:
 	const std::vector<bool> &choices_;
 	std::size_t depth_ = 0;
-	std::map<unsigned, std::shared_ptr<cell>> globals_;
+	std::map<std::string, std::shared_ptr<cell>> globals_;
 
 public:
 	// A condition decided: whether the board decided it, and what did.
@@ -130,11 +130,10 @@ public:
 	// Calls of functions that make no device-tree read being run: a
 	// condition not known inside one stops it (summary.h).
 	std::size_t summarising = 0;
-	std::map<unsigned, effects> effects_of;
+	std::map<std::string, effects> effects_of;
 	std::vector<value> globals() const;
 	std::size_t &depth() { return depth_; }
 };
 
-unsigned decl_key(CXCursor decl);
 
 } // namespace tavik::tool::probe

@@ -758,7 +758,7 @@ bool is_tree_call(const std::string &name)
 
 const effects &effects_of_function(runner &r, CXCursor fn)
 {
-	const unsigned key = clang_hashCursor(fn);
+	const std::string key = decl_key(fn);
 	if (const auto found = r.effects_of.find(key); found != r.effects_of.end())
 		return found->second;
 	// A function of another file the run follows is looked into, as the
@@ -779,20 +779,15 @@ std::string callee_name(CXCursor call)
 	if (!name.empty())
 		return name;
 	std::set<std::string> choices;
-	clang_visitChildren(
-		call,
-		[](CXCursor c, CXCursor, CXClientData data) {
-			if (clang_getCursorKind(c) == CXCursor_DeclRefExpr &&
-			    clang_getCursorKind(clang_getCursorReferenced(c)) ==
-				    CXCursor_FunctionDecl) {
-				std::string n = clang::spelling(c);
-				if (n.ends_with("_const"))
-					n.resize(n.size() - 6);
-				static_cast<std::set<std::string> *>(data)->insert(n);
-			}
-			return CXChildVisit_Recurse;
-		},
-		&choices);
+	clang::walk(call, [&choices, call](CXCursor c) {
+		if (clang_equalCursors(c, call) || clang_getCursorKind(c) != CXCursor_DeclRefExpr ||
+		    clang_getCursorKind(clang_getCursorReferenced(c)) != CXCursor_FunctionDecl)
+			return;
+		std::string n = clang::spelling(c);
+		if (n.ends_with("_const"))
+			n.resize(n.size() - 6);
+		choices.insert(n);
+	});
 	return choices.size() == 1 ? *choices.begin() : "";
 }
 

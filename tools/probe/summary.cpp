@@ -45,18 +45,15 @@ public:
 
 	void function(CXCursor fn)
 	{
-		if (!visited_.insert(clang_hashCursor(fn)).second)
+		if (!visited_.insert(decl_key(fn)).second)
 			return;
-		clang_visitChildren(fn, visit, this);
+		clang::walk(fn, [this, fn](CXCursor c) {
+			if (!clang_equalCursors(c, fn))
+				look_at(c);
+		});
 	}
 
 private:
-	static CXChildVisitResult visit(CXCursor c, CXCursor, CXClientData data)
-	{
-		static_cast<collector *>(data)->look_at(c);
-		return CXChildVisit_Recurse;
-	}
-
 	void look_at(CXCursor c)
 	{
 		const auto kind = clang_getCursorKind(c);
@@ -135,7 +132,7 @@ private:
 
 	const std::function<bool(const std::string &)> &is_tree_call_;
 	effects &out_;
-	std::set<unsigned> visited_;
+	std::set<std::string> visited_;
 };
 
 class forgetter {

@@ -357,4 +357,14 @@ std::string comment_above(CXCursor c)
 	return comment_text(block);
 }
 
+std::string decl_key(CXCursor decl)
+{
+	const CXCursor first = clang_getCanonicalCursor(decl);
+	CXFile file = nullptr;
+	unsigned offset = 0;
+	clang_getExpansionLocation(clang_getCursorLocation(first), &file, nullptr, nullptr, &offset);
+	return clang::take(clang_getCursorUSR(first)) + "@" +
+	       (file ? clang::take(clang_getFileName(file)) : "") + ":" + std::to_string(offset);
+}
+
 } // namespace tavik::tool::probe

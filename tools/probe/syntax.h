@@ -63,4 +63,9 @@ namespace tavik::tool::probe {
 // The comment written on the lines right above @c's line in the main file
 // (a /* */ block or // lines), without its markers; "" when none.
 std::string comment_above(CXCursor c);
+
+// A declaration's identity in its unit: its USR and where its first
+// declaration is written.  Two declarations never share one (clang's
+// 32-bit cursor hash can), and every redeclaration of one gives the same.
+std::string decl_key(CXCursor decl);
 } // namespace tavik::tool::probe
