@@ -180,12 +180,11 @@ void runner::note_comparison(const std::string &op, const value &a, const value 
 	if (!read_left && !read_right)
 		return;
 	const std::string &origin = read_left ? a.origin : b.origin;
-	static const std::map<std::string, std::string> mirrored = {
-		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
-		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
-	};
+	const auto swapped = mirrored_comparison(op);
+	if (!read_left && !swapped)
+		return;
 	value_check check;
-	check.op = read_left ? op : mirrored.at(op);
+	check.op = read_left ? op : *swapped;
 	check.constant = read_left ? b.integer : a.integer;
 	if ((read_left ? b : a).from_match)
 		check.compatible = ctx.compatible;

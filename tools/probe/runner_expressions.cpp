@@ -335,14 +335,10 @@ std::optional<bool> positive_comparison(const std::string &op, const value &a, c
 	const bool left = a.positive && b.kind == value_kind::integer;
 	if (!left && !(b.positive && a.kind == value_kind::integer))
 		return std::nullopt;
-	static const std::map<std::string, std::string> mirrored = {
-		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
-		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" }
-	};
-	const auto m = mirrored.find(op);
-	if (m == mirrored.end())
+	const auto swapped = mirrored_comparison(op);
+	if (!swapped)
 		return std::nullopt;
-	const std::string o = left ? op : m->second;
+	const std::string o = left ? op : *swapped;
 	const std::int64_t c = left ? b.integer : a.integer;
 	// x >= 1: x > c and x != c hold for c <= 0, x >= c for c <= 1.
 	if ((o == ">" || o == "!=") && c <= 0)

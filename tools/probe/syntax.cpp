@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/probe/syntax.h"
 
+#include "tools/common/source_comment.h"
 #include "tools/driver/clang_cursor.h"
 
 #include <algorithm>
@@ -285,37 +286,16 @@ std::string first_token(CXCursor c)
 
 namespace tavik::tool::probe {
 
-namespace {
-
-std::string trimmed(std::string_view s)
+std::optional<std::string> mirrored_comparison(std::string_view op)
 {
-	while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-		s.remove_prefix(1);
-	while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-		s.remove_suffix(1);
-	return std::string(s);
+	static constexpr std::pair<std::string_view, std::string_view> pairs[] = {
+		{ "<", ">" }, { ">", "<" }, { "<=", ">=" }, { ">=", "<=" }, { "==", "==" }, { "!=", "!=" },
+	};
+	for (const auto &[from, to] : pairs)
+		if (op == from)
+			return std::string(to);
+	return std::nullopt;
 }
-
-// Comment text without its markers, its lines joined by spaces.
-std::string comment_text(const std::vector<std::string> &lines)
-{
-	std::string text;
-	for (std::string line : lines) {
-		for (const char *marker : { "/**", "/*", "*/", "//" }) {
-			const auto at = line.find(marker);
-			if (at != std::string::npos)
-				line.erase(at, std::string_view(marker).size());
-		}
-		line = trimmed(line);
-		if (line.starts_with("*"))
-			line = trimmed(std::string_view(line).substr(1));
-		if (!line.empty())
-			text += (text.empty() ? "" : " ") + line;
-	}
-	return text;
-}
-
-} // namespace
 
 std::string comment_above(CXCursor c)
 {
@@ -325,36 +305,7 @@ std::string comment_above(CXCursor c)
 	clang_getExpansionLocation(clang_getCursorLocation(c), &file, &line, nullptr, nullptr);
 	std::size_t size = 0;
 	const char *data = file ? clang_getFileContents(tu, file, &size) : nullptr;
-	if (!data || line < 2)
-		return "";
-	std::vector<std::string_view> lines;
-	std::string_view all(data, size);
-	for (std::size_t at = 0; at <= all.size() && lines.size() < line;) {
-		const std::size_t end = all.find('\n', at);
-		lines.push_back(
-			all.substr(at, end == std::string_view::npos ? all.npos : end - at));
-		if (end == std::string_view::npos)
-			break;
-		at = end + 1;
-	}
-	std::vector<std::string> block;
-	std::size_t i = line - 1; // the call's line, 0-based
-	if (i == 0 || i > lines.size())
-		return "";
-	const std::string above = trimmed(lines[i - 1]);
-	if (above.ends_with("*/")) {
-		for (std::size_t k = i; k-- > 0;) {
-			block.insert(block.begin(), std::string(lines[k]));
-			if (lines[k].find("/*") != std::string_view::npos)
-				return comment_text(block);
-			if (i - k > 20)
-				break;
-		}
-		return "";
-	}
-	for (std::size_t k = i; k-- > 0 && trimmed(lines[k]).starts_with("//");)
-		block.insert(block.begin(), std::string(lines[k]));
-	return comment_text(block);
+	return data ? tool::comment_above(std::string_view(data, size), line) : "";
 }
 
 std::string decl_key(CXCursor decl)

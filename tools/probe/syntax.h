@@ -6,7 +6,9 @@
 
 #include <clang-c/Index.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavik::tool::probe {
@@ -63,6 +65,10 @@ namespace tavik::tool::probe {
 // The comment written on the lines right above @c's line in the main file
 // (a /* */ block or // lines), without its markers; "" when none.
 std::string comment_above(CXCursor c);
+
+// The comparison @op with its operands swapped ("<" for ">", "==" for "==");
+// none for an operator that is not a comparison.
+std::optional<std::string> mirrored_comparison(std::string_view op);
 
 // A declaration's identity in its unit: its USR and where its first
 // declaration is written.  Two declarations never share one (clang's
