@@ -121,7 +121,8 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 // error pointer out of the file's helper (-ENODEV: the probe declines), a
 // zeroed allocation walked by pointer arithmetic, `||` that reads the legacy
 // name only when the new one is absent (a comment between them), strings
-// compared, and a registration that succeeds.
+// compared, min(), max() and clamp() of known values, and a registration
+// that succeeds.
 TEST(ProbeKernelShapes, DecidedByTheBoard)
 {
 	struct board_case {
@@ -133,14 +134,16 @@ TEST(ProbeKernelShapes, DecidedByTheBoard)
 		  "completes",
 		  { "fixture,type fallback 1", "wakeup-source ok 1", "fixture,mode ok \"fast\"",
 		    "fixture,fast-ma ok 500", "fixture,ev-key ok 0", "fixture,of-child ok 0",
-		    "fixture,wakeup not reached", "fixture,never not reached" } },
+		    "fixture,min-max ok 0", "fixture,clamped ok 0", "fixture,wakeup not reached",
+		    "fixture,never not reached" } },
 		{ "fixture,wakeup; fixture,mode = \"slow\"; k { };",
 		  "completes",
 		  { "fixture,type fallback 1", "wakeup-source ok 0", "fixture,wakeup ok 1",
 		    "fixture,mode ok \"slow\"", "fixture,ev-key ok 0", "fixture,of-child ok 0",
-		    "fixture,never not reached", "fixture,fast-ma not reached" } },
-		{ "fixture,mode = \"turbo\"; k { };", "fails kernel.c:57 -22", {} },
-		{ "fixture,mode = \"fast\";", "declines kernel.c:53 -19", {} },
+		    "fixture,min-max ok 0", "fixture,never not reached",
+		    "fixture,fast-ma not reached", "fixture,clamped not reached" } },
+		{ "fixture,mode = \"turbo\"; k { };", "fails kernel.c:58 -22", {} },
+		{ "fixture,mode = \"fast\";", "declines kernel.c:54 -19", {} },
 	};
 	const scratch_dir scratch;
 	for (const auto &c : cases) {

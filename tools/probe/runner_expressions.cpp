@@ -363,6 +363,45 @@ value unknown_chosen(value v, bool chosen)
 // A GNU statement expression `({ ...; last; })` (the kernel's min, max,
 // clamp): its statements run in order, its value is the last one's.  One
 // that leaves the function is not followed: the run stops there, said so.
+// The kernel's min(), max() and clamp() (and their _t forms) as their
+// statement expressions hold them: each argument in a variable of its own,
+// in order, then a comparison whose operator the macros paste, which the
+// tokens cannot show.  Their value from the arguments' values.
+std::optional<value> kernel_min_max(runner &r, CXCursor expr, const std::vector<CXCursor> &body,
+				    frame &f)
+{
+	static const std::map<std::string, int> kinds = {
+		{ "min", 0 },  { "min_t", 0 }, { "umin", 0 },	 { "max", 1 },	     { "max_t", 1 },
+		{ "umax", 1 }, { "clamp", 2 }, { "clamp_t", 2 }, { "clamp_val", 2 },
+	};
+	const auto kind = kinds.find(first_token(expr));
+	if (kind == kinds.end())
+		return std::nullopt;
+	std::vector<value> args;
+	for (const CXCursor stmt : body) {
+		if (clang_getCursorKind(stmt) != CXCursor_DeclStmt)
+			continue;
+		for (const CXCursor var : clang::children(stmt)) {
+			const CXCursor init = clang_Cursor_getVarDeclInitializer(var);
+			if (clang_getCursorKind(var) == CXCursor_VarDecl &&
+			    !clang_Cursor_isNull(init))
+				args.push_back(r.eval(init, f));
+		}
+	}
+	const std::size_t wanted = kind->second == 2 ? 3 : 2;
+	if (args.size() != wanted)
+		return std::nullopt;
+	for (const auto &a : args)
+		if (a.kind != value_kind::integer)
+			return unknown_of(expr,
+					  a.why.empty() ? "an argument is not a number" : a.why);
+	const std::int64_t x = args[0].integer, y = args[1].integer;
+	std::int64_t result = kind->second == 0 ? std::min(x, y) : std::max(x, y);
+	if (kind->second == 2)
+		result = std::min(std::max(x, y), args[2].integer);
+	return with_origin(value::number(result), args[0], args[1]);
+}
+
 value statement_expression(runner &r, CXCursor expr, frame &f)
 {
 	const auto kids = clang::children(expr);
@@ -371,6 +410,8 @@ value statement_expression(runner &r, CXCursor expr, frame &f)
 	const auto body = clang::children(kids[0]);
 	if (body.empty())
 		return unknown_of(expr, "a statement expression without a value");
+	if (const auto v = kernel_min_max(r, expr, body, f))
+		return *v;
 	for (std::size_t i = 0; i + 1 < body.size(); ++i)
 		if (r.exec(body[i], f) != flow::normal)
 			throw bound_hit { "a statement expression leaves the function at " +
@@ -524,9 +565,8 @@ value eval_unary(runner &r, CXCursor expr, frame &f)
 		value after = unknown_of(expr, before.why);
 		if (before.kind == value_kind::integer)
 			after = value::number(before.integer + (u.op == "++" ? 1 : -1));
-		else if (const auto moved =
-				 pointer_moved(u.op == "++" ? "+" : "-", before, value::number(1),
-					       pointee_size(kids[0])))
+		else if (const auto moved = pointer_moved(u.op == "++" ? "+" : "-", before,
+							  value::number(1), pointee_size(kids[0])))
 			after = *moved;
 		r.assign(target, after);
 		return u.postfix ? before : after;
