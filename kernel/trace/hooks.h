@@ -86,6 +86,8 @@ extern struct tvk_probe tvk_of_probes[];
 extern const struct tvk_hook tvk_tavik_hooks[];
 extern const unsigned int tvk_tavik_hook_count;
 extern struct tvk_probe tvk_tavik_probes[];
+extern const char *const tvk_inline_wrappers[];
+extern const unsigned int tvk_inline_wrapper_count;
 
 int tvk_read_entry(struct kretprobe_instance *ri, struct pt_regs *regs);
 int tvk_read_return(struct kretprobe_instance *ri, struct pt_regs *regs);

@@ -16,6 +16,8 @@
 #include <linux/property.h>
 #include <linux/ptrace.h>
 #include <linux/sched.h>
+#include <linux/stacktrace.h>
+#include <linux/string.h>
 
 #include "hooks.h"
 #include "render.h"
@@ -338,6 +340,45 @@ static void tvk_put_call_node(struct tvk_out *o, const struct tvk_hook *h, const
 	tvk_put(o, "-");
 }
 
+/* Whether @addr is inside an out-of-line copy of a header's inline wrapper. */
+static bool tvk_in_wrapper_copy(unsigned long addr, char *name)
+{
+	unsigned int i;
+	size_t len;
+
+	sprint_symbol_no_offset(name, addr);
+	len = strcspn(name, ". ");
+	for (i = 0; i < tvk_inline_wrapper_count; i++)
+		if (strlen(tvk_inline_wrappers[i]) == len &&
+		    !strncmp(name, tvk_inline_wrappers[i], len))
+			return true;
+	return false;
+}
+
+/* Frames a caller is looked for in, from this handler down. */
+#define TVK_FRAMES 24
+
+/*
+ * The return address into the driver: the call's own, or, for a call from an
+ * out-of-line copy of an inline wrapper, the copy's, found by a walk of this
+ * task's stack (which passes through the kretprobe trampoline to the copy).
+ * The copy's own address stays when the walk does not find it.
+ */
+static unsigned long tvk_caller(struct kretprobe_instance *ri, char *name)
+{
+	unsigned long ret = get_kretprobe_retaddr(ri);
+	unsigned long frames[TVK_FRAMES];
+	unsigned int n, i;
+
+	if (!tvk_in_wrapper_copy(ret, name))
+		return ret;
+	n = stack_trace_save(frames, TVK_FRAMES, 0);
+	for (i = 0; i + 1 < n; i++)
+		if (frames[i] == ret)
+			return frames[i + 1];
+	return ret;
+}
+
 int tvk_read_entry(struct kretprobe_instance *ri, struct pt_regs *regs)
 {
 	const struct tvk_hook *h;
@@ -370,7 +411,7 @@ int tvk_read_return(struct kretprobe_instance *ri, struct pt_regs *regs)
 	tvk_out_init(&ret, s->ret, sizeof(s->ret));
 	tvk_out_init(&value, s->value, sizeof(s->value));
 
-	if (snprintf(s->path, sizeof(s->path), "%pS", (void *)get_kretprobe_retaddr(ri)) <
+	if (snprintf(s->path, sizeof(s->path), "%pS", (void *)tvk_caller(ri, s->symbol)) <
 	    sizeof(s->path))
 		tvk_put_text(&caller, s->path);
 	else

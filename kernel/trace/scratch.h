@@ -7,6 +7,7 @@
 #ifndef TAVIK_TRACE_SCRATCH_H
 #define TAVIK_TRACE_SCRATCH_H
 
+#include <linux/kallsyms.h>
 #include <linux/percpu.h>
 
 /* The longest node path a record carries; a longer one fails the record. */
@@ -17,6 +18,7 @@
  * with the event's own header.
  */
 struct tvk_scratch {
+	char symbol[KSYM_SYMBOL_LEN]; /* sprint_symbol_no_offset() writes up to this */
 	char path[TVK_PATH_MAX];
 	char caller[256];
 	char node[600];

@@ -192,6 +192,61 @@ const unsigned int tvk_of_hook_count = ARRAY_SIZE(tvk_of_hooks);
 struct tvk_probe tvk_of_probes[ARRAY_SIZE(tvk_of_hooks)];
 
 /*
+ * The inline wrappers of <linux/of.h>, <linux/property.h> and
+ * <linux/gpio/consumer.h> (6.1) that end in a hooked call.  A compiler may
+ * emit one out of line in the driver (of_parse_phandle.constprop.0); a call
+ * returning into such a copy is recorded with the copy's own caller.
+ */
+const char *const tvk_inline_wrappers[] = {
+	"of_property_read_u8_array",
+	"of_property_read_u16_array",
+	"of_property_read_u32_array",
+	"of_property_read_u64_array",
+	"of_property_count_u8_elems",
+	"of_property_count_u16_elems",
+	"of_property_count_u32_elems",
+	"of_property_count_u64_elems",
+	"of_property_read_string_array",
+	"of_property_count_strings",
+	"of_property_read_string_index",
+	"of_property_read_bool",
+	"of_property_read_u8",
+	"of_property_read_u16",
+	"of_property_read_u32",
+	"of_property_read_s32",
+	"of_parse_phandle",
+	"of_parse_phandle_with_args",
+	"of_parse_phandle_with_fixed_args",
+	"of_find_node_by_path",
+	"of_get_child_count",
+	"of_get_available_child_count",
+	"of_device_is_system_power_controller",
+	"device_property_read_bool",
+	"device_property_read_u8",
+	"device_property_read_u16",
+	"device_property_read_u32",
+	"device_property_read_u64",
+	"device_property_count_u8",
+	"device_property_count_u16",
+	"device_property_count_u32",
+	"device_property_count_u64",
+	"device_property_string_array_count",
+	"fwnode_property_read_bool",
+	"fwnode_property_read_u8",
+	"fwnode_property_read_u16",
+	"fwnode_property_read_u32",
+	"fwnode_property_read_u64",
+	"fwnode_property_count_u8",
+	"fwnode_property_count_u16",
+	"fwnode_property_count_u32",
+	"fwnode_property_count_u64",
+	"fwnode_property_string_array_count",
+	"devm_fwnode_gpiod_get",
+};
+
+const unsigned int tvk_inline_wrapper_count = ARRAY_SIZE(tvk_inline_wrappers);
+
+/*
  * tavik's 22 readers (include/tavik.h): (tag, np or compatible, prop, ...).
  * A reader by compatible string names the root as its node.
  */

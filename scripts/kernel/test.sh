@@ -123,7 +123,8 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 	}
 	missed=$(sed -n 's/^@@tavik-trace-missed //p' "$out/console.txt")
 	python3 "$root/scripts/kernel/trace_check.py" "$out/trace.txt" "$out/board.dtb" \
-		"$out/transcript.txt" "$out/dmesg.txt" "$release" "$missed"
+		"$out/transcript.txt" "$out/dmesg.txt" "$root/tests/kernel/trace/tavik_trace_calls.ko" \
+		"$release" "$missed"
 done
 
 step "compare (seed $seed; again with: make kernel-test SEED=$seed)"

@@ -13,9 +13,11 @@
 #   order of the run's transcript, with the transcript's result, and the
 #   value it shows equal to what the transcript says the call left;
 # - for each call tavik_trace_calls.ko makes, the record it printed from what
-#   the call handed it (its "tavik-trace-calls: " lines in the kernel log).
+#   the call handed it (its "tavik-trace-calls: " lines in the kernel log),
+#   and whose caller its debug info resolves to the call's own line.
 #
-# usage: scripts/kernel/trace_check.py TRACE BOARD_DTB TRANSCRIPT DMESG RELEASE MISSED
+# usage: scripts/kernel/trace_check.py TRACE BOARD_DTB TRANSCRIPT DMESG CALLS_KO RELEASE MISSED
+#   CALLS_KO: tavik_trace_calls.ko, whose debug info turns its callers into lines
 # Prints one line per check passed; exits 1 naming the first that fails.
 import re
 import subprocess
@@ -32,6 +34,10 @@ KEYS = {
 # (TAVIK_CASE_FILL of tests/cases/case_table.h), as the transcript's hex.
 FILL = "a5"
 ESCAPES = {"\\": "\\", '"': '"', "n": "\n", "t": "\t"}
+
+
+READELF = "aarch64-linux-gnu-readelf"
+ADDR2LINE = "aarch64-linux-gnu-addr2line"
 
 
 class Failed(Exception):
@@ -315,20 +321,47 @@ def check_readers(records, transcript):
           f"result; {compared} values as the transcript, {len(rows) - compared} not shown")
 
 
-def check_calls(records, dmesg):
+def caller_lines(ko, callers):
+    """The source line (file, line) of each caller's call instruction, through @ko's DWARF."""
+    symbols, sections = {}, {}
+    for line in subprocess.run([READELF, "-SW", ko], capture_output=True, text=True, check=True).stdout.splitlines():
+        m = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
+        if m:
+            sections[m.group(1)] = m.group(2)
+    for line in subprocess.run([READELF, "-sW", ko], capture_output=True, text=True, check=True).stdout.splitlines():
+        f = line.split()
+        if len(f) == 8 and f[3] == "FUNC" and f[6] in sections:
+            symbols[f[7]] = (sections[f[6]], int(f[1], 16))
+    lines = []
+    for caller in callers:
+        m = re.fullmatch(r'"([\w.]+)\+0x([0-9a-f]+)/0x[0-9a-f]+ \[\w+\]"', caller)
+        if not m or m.group(1) not in symbols:
+            raise Failed(f"caller {caller} is not a function of {ko}")
+        section, start = symbols[m.group(1)]
+        # The return address follows the call: the call's line is 4 bytes before.
+        where = start + int(m.group(2), 16) - 4
+        out = subprocess.run([ADDR2LINE, "-i", "-e", ko, "-j", section, hex(where)],
+                             capture_output=True, text=True, check=True).stdout.split()
+        own = [w for w in out if w.rsplit(":", 1)[0].endswith("/calls.c")]
+        if not own:
+            raise Failed(f"caller {caller} resolves to {out}, not to a line of calls.c")
+        lines.append(int(own[0].rsplit(":", 1)[1].split()[0]))
+    return lines
+
+
+def check_calls(records, dmesg, ko):
     """The records of tavik_trace_calls.ko's calls are the ones it printed."""
     keys = ["fn", "node", "prop", "ret", "value"]
-    printed = []
+    printed, at = [], []
     for line in open(dmesg, encoding="utf-8", errors="surrogateescape"):
-        m = re.search(r"tavik-trace-calls: (fn=.*)$", line.rstrip("\n"))
+        m = re.search(r"tavik-trace-calls: line=(\d+) (fn=.*)$", line.rstrip("\n"))
         if m:
-            f = fields("tavik_read", "v=1 " + m.group(1).replace(" node=", ' caller="" node=', 1))
+            f = fields("tavik_read", "v=1 " + m.group(2).replace(" node=", ' caller="" node=', 1))
             printed.append(tuple(f[k] for k in keys))
-    got = [
-        tuple(f[k] for k in keys)
-        for event, f in records
-        if event == "tavik_read" and f["caller"].endswith(' [tavik_trace_calls]"')
-    ]
+            at.append(int(m.group(1)))
+    calls = [f for event, f in records
+             if event == "tavik_read" and f["caller"].endswith(' [tavik_trace_calls]"')]
+    got = [tuple(f[k] for k in keys) for f in calls]
     if not printed:
         raise Failed(f"no tavik-trace-calls lines in {dmesg}")
     for i, (want, have) in enumerate(zip(printed, got + [None] * len(printed))):
@@ -336,14 +369,23 @@ def check_calls(records, dmesg):
             raise Failed(f"tavik_trace_calls call {i}: record {have}, the call gave {want}")
     if len(got) > len(printed):
         raise Failed(f"tavik_trace_calls: records beyond its calls: {got[len(printed):]}")
-    print(f"trace: {len(printed)} calls of tavik_trace_calls.ko, each recorded as it saw it")
+    # Each caller's line lies between its expectation and the one before it
+    # in the source.
+    for f, line, expected_at in zip(calls, caller_lines(ko, [f["caller"] for f in calls]), at):
+        before = max([x for x in at if x < expected_at], default=0)
+        if not before < line < expected_at:
+            raise Failed(f"caller {f['caller']} is calls.c:{line}, the call is between lines "
+                         f"{before} and {expected_at}")
+    print(f"trace: {len(printed)} calls of tavik_trace_calls.ko, each recorded as it saw it, "
+          f"its caller the call's line in the module's debug info")
 
 
 def main(argv):
-    if len(argv) != 7:
-        print(f"usage: {argv[0]} TRACE BOARD_DTB TRANSCRIPT DMESG RELEASE MISSED", file=sys.stderr)
+    if len(argv) != 8:
+        print(f"usage: {argv[0]} TRACE BOARD_DTB TRANSCRIPT DMESG CALLS_KO RELEASE MISSED",
+              file=sys.stderr)
         return 2
-    trace, dtb, transcript, dmesg, release, missed = argv[1:]
+    trace, dtb, transcript, dmesg, calls_ko, release, missed = argv[1:]
     try:
         if missed != "0":
             raise Failed(f"tavik_trace missed {missed} calls")
@@ -360,7 +402,7 @@ def main(argv):
         check_pl061(records, dtb)
         check_gpio_keys(records, dtb)
         check_readers(records, transcript)
-        check_calls(records, dmesg)
+        check_calls(records, dmesg, calls_ko)
     except Failed as e:
         print(f"trace: {e}", file=sys.stderr)
         return 1

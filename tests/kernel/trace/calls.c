@@ -3,8 +3,11 @@
  * tavik_trace_calls.ko: makes each kind of call tavik_trace.ko hooks on the
  * node of tests/fixtures/trace.dtsi, and after each call prints the record
  * the trace must hold for it, built from what the call handed this module
- * ("tavik-trace-calls: fn=... node=... prop=... ret=... value=..."), so
- * that scripts/kernel/trace_check.py can compare the two line by line.
+ * ("tavik-trace-calls: line=N fn=... node=... prop=... ret=... value=..."),
+ * so that scripts/kernel/trace_check.py can compare the two line by line.
+ * N is the source line of the expectation: the call it follows lies between
+ * the previous expectation's line and N, where the record's caller must
+ * resolve through this module's debug info.
  * Where a record cannot show the value ("?") the line says so.
  */
 #include <linux/err.h>
@@ -37,19 +40,25 @@ static const char *fw_path(const struct fwnode_handle *fwnode, int slot)
 	return path(is_of_node(fwnode) ? to_of_node(fwnode) : NULL, slot);
 }
 
-static void expect(const char *fn, const char *node, const char *prop, long ret, const char *value)
+static void expect_at(int line, const char *fn, const char *node, const char *prop, long ret,
+		      const char *value)
 {
-	pr_info("tavik-trace-calls: fn=%s node=%s prop=%s%s%s ret=%ld value=%s\n", fn, node,
-		prop ? "\"" : "", prop ? prop : "-", prop ? "\"" : "", ret, value);
+	pr_info("tavik-trace-calls: line=%d fn=%s node=%s prop=%s%s%s ret=%ld value=%s\n", line, fn,
+		node, prop ? "\"" : "", prop ? prop : "-", prop ? "\"" : "", ret, value);
 }
 
+#define expect(...) expect_at(__LINE__, __VA_ARGS__)
+
 /* As expect() for a pointer result: "-" for NULL, else 0. */
-static void expect_ptr(const char *fn, const char *node, const char *prop, const void *ret,
-		       const char *value)
+static void expect_ptr_at(int line, const char *fn, const char *node, const char *prop,
+			  const void *ret, const char *value)
 {
-	pr_info("tavik-trace-calls: fn=%s node=%s prop=%s%s%s ret=%s value=%s\n", fn, node,
-		prop ? "\"" : "", prop ? prop : "-", prop ? "\"" : "", ret ? "0" : "-", value);
+	pr_info("tavik-trace-calls: line=%d fn=%s node=%s prop=%s%s%s ret=%s value=%s\n", line, fn,
+		node, prop ? "\"" : "", prop ? prop : "-", prop ? "\"" : "", ret ? "0" : "-",
+		value);
 }
+
+#define expect_ptr(...) expect_ptr_at(__LINE__, __VA_ARGS__)
 
 static const char *u64s(const u64 *v, int n)
 {
