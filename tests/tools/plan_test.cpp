@@ -236,9 +236,9 @@ TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
 
 namespace {
 
-// A read whose statement does not parse is still a line of the plan: a
-// comment saying so, in its place among the others.
-TEST(Plan, AReadThatDoesNotParseIsACommentNotLost)
+// C that does not parse is one line naming its first error, and exit 2: a
+// plan of what is left would pass for the driver's.
+TEST(Plan, CThatDoesNotParseIsOneLine)
 {
 	const std::string c =
 		"#include \"tavik.h\"\n"
@@ -251,15 +251,9 @@ TEST(Plan, AReadThatDoesNotParseIsACommentNotLost)
 	const scratch_dir dir;
 	const std::string file = dir.file("bad.c", c);
 	const tool_run run = run_tool({ "plan", file, "-I", tavik_include });
-	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_EQ(
-		lines_of(run.out),
-		(std::vector<std::string> {
-			"# reads of " + file,
-			"# " + file +
-				":5: tavik_read_u32: not evaluated: its statement did not parse (a "
-				"type or macro it uses may be missing)",
-			"u32 match:x,y ok default=0 tag=t from=" + file + ":6" }));
+	EXPECT_EQ(run.status, 2);
+	EXPECT_EQ(run.err, "tavik plan: " + file + ":5:58: expected expression\n");
+	EXPECT_EQ(run.out, "");
 }
 
 } // namespace

@@ -294,8 +294,8 @@ TEST(Probe, HelperChainsAreInterpretedOncePerArguments)
 					 "5 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000" }));
 }
 
-// A read whose statement clang cannot parse is still a row: not evaluated,
-// with the reason; --strict counts it.
+// A read whose statement clang drops (a call it cannot make) is still a row:
+// not evaluated, with the reason; --strict counts it.
 TEST(Probe, AReadThatDoesNotParseIsNotEvaluatedNotLost)
 {
 	const std::string c =
@@ -303,7 +303,7 @@ TEST(Probe, AReadThatDoesNotParseIsNotEvaluatedNotLost)
 		"static int broken_probe(struct platform_device *pdev)\n{\n"
 		"\tu32 v;\n"
 		"\tof_property_read_u32(pdev->dev.of_node, \"fixture,calib-micro-ohms\", &v);\n"
-		"\tof_property_read_u32(pdev->dev.of_node, \"fixture,missing\", 1 +);\n"
+		"\tof_property_read_u32(pdev->dev.of_node, \"fixture,missing\", &v, 0, 0);\n"
 		"\treturn 0;\n}\n"
 		"static const struct of_device_id broken_match[] = { { .compatible = "
 		"\"fixture,gauge\" }, {} };\n"
@@ -984,7 +984,8 @@ TEST(Probe, AFailedReadSaysWhyInTheBoardsTerms)
 		EXPECT_EQ(reads[i]["result"], want[i].result) << reads[i].dump();
 		EXPECT_EQ(reads[i]["reason"], want[i].reason) << reads[i].dump();
 	}
-	const tool_run table = run_tool({ "check", board, "--from", driver, "--from-I", dir + "/include" });
+	const tool_run table =
+		run_tool({ "check", board, "--from", driver, "--from-I", dir + "/include" });
 	EXPECT_NE(table.out.find("short     fallback  1\n      2 bytes where a u32 needs 4\n"),
 		  std::string::npos)
 		<< table.out;

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace tavik::tool {
@@ -79,6 +80,28 @@ std::vector<probe::parsed_driver> parse_each(const check_request &request, unsig
 	return parsed;
 }
 
+// The --from files that register no driver and that no probe called into
+// on any board: none of their reads ran, so nothing of them was checked.
+std::vector<std::string> files_not_reached(const matrix::matrix_result &result)
+{
+	std::set<std::string> idle, reached;
+	for (const auto &board : result.boards)
+		for (const auto &driver : board.result.drivers) {
+			if (!driver.registers_driver)
+				idle.insert(driver.file);
+			for (const auto &probe : driver.probes)
+				for (const auto &row : probe.reads)
+					reached.insert(row.from.substr(0, row.from.rfind(':')));
+		}
+	std::vector<std::string> out;
+	for (const auto &file : idle)
+		if (!reached.contains(file))
+			out.push_back(file +
+				      ": registers no platform, i2c or spi driver and no "
+				      "other --from file calls into it: nothing of it was checked");
+	return out;
+}
+
 } // namespace
 
 bool is_one_board(const check_request &request)
@@ -127,6 +150,12 @@ int run_matrix_check(const check_request &request, const report::options &opts, 
 		throw tool_error(*result.boards.front().error);
 	if (!matrix::has_work(result))
 		throw tool_error("the sources hold no device-tree read and register no driver");
+	if (request.plan.empty()) {
+		auto idle = files_not_reached(result);
+		if (idle.size() == request.drivers.size() && !idle.empty())
+			throw tool_error(idle.front());
+		result.errors.insert(result.errors.end(), idle.begin(), idle.end());
+	}
 	if (show)
 		report::make_reporter(request.json ? "json" : "table", opts)
 			->write(std::cout, result);

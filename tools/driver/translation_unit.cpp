@@ -56,6 +56,8 @@ constexpr const char *stand_ins_name = "/tavik-builtin/stand-ins.h";
 constexpr std::string_view missing_tag = "missing\t";
 constexpr std::string_view read_tag = "read\t";
 constexpr std::string_view error_tag = "error\t";
+// The first error of a parse that found every header: "FILE:LINE:COL: TEXT".
+constexpr std::string_view syntax_tag = "syntax\t";
 
 // The headers not found.
 std::vector<std::string> missing_headers(CXTranslationUnit tu)
@@ -66,6 +68,29 @@ std::vector<std::string> missing_headers(CXTranslationUnit tu)
 		if (text.ends_with(suffix) && text.starts_with("'"))
 			missing.push_back(text.substr(1, text.size() - 1 - suffix.size()));
 	return missing;
+}
+
+// The first syntax error of @tu with its location, if any: C that does not
+// parse (a nesting clang will not follow among them).  A semantic error (an
+// unknown type or member) is what a missing declaration brings: its
+// statement is not evaluated, and the rest still runs.
+std::optional<std::string> first_error(CXTranslationUnit tu)
+{
+	const unsigned count = clang_getNumDiagnostics(tu);
+	for (unsigned i = 0; i < count; ++i) {
+		const clang::diagnostic_handle diag(clang_getDiagnostic(tu, i));
+		if (clang_getDiagnosticSeverity(diag.get()) < CXDiagnostic_Error ||
+		    clang::take(clang_getDiagnosticCategoryText(diag.get())) != "Parse Issue")
+			continue;
+		CXFile file = nullptr;
+		unsigned line = 0, column = 0;
+		clang_getExpansionLocation(clang_getDiagnosticLocation(diag.get()), &file, &line,
+					   &column, nullptr);
+		const std::string name = file ? clang::take(clang_getFileName(file)) : "";
+		return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+		       clang::take(clang_getDiagnosticSpelling(diag.get()));
+	}
+	return std::nullopt;
 }
 
 void report_line(int fd, std::string_view tag, const std::string &text)
@@ -118,8 +143,15 @@ int parse_and_save(const parse_input &in, int report_fd)
 			return 1;
 		}
 	}
-	for (const auto &header : missing_headers(unit.get()))
+	const auto missing_list = missing_headers(unit.get());
+	for (const auto &header : missing_list)
 		report_line(report_fd, missing_tag, header);
+	// Without a header, errors are what its absence brings: only a note.
+	if (missing_list.empty())
+		if (const auto error = first_error(unit.get())) {
+			report_line(report_fd, syntax_tag, *error);
+			return 1;
+		}
 	clang_getInclusions(
 		unit.get(),
 		[](CXFile file, CXSourceLocation *, unsigned, CXClientData fd) {
@@ -258,6 +290,11 @@ void saved_parse::accept(const child_outcome &outcome) const
 {
 	if (!outcome.limit.empty())
 		throw tool_error(file_ + ": the parse was stopped at its " + outcome.limit);
+	if (const auto syntax = reported(outcome.report, syntax_tag); !syntax.empty()) {
+		const std::string &first = syntax.front();
+		throw tool_error(first.starts_with(path_ + ":") ? file_ + first.substr(path_.size())
+								: file_ + ": in " + first);
+	}
 	if (!outcome.failure.empty()) {
 		const auto errors = reported(outcome.report, error_tag);
 		throw tool_error(file_ + ": libclang cannot parse it (" +
