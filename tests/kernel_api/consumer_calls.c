@@ -18,6 +18,8 @@
 #define B "/tavik-consumer-b"
 #define C "/tavik-consumer-c"
 #define D "/tavik-consumer-d"
+#define E "/tavik-consumer-e"
+#define F "/tavik-consumer-f"
 
 /* clang-format off */
 const struct kapi_consumer_call kapi_consumer_calls[] = {
@@ -79,6 +81,25 @@ const struct kapi_consumer_call kapi_consumer_calls[] = {
 	{ "power_supply_get_battery_info", B, NULL, NULL, 0 },
 	{ "power_supply_get_battery_info", C, NULL, NULL, 0 },
 	{ "power_supply_get_battery_info", D, NULL, NULL, 0 },
+
+	{ "of_irq_get", E, NULL, NULL, 0 },
+	{ "of_irq_get", E, NULL, NULL, 1 },
+	{ "of_irq_get", E, NULL, NULL, 2 },	/* past the list */
+	{ "of_irq_get", D, NULL, NULL, 0 },
+	{ "of_irq_get", F, NULL, NULL, 0 },	/* interrupts-extended */
+	{ "of_irq_get_byname", E, NULL, "wake", 0 },
+	{ "of_irq_get_byname", E, NULL, "nobody", 0 },
+	{ "platform_get_irq", E, NULL, NULL, 1 },
+	{ "platform_get_irq", E, NULL, NULL, 5 },
+	{ "platform_get_irq_optional", D, NULL, NULL, 0 },
+	{ "platform_get_irq_optional", F, NULL, NULL, 0 },
+	{ "platform_get_irq_byname", E, NULL, "alert", 0 },
+	{ "platform_get_irq_byname", E, NULL, "nobody", 0 },
+	{ "platform_get_irq_byname_optional", E, NULL, "wake", 0 },
+	{ "platform_get_irq_byname_optional", D, NULL, "alert", 0 },
+	{ "platform_irq_count", E, NULL, NULL, 0 },
+	{ "platform_irq_count", D, NULL, NULL, 0 },
+	{ "platform_irq_count", F, NULL, NULL, 0 },
 };
 
 /* clang-format on */

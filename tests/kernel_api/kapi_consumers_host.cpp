@@ -71,6 +71,33 @@ std::string regulator_answer(const api::outcome &o, std::string_view fn)
 	return enables ? "0" : "1 uV=" + std::to_string(min_microvolt(o.node));
 }
 
+// The entry the irq lookup parses: on "interrupts-extended" its own
+// controller, on "interrupts" the interrupt-parent's (one cell each here).
+std::string irq_answer(const api::outcome &o, const api::call &call)
+{
+	if (o.not_known.empty() || !o.positive)
+		return o.not_known.empty() ? std::to_string(o.result) : "not known: " + o.not_known;
+	int index = static_cast<int>(call.index);
+	if (call.string)
+		index = of_property_match_string(call.node, "interrupt-names",
+						 call.string->c_str());
+	struct of_phandle_args args {};
+	if (o.strings.at(0) == "interrupts-extended") {
+		if (__of_parse_phandle_with_args(call.node, "interrupts-extended",
+						 "#interrupt-cells", -1, index, &args))
+			return "(no entry)";
+	} else {
+		args.np = of_parse_phandle(call.node, "interrupt-parent", 0);
+		if (!args.np || of_property_read_u32_index(call.node, "interrupts",
+							   static_cast<u32>(index), &args.args[0]))
+			return "(no entry)";
+	}
+	const std::string line =
+		"1 irq=" + host::node_path(args.np) + ":" + std::to_string(args.args[0]);
+	of_node_put(args.np);
+	return line;
+}
+
 std::string battery_answer(const api::outcome &o)
 {
 	if (!o.not_known.empty() || o.result)
@@ -112,6 +139,8 @@ std::vector<std::string> consumer_call_lines(const host::device_tree &tree, unsi
 		answer = gpio_answer(o, call);
 	else if (name.find("regulator_get") != std::string_view::npos)
 		answer = regulator_answer(o, name);
+	else if (name.find("irq") != std::string_view::npos)
+		answer = irq_answer(o, call);
 	else
 		answer = battery_answer(o);
 	of_node_put(o.node);

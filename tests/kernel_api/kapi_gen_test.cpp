@@ -43,14 +43,6 @@ TEST(kapi_gen, every_modelled_function_has_generated_calls)
 		looked_up[kapi_consumer_calls[i].fn]++;
 	// Lookups whose providers the debug kernels do not have.
 	const std::map<std::string, std::string> unproven = {
-		{ "of_irq_get",
-		  "the interrupt controller is the board's, outside the host's tree" },
-		{ "of_irq_get_byname", "as of_irq_get" },
-		{ "platform_get_irq", "as of_irq_get" },
-		{ "platform_get_irq_optional", "as of_irq_get" },
-		{ "platform_get_irq_byname", "as of_irq_get" },
-		{ "platform_get_irq_byname_optional", "as of_irq_get" },
-		{ "platform_irq_count", "as of_irq_get" },
 		{ "syscon_regmap_lookup_by_phandle", "no CONFIG_MFD_SYSCON in the debug kernels" },
 		{ "syscon_regmap_lookup_by_phandle_optional",
 		  "as syscon_regmap_lookup_by_phandle" },

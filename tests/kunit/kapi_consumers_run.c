@@ -3,19 +3,24 @@
  * The gpio, regulator and battery lookups on real providers: a gpio
  * controller registered here on the fixture's "tavik,test-gpio" node, the
  * fixed regulators the kernel probed from their nodes, and a power supply
- * registered for each call on the consumer's node.  Each call of
+ * registered for each call on the consumer's node, an irq domain
+ * registered here on the "tavik,test-intc" node.  Each call of
  * tests/kernel_api/consumer_calls.c is made on the consumer's platform
  * device (what devm_ allocates is released right after, in a devres group)
  * and printed as the host prints its model's answer: the error, NULL, the
- * gpio line found (controller node and offset), the regulator's voltage,
+ * gpio line found (controller node and offset), the irq (its domain's
+ * node and hwirq), the regulator's voltage,
  * or the battery info's result and charge_full_design_uah.
  */
 #include <linux/device.h>
 #include <linux/err.h>
 #include <linux/gpio/consumer.h>
 #include <linux/gpio/driver.h>
+#include <linux/irq.h>
+#include <linux/irqdomain.h>
 #include <linux/kernel.h>
 #include <linux/of.h>
+#include <linux/of_irq.h>
 #include <linux/of_platform.h>
 #include <linux/platform_device.h>
 #include <linux/power_supply.h>
@@ -46,7 +51,54 @@ static struct gpio_chip test_gpio = {
 	.set = line_set,
 };
 
+#define TEST_IRQS 16
+
+static struct irq_domain *test_domain;
+
 static char consumer_line[160];
+
+/* Returns 1 when @c is an irq call (made and printed, its mappings disposed of). */
+static int irq_call(const struct kapi_consumer_call *c, struct platform_device *pdev,
+		    const char *what)
+{
+	struct device_node *np = pdev->dev.of_node;
+	const char *fn = c->fn;
+	struct irq_data *d;
+	unsigned int hw;
+	int irq;
+
+	if (!strcmp(fn, "of_irq_get"))
+		irq = of_irq_get(np, c->index);
+	else if (!strcmp(fn, "of_irq_get_byname"))
+		irq = of_irq_get_byname(np, c->id);
+	else if (!strcmp(fn, "platform_get_irq"))
+		irq = platform_get_irq(pdev, c->index);
+	else if (!strcmp(fn, "platform_get_irq_optional"))
+		irq = platform_get_irq_optional(pdev, c->index);
+	else if (!strcmp(fn, "platform_get_irq_byname"))
+		irq = platform_get_irq_byname(pdev, c->id);
+	else if (!strcmp(fn, "platform_get_irq_byname_optional"))
+		irq = platform_get_irq_byname_optional(pdev, c->id);
+	else if (!strcmp(fn, "platform_irq_count"))
+		irq = -EOPNOTSUPP;
+	else
+		return 0;
+	if (!strcmp(fn, "platform_irq_count")) {
+		pr_info("tavik-test: %s = %d\n", what, platform_irq_count(pdev));
+	} else if (irq <= 0) {
+		pr_info("tavik-test: %s = %d\n", what, irq);
+	} else {
+		d = irq_get_irq_data(irq);
+		pr_info("tavik-test: %s = 1 irq=%pOF:%lu\n", what, to_of_node(d->domain->fwnode),
+			d->hwirq);
+	}
+	for (hw = 0; hw < TEST_IRQS; hw++) {
+		irq = irq_find_mapping(test_domain, hw);
+		if (irq)
+			irq_dispose_mapping(irq);
+	}
+	return 1;
+}
 
 static void print_gpio(const char *what, struct gpio_desc *desc)
 {
@@ -209,14 +261,18 @@ static int gpio_array_call(const struct kapi_consumer_call *c, struct device *de
 	return 1;
 }
 
-static void consumer_call(unsigned int index, struct device *dev, struct fwnode_handle *child)
+static void consumer_call(unsigned int index, struct platform_device *pdev,
+			  struct fwnode_handle *child)
 {
 	const struct kapi_consumer_call *c = &kapi_consumer_calls[index];
+	struct device *dev = &pdev->dev;
 	char what[16];
 	struct gpio_desc *desc;
 	int devm;
 
 	snprintf(what, sizeof(what), "c%u", index);
+	if (irq_call(c, pdev, what))
+		return;
 	if (!strcmp(c->fn, "power_supply_get_battery_info")) {
 		battery_call(dev, what);
 		return;
@@ -243,7 +299,7 @@ static void run_one(unsigned int index)
 		pr_info("tavik-test: c%u not run: no device or node\n", index);
 	} else {
 		group = devres_open_group(&pdev->dev, NULL, GFP_KERNEL);
-		consumer_call(index, &pdev->dev, of_fwnode_handle(child));
+		consumer_call(index, pdev, of_fwnode_handle(child));
 		if (group)
 			devres_release_group(&pdev->dev, group);
 	}
@@ -256,6 +312,7 @@ static void run_one(unsigned int index)
 int kapi_consumers_run(void)
 {
 	struct device_node *np = of_find_compatible_node(NULL, NULL, "tavik,test-gpio");
+	struct device_node *intc;
 	unsigned int i;
 	int err;
 
@@ -270,11 +327,22 @@ int kapi_consumers_run(void)
 		of_node_put(np);
 		return err;
 	}
+	intc = of_find_compatible_node(NULL, NULL, "tavik,test-intc");
+	test_domain =
+		intc ? irq_domain_add_linear(intc, TEST_IRQS, &irq_domain_simple_ops, NULL) : NULL;
+	if (!test_domain) {
+		pr_err("tavik-kunit: no irq domain on a tavik,test-intc node\n");
+		err = -ENOENT;
+		goto out;
+	}
 	pr_info("tavik-kunit: consumers begin (%u calls)\n", kapi_consumer_call_count);
 	for (i = 0; i < kapi_consumer_call_count; i++)
 		run_one(i);
 	pr_info("tavik-kunit: consumers end\n");
+	irq_domain_remove(test_domain);
+out:
+	of_node_put(intc);
 	gpiochip_remove(&test_gpio);
 	of_node_put(np);
-	return 0;
+	return err;
 }
