@@ -67,7 +67,7 @@ std::vector<probe::parsed_driver> parse_each(const check_request &request, unsig
 					     std::vector<std::string> &errors)
 {
 	std::vector<probe::parsed_driver> parsed;
-	for (auto &one : probe::parse_each(request.drivers, request.scan, jobs)) {
+	for (auto &one : probe::parse_each(request.drivers, request.scan, jobs, true)) {
 		if (one.driver)
 			parsed.push_back(std::move(*one.driver));
 		else
@@ -131,11 +131,10 @@ int run_matrix_check(const check_request &request, const report::options &opts, 
 	matrix::board_checker check;
 	std::vector<std::string> errors;
 	if (request.plan.empty()) {
+		// Binding needs only each driver's strings (the units are
+		// unloaded once read); its probes run on copies loaded while a
+		// board binds it.
 		parsed = parse_each(request, options.jobs, errors);
-		// Binding needs only each driver's strings; its probes run on
-		// copies loaded while a board binds it.
-		for (auto &p : parsed)
-			p.unit->unload();
 		check = probe_checker(parsed, options.jobs);
 	} else {
 		planned = plan_driver(request);

@@ -303,8 +303,25 @@ void reach_beyond(std::vector<parsed_driver *> drivers, const scan_options &opti
 
 } // namespace
 
+namespace {
+
+void load_one(parse_outcome &out, const std::string &file,
+	      std::shared_ptr<const saved_parse> &saved)
+{
+	if (!saved)
+		return;
+	try {
+		out.driver =
+			load_parsed(file, std::make_unique<translation_unit>(std::move(saved)));
+	} catch (const tool_error &e) {
+		out.error = e.what();
+	}
+}
+
+} // namespace
+
 std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
-				      const scan_options &options, unsigned jobs)
+				      const scan_options &options, unsigned jobs, bool unload_units)
 {
 	std::vector<parse_outcome> out(files.size());
 	std::vector<std::shared_ptr<const saved_parse>> saved(files.size());
@@ -316,23 +333,47 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 		saved[i] = std::move(parses[i].parse);
 		out[i].error = std::move(parses[i].error);
 	}
-	run_parallel(files.size(), jobs, [&](std::size_t i) {
-		if (!saved[i])
-			return;
-		try {
-			out[i].driver = load_parsed(
-				files[i], std::make_unique<translation_unit>(std::move(saved[i])));
-		} catch (const tool_error &e) {
-			out[i].error = e.what();
-		}
-	});
-	// The other files parse in children too: once every loading thread
-	// is done.
-	std::vector<parsed_driver *> loaded;
+	if (!unload_units) {
+		run_parallel(files.size(), jobs,
+			     [&](std::size_t i) { load_one(out[i], files[i], saved[i]); });
+		// The other files parse in children too: once every loading
+		// thread is done.
+		std::vector<parsed_driver *> loaded;
+		for (auto &o : out)
+			if (o.driver)
+				loaded.push_back(&*o.driver);
+		reach_beyond(loaded, options);
+		return out;
+	}
+	// A batch of drivers at a time: loaded on the threads, the other files
+	// each calls into found once they are done (parsing in children), then
+	// every unit of the batch unloaded, so that no more than a batch of
+	// units is ever loaded at once.
+	const std::size_t batch = 2 * std::size_t(std::max(jobs, 1u));
+	for (std::size_t first = 0; first < files.size(); first += batch) {
+		const std::size_t count = std::min(batch, files.size() - first);
+		run_parallel(count, jobs, [&](std::size_t k) {
+			load_one(out[first + k], files[first + k], saved[first + k]);
+		});
+		for (std::size_t i = first; i < first + count; ++i)
+			if (out[i].driver) {
+				parsed_driver &d = *out[i].driver;
+				d.others = other_files::find(*d.unit, d.file, options);
+				d.unit->unload();
+				if (d.others)
+					d.others->unload();
+			}
+	}
+	std::vector<const parsed_driver *> given;
 	for (auto &o : out)
 		if (o.driver)
-			loaded.push_back(&*o.driver);
-	reach_beyond(loaded, options);
+			given.push_back(&*o.driver);
+	for (auto &o : out)
+		if (o.driver) {
+			find_mfds(*o.driver, given, options);
+			for (auto &mfd : o.driver->mfds)
+				mfd->unit->unload();
+		}
 	return out;
 }
 

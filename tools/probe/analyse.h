@@ -48,8 +48,12 @@ struct parse_outcome {
 // outcome per file, in order.  The parses run in their limited children one
 // after another first, then the units are loaded, so that no child is
 // forked while another thread runs.
+// With @unload_units, each driver's unit (and those of the files it calls
+// into) is unloaded once its registrations and reads are read: only copies
+// loaded from the saved parses (driver_copies) can run its probes then.
 std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
-				      const scan_options &options, unsigned jobs);
+				      const scan_options &options, unsigned jobs,
+				      bool unload_units = false);
 
 // Loaded copies of a run's parsed drivers, shared by the threads of the run:
 // a libclang unit is walked by one thread at a time, so a thread running a
@@ -94,8 +98,7 @@ private:
 // when given, else on the shared units (by one thread at a time).
 std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 					const std::vector<parsed_driver> &drivers,
-					const bounds &limits = {},
-					driver_copies *copies = nullptr);
+					const bounds &limits = {}, driver_copies *copies = nullptr);
 
 // One result per registered driver of each file (one with not_bound set
 // for a file that registers none).  Makes @tree live for the duration.

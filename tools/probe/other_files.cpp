@@ -198,6 +198,13 @@ std::unique_ptr<other_files> other_files::find(const translation_unit &unit,
 	return out;
 }
 
+void other_files::unload()
+{
+	definitions_.clear();
+	for (auto &f : files_)
+		f.unit->unload();
+}
+
 std::unique_ptr<other_files> other_files::load_copy() const
 {
 	auto out = std::make_unique<other_files>();

@@ -39,6 +39,9 @@ public:
 
 	// Another copy, loaded from the same parses (for another thread).
 	std::unique_ptr<other_files> load_copy() const;
+	// Frees every loaded unit (translation_unit::unload); only copies can
+	// be used then.
+	void unload();
 
 	// The definition of @name in one of the files, if it has one.
 	std::optional<CXCursor> definition(const std::string &name) const;

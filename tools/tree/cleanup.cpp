@@ -182,6 +182,12 @@ void install_cleanup_on_signals()
 
 void use_signal_stack()
 {
+#if TAVIK_UNDER_SANITIZER
+	// A sanitizer gives each thread an alternate stack of its own and
+	// unmaps whatever stack is installed when the thread ends: one of ours
+	// would be unmapped as if it were the sanitizer's.
+	return;
+#endif
 	static thread_local std::array<char, 64 * 1024> stack;
 	stack_t alternate {};
 	alternate.ss_sp = stack.data();
