@@ -32,7 +32,21 @@ esac
 "$root/scripts/install-deps.sh" python3 >&2
 
 step "tavik.ko and tavik_test.ko"
-TAVIK_TEST_MODULE=1 timeout 1800 "$root/scripts/kernel/build.sh" "$work" >/dev/null
+headers=$(TAVIK_TEST_MODULE=1 timeout 1800 "$root/scripts/kernel/build.sh" "$work" | tail -n 1)
+
+# gpio_keys.ko built from Linux 6.1's own source against the same headers,
+# with its debug info kept: the boot with pointer authentication loads it in
+# place of Debian's, and the trace's callers are resolved to its lines.
+step "gpio_keys.ko from the 6.1 source, with debug info"
+tree=$("$root/scripts/kernel/source.sh" | tail -n 1)
+keys=$work/gpio_keys
+rm -rf "$keys"
+mkdir -p "$keys"
+cp "$tree/drivers/input/keyboard/gpio_keys.c" "$keys/"
+echo 'obj-m += gpio_keys.o' >"$keys/Kbuild"
+timeout 300 make -s -C "$headers" M="$keys" ARCH=arm64 CROSS_COMPILE=aarch64-linux-gnu- modules \
+	2>&1 | { grep -v '^Skipping BTF generation' >&2 || true; }
+[ -f "$keys/gpio_keys.ko" ] || { echo "run: gpio_keys.ko did not build from $tree" >&2; exit 1; }
 
 step "clang with the Android kernel flags"
 timeout 900 "$root/scripts/kernel/clang.sh" "$work/clang"
@@ -80,6 +94,7 @@ gpio_keys=$work/image/lib/modules/$release/kernel/drivers/input/keyboard/gpio_ke
 cp "$root/tests/kernel/init-lib.sh" "$root/kernel/tavik.ko" "$root/tests/kernel/tavik_test.ko" \
 	"$root/kernel/trace/tavik_trace.ko" "$root/tests/kernel/trace/tavik_trace_calls.ko" \
 	"$gpio_keys" "$work/initramfs/"
+cp "$keys/gpio_keys.ko" "$work/initramfs/gpio_keys-source.ko"
 echo "gen_seed=$seed gen_calls=$calls" >"$work/initramfs/gen_args"
 # Without a /dev/console node the kernel starts /init with no console; the
 # init script reopens it from devtmpfs, so the node only spares a warning.
@@ -122,9 +137,11 @@ for cpu in cortex-a57 max,pauth-impdef=on; do
 		exit 1
 	}
 	missed=$(sed -n 's/^@@tavik-trace-missed //p' "$out/console.txt")
+	source_keys=-
+	case $cpu in max*) source_keys="$keys/gpio_keys.ko:$keys/gpio_keys.c" ;; esac
 	python3 "$root/scripts/kernel/trace_check.py" "$out/trace.txt" "$out/board.dtb" \
 		"$out/transcript.txt" "$out/dmesg.txt" "$root/tests/kernel/trace/tavik_trace_calls.ko" \
-		"$release" "$missed"
+		"$source_keys" "$release" "$missed"
 done
 
 step "compare (seed $seed; again with: make kernel-test SEED=$seed)"

@@ -16,8 +16,11 @@
 #   the call handed it (its "tavik-trace-calls: " lines in the kernel log),
 #   and whose caller its debug info resolves to the call's own line.
 #
-# usage: scripts/kernel/trace_check.py TRACE BOARD_DTB TRANSCRIPT DMESG CALLS_KO RELEASE MISSED
+# usage: scripts/kernel/trace_check.py TRACE BOARD_DTB TRANSCRIPT DMESG CALLS_KO KEYS RELEASE MISSED
 #   CALLS_KO: tavik_trace_calls.ko, whose debug info turns its callers into lines
+#   KEYS: "-" for Debian's gpio_keys.ko, or GPIO_KEYS_KO:GPIO_KEYS_C for the
+#         one built from the 6.1 source, whose callers must then resolve to
+#         the lines of gpio_keys.c that make the reads
 # Prints one line per check passed; exits 1 naming the first that fails.
 import re
 import subprocess
@@ -215,13 +218,27 @@ def check_pl061(records, dtb):
     print("trace: PL061 probe (amba) returned 0, its interrupts read as the tree has them")
 
 
-def check_gpio_keys(records, dtb):
+def check_gpio_keys_lines(calls, source_keys):
+    """Each read of a property resolves, through the driver's DWARF, to the
+    line of gpio_keys.c that names the property in a call of its family."""
+    ko, source = source_keys.split(":")
+    text = open(source, encoding="utf-8").read().splitlines()
+    calls = [f for f in calls if f["prop"] != "-"]
+    lines = caller_lines(ko, [f["caller"] for f in calls], "gpio_keys.c")
+    for f, line in zip(calls, lines):
+        family = "_".join(f["fn"].split("_")[:2])  # fwnode_property, device_property
+        where = [i + 1 for i, t in enumerate(text) if f["prop"] in t and family in t]
+        if line not in where:
+            raise Failed(f"gpio-keys read {f['fn']} {f['prop']}: caller {f['caller']} is "
+                         f"gpio_keys.c:{line}, the call is at {where}")
+    print(f"trace: gpio-keys callers resolve to the lines of gpio_keys.c that make their {len(calls)} reads")
+
+
+def check_gpio_keys(records, dtb, source_keys):
     probe = {"v": "1", "dev": q("gpio-keys"), "drv": q("gpio-keys"), "node": q("/gpio-keys")}
-    reads = [
-        (f["fn"], f["node"], f["prop"], f["ret"], f["value"])
-        for f in probe_reads(records, probe, "gpio-keys")
-        if f["caller"].endswith(' [gpio_keys]"')
-    ]
+    calls = [f for f in probe_reads(records, probe, "gpio-keys")
+             if f["caller"].endswith(' [gpio_keys]"')]
+    reads = [(f["fn"], f["node"], f["prop"], f["ret"], f["value"]) for f in calls]
     want = gpio_keys_expected(dtb)
     for i, (w, r) in enumerate(zip(want, reads + [None] * len(want))):
         if w != r:
@@ -229,6 +246,8 @@ def check_gpio_keys(records, dtb):
     if len(reads) > len(want):
         raise Failed(f"gpio-keys probe: reads beyond the expected ones: {reads[len(want):]}")
     print(f"trace: gpio-keys probe returned 0 with its {len(want)} reads as the tree has them")
+    if source_keys != "-":
+        check_gpio_keys_lines(calls, source_keys)
 
 
 def check_outermost(records):
@@ -321,8 +340,8 @@ def check_readers(records, transcript):
           f"result; {compared} values as the transcript, {len(rows) - compared} not shown")
 
 
-def caller_lines(ko, callers):
-    """The source line (file, line) of each caller's call instruction, through @ko's DWARF."""
+def caller_lines(ko, callers, source):
+    """The line of @source (a file name) of each caller's call, through @ko's DWARF."""
     symbols, sections = {}, {}
     for line in subprocess.run([READELF, "-SW", ko], capture_output=True, text=True, check=True).stdout.splitlines():
         m = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
@@ -342,9 +361,9 @@ def caller_lines(ko, callers):
         where = start + int(m.group(2), 16) - 4
         out = subprocess.run([ADDR2LINE, "-i", "-e", ko, "-j", section, hex(where)],
                              capture_output=True, text=True, check=True).stdout.split()
-        own = [w for w in out if w.rsplit(":", 1)[0].endswith("/calls.c")]
+        own = [w for w in out if w.rsplit(":", 1)[0].endswith("/" + source)]
         if not own:
-            raise Failed(f"caller {caller} resolves to {out}, not to a line of calls.c")
+            raise Failed(f"caller {caller} resolves to {out}, not to a line of {source}")
         lines.append(int(own[0].rsplit(":", 1)[1].split()[0]))
     return lines
 
@@ -371,7 +390,7 @@ def check_calls(records, dmesg, ko):
         raise Failed(f"tavik_trace_calls: records beyond its calls: {got[len(printed):]}")
     # Each caller's line lies between its expectation and the one before it
     # in the source.
-    for f, line, expected_at in zip(calls, caller_lines(ko, [f["caller"] for f in calls]), at):
+    for f, line, expected_at in zip(calls, caller_lines(ko, [f["caller"] for f in calls], "calls.c"), at):
         before = max([x for x in at if x < expected_at], default=0)
         if not before < line < expected_at:
             raise Failed(f"caller {f['caller']} is calls.c:{line}, the call is between lines "
@@ -381,11 +400,11 @@ def check_calls(records, dmesg, ko):
 
 
 def main(argv):
-    if len(argv) != 8:
-        print(f"usage: {argv[0]} TRACE BOARD_DTB TRANSCRIPT DMESG CALLS_KO RELEASE MISSED",
+    if len(argv) != 9:
+        print(f"usage: {argv[0]} TRACE BOARD_DTB TRANSCRIPT DMESG CALLS_KO KEYS RELEASE MISSED",
               file=sys.stderr)
         return 2
-    trace, dtb, transcript, dmesg, calls_ko, release, missed = argv[1:]
+    trace, dtb, transcript, dmesg, calls_ko, source_keys, release, missed = argv[1:]
     try:
         if missed != "0":
             raise Failed(f"tavik_trace missed {missed} calls")
@@ -400,7 +419,7 @@ def main(argv):
             raise Failed(f"the first record is not tavik_start {start}: {records[:1]}")
         check_outermost(records)
         check_pl061(records, dtb)
-        check_gpio_keys(records, dtb)
+        check_gpio_keys(records, dtb, source_keys)
         check_readers(records, transcript)
         check_calls(records, dmesg, calls_ko)
     except Failed as e:

@@ -21,7 +21,11 @@ fi
 # The PL061 controller gpio-keys uses, bound again: a probe on the amba bus.
 echo 9030000.pl061 >/sys/bus/amba/drivers/pl061_gpio/unbind || fail "unbind the PL061"
 echo 9030000.pl061 >/sys/bus/amba/drivers/pl061_gpio/bind || fail "bind the PL061"
-insmod /gpio_keys.ko || fail "insmod gpio_keys.ko"
+# Debian's gpio_keys.ko, or on the boot with pointer authentication the same
+# driver built from the 6.1 source with its debug info.
+keys=/gpio_keys.ko
+grep -qw paca /proc/cpuinfo && keys=/gpio_keys-source.ko
+insmod "$keys" || fail "insmod $keys"
 
 dmesg -c >/dev/null
 read -r gen_args </gen_args || fail "no /gen_args"
