@@ -12,7 +12,8 @@
 #                           per driver, one summary; exit 1 on a disagreement
 #                           the known-gaps file does not list
 import argparse
-import copy
+import concurrent.futures
+import fnmatch
 import glob
 import json
 import os
@@ -327,7 +328,10 @@ def kernel_verdicts(folder):
         return None, "no console log (the boot failed)"
     with open(path, errors="replace") as f:
         lines = [line.rstrip("\r\n") for line in f]
-    log = [line for line in lines if KERNEL_LINE.match(line)]
+    # What the kernel says once the run is over (a power-off handler a
+    # driver registered that returns) is not the drivers' probes'.
+    done = lines.index("@@oracle-done") if "@@oracle-done" in lines else len(lines)
+    log = [line for line in lines[:done] if KERNEL_LINE.match(line)]
     oops = next((line for line in log if OOPS.search(line)), None)
     if oops:
         where = [KERNEL_LINE.sub("", line) for line in log if PC_LR.search(line)]
@@ -382,8 +386,8 @@ def shown(value):
 
 
 class Gaps:
-    """tests/oracle/known-gaps.txt: DRIVER | BOARD/VARIANT | ROW | REASON,
-    '*' matching anything in the first three."""
+    """tests/oracle/known-gaps.txt: DRIVER | BOARD/VARIANT | ROW | REASON, the
+    first three shell patterns ('*' for anything)."""
 
     def __init__(self, path):
         self.lines = []
@@ -401,7 +405,8 @@ class Gaps:
 
     def known(self, driver, where, row):
         for index, (d, w, r, _) in enumerate(self.lines):
-            if d in ("*", driver) and w in ("*", where) and (r == "*" or r == row):
+            if fnmatch.fnmatchcase(driver, d) and fnmatch.fnmatchcase(where, w) and \
+                    fnmatch.fnmatchcase(row, r):
                 self.seen.add(index)
                 return True
         return False
@@ -411,7 +416,7 @@ class Tally:
     def __init__(self):
         self.runs = self.variants = 0
         self.verdicts_agree = self.verdicts_differ = self.undecided = 0
-        self.rows_agree = self.rows_differ = 0
+        self.rows = dict.fromkeys(ROW_OUTCOMES, 0)
         self.known = self.new = 0
         self.failed_boots = 0
         self.boards = set()
@@ -420,45 +425,60 @@ class Tally:
         for k, v in vars(other).items():
             if isinstance(v, int):
                 setattr(self, k, getattr(self, k) + v)
+            elif isinstance(v, dict):
+                for outcome, count in v.items():
+                    self.rows[outcome] += count
             else:
                 self.boards |= v
 
+    def rows_text(self):
+        if not any(self.rows.values()):
+            return "rows not compared (no trace)"
+        return "rows %d agree, %d differ (%d differ, %d predicted but not run, %d run but not " \
+            "predicted), %d not compared" % (
+                self.rows["agrees"], self.rows["differs"] + self.rows["predicted but not run"] +
+                self.rows["run but not predicted"], self.rows["differs"],
+                self.rows["predicted but not run"], self.rows["run but not predicted"],
+                self.rows["not compared"])
 
-def compare_rows(args, folder, meta, driver, gaps, tally, report):
-    """The trace's rows against tavik check --trace, when both exist."""
-    trace = os.path.join(folder, "trace.txt")
-    if not os.path.exists(trace) or not args.trace:
-        return
-    dtb = os.path.join(folder, "boot", "board.dtb")
-    doc, result = tavik_check(args, dtb, driver, ["--trace", trace, "--debug-info", args.vmlinux])
-    if doc is None or result.returncode not in (0, 1):
-        report("rows", "tavik check --trace exits %d: %s" % (
-            result.returncode, result.stderr.strip().splitlines()[-1:] or ""))
-        return
-    for row in trace_rows(doc):
-        outcome = row.get("outcome")
-        if outcome == "agrees":
-            tally.rows_agree += 1
-            continue
-        key = "%s %s" % (row.get("from") or row.get("caller") or "?", row.get("property") or "-")
-        tally.rows_differ += 1
-        report(key, "%s%s" % (outcome, (" (%s: kernel %s, tavik %s)" % (
-            row.get("field"), row.get("kernel"), row.get("tool"))) if row.get("field") else ""))
+
+ROW_OUTCOMES = ("agrees", "differs", "predicted but not run", "run but not predicted",
+                "not compared")
 
 
 def trace_rows(doc):
-    """Each row's comparison in tavik check --trace --json."""
+    """(row, comparison) of each read tavik check --trace compared: the
+    predicted reads and the trace's reads no prediction has."""
     rows = []
     for driver in doc.get("drivers", []):
         for probe in driver.get("probes", []):
-            for row in probe.get("reads", []):
+            for row in probe.get("reads", []) + probe.get("unpredicted", []):
                 if isinstance(row.get("trace"), dict):
-                    rows.append(dict(row, **row["trace"]))
-        for row in driver.get("trace_only", []) or []:
-            rows.append(dict(row, outcome="run but not predicted"))
-    for row in doc.get("trace", {}).get("rows", []) if isinstance(doc.get("trace"), dict) else []:
-        rows.append(row)
+                    rows.append((row, row["trace"]))
     return rows
+
+
+def compare_rows(args, doc, tally, report):
+    """Counts the trace's rows by outcome; reports each one that disagrees."""
+    prefix = args.linux.rstrip("/") + "/"
+    for row, trace in trace_rows(doc):
+        outcome = trace.get("outcome")
+        if outcome not in ROW_OUTCOMES:
+            report("trace", "a row with the outcome %r" % outcome)
+            continue
+        tally.rows[outcome] += 1
+        if outcome in ("agrees", "not compared"):
+            continue
+        where = (row.get("from") or row.get("caller") or "?")
+        where = where[len(prefix):] if where.startswith(prefix) else where
+        key = "%s %s" % (where, row.get("property") or "-")
+        detail = outcome
+        if trace.get("field"):
+            detail += " (%s: kernel %s, tavik %s)" % (trace["field"], trace.get("kernel"),
+                                                     trace.get("tool"))
+        if row.get("node"):
+            detail += " at " + row["node"]
+        report(key, detail)
 
 
 def compare_run(args, folder, drivers, gaps):
@@ -474,8 +494,7 @@ def compare_run(args, folder, drivers, gaps):
     lines = []
 
     def report(row, text):
-        if gaps.known(meta["driver"], where, row) or \
-                gaps.known(meta["driver"], "%s/*" % meta["board"], row):
+        if gaps.known(meta["driver"], where, row):
             tally.known += 1
             return
         tally.new += 1
@@ -486,11 +505,13 @@ def compare_run(args, folder, drivers, gaps):
         tally.failed_boots += 1
         report("boot", traced)
         return tally, lines
-    doc, result = tavik_check(args, os.path.join(folder, "boot", "board.dtb"), driver)
-    if doc is None:
-        tally.new += 1
-        lines.append("  %s %s: tavik check exits %d: %s" % (
-            meta["driver"], where, result.returncode, result.stderr.strip()[:200]))
+    extra = []
+    if traced and args.trace:
+        extra = ["--trace", os.path.join(folder, "trace.txt"), "--debug-info", args.vmlinux]
+    doc, result = tavik_check(args, os.path.join(folder, "boot", "board.dtb"), driver, extra)
+    if doc is None or result.returncode not in (0, 1):
+        report("check", "tavik check exits %d: %s" % (
+            result.returncode, " ".join(result.stderr.strip().splitlines()[-1:])[:300]))
         return tally, lines
     names = {f: n for f, n in driver["sources"].items() if n}
     tool = tool_verdicts(doc, names)
@@ -509,7 +530,8 @@ def compare_run(args, folder, drivers, gaps):
         report("verdict %s %s" % (name, node), "the kernel's probe %s, tavik %s" % (
             "returns %d" % got if isinstance(got, int) else got,
             "returns %d" % want if isinstance(want, int) else want))
-    compare_rows(args, folder, meta, driver, gaps, tally, report)
+    if extra:
+        compare_rows(args, doc, tally, report)
     return tally, lines
 
 
@@ -520,8 +542,10 @@ def compare(args):
     with open(os.path.join(args.out, "runs.txt")) as f:
         folders = [line.strip() for line in f if line.strip()]
     per_driver, order = {}, []
-    for folder in folders:
-        tally, lines = compare_run(args, folder, drivers, gaps)
+    # Each run's check is a process of its own: JOBS of them at once.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(lambda folder: compare_run(args, folder, drivers, gaps), folders))
+    for folder, (tally, lines) in zip(folders, results):
         with open(os.path.join(folder, "run.json")) as f:
             name = json.load(f)["driver"]
         if name not in per_driver:
@@ -536,17 +560,18 @@ def compare(args):
         for line in lines:
             print(line)
         print("%s: %d trees, %d variants; verdicts %d agree, %d differ, %d undecided by tavik; "
-              "rows %d agree, %d differ; %d known gaps, %d new" % (
+              "%s; %d known gaps, %d new" % (
                   name, tally.runs - tally.variants, tally.variants, tally.verdicts_agree,
-                  tally.verdicts_differ, tally.undecided, tally.rows_agree, tally.rows_differ,
-                  tally.known, tally.new))
+                  tally.verdicts_differ, tally.undecided, tally.rows_text(), tally.known,
+                  tally.new))
     with open(os.path.join(args.out, "unhosted.txt")) as f:
         for line in f:
             print("not hosted: " + line.strip())
-    print("oracle: %d drivers, %d trees from %d boards, %d variants; verdicts %d agree, %d differ; "
-          "rows %d agree, %d differ; known gaps: %d listed, %d seen; %d new disagreements" % (
+    print("oracle: %d drivers, %d trees from %d boards, %d variants; verdicts %d agree, %d differ, "
+          "%d undecided by tavik; %s; known gaps: %d listed, %d disagreements they cover; "
+          "%d new disagreements" % (
               len(order), total.runs - total.variants, len(total.boards), total.variants,
-              total.verdicts_agree, total.verdicts_differ, total.rows_agree, total.rows_differ,
+              total.verdicts_agree, total.verdicts_differ, total.undecided, total.rows_text(),
               len(gaps.lines), total.known, total.new))
     if not total.runs or not total.verdicts_agree + total.verdicts_differ:
         print("oracle: no probe was compared: nothing to conclude")
@@ -577,6 +602,7 @@ def main():
     comp.add_argument("--gaps", required=True)
     comp.add_argument("--vmlinux", required=True)
     comp.add_argument("--trace", action="store_true", help="tavik check takes --trace")
+    comp.add_argument("--jobs", type=int, default=os.cpu_count())
     args = parser.parse_args()
     if args.command == "prepare":
         prepare(args)

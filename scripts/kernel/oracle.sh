@@ -122,4 +122,4 @@ trace=""
 [ -n "$trace_ko" ] && "$tavik" check --help | grep -q -- '--trace' && trace=--trace
 # shellcheck disable=SC2086 # $common and $trace are lists of arguments
 $python "$root/scripts/kernel/oracle.py" compare $common --gaps "$root/tests/oracle/known-gaps.txt" \
-	--vmlinux "$kernel/vmlinux" $trace
+	--vmlinux "$kernel/vmlinux" --jobs "$jobs" $trace

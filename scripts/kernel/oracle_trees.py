@@ -395,10 +395,10 @@ def hostable(node, bus):
             return "not on an i2c bus"
         return None
     compat = parent.strings("compatible") if parent is not None else []
-    if parent.parent is None or {"simple-bus", "simple-mfd"} & set(compat) or \
-            "syscon" in compat:
+    if parent.parent is None or {"simple-bus", "simple-mfd"} & set(compat):
         return None
-    return "its parent %s is not a bus the kernel populates" % parent.path
+    return "its parent %s is populated by a driver of its own, not by the kernel's bus code" % \
+        parent.path
 
 
 def registers_for(driver, node):

@@ -208,26 +208,41 @@ static void oracle_i2c_load_fixed(struct device *dev, struct oracle_i2c_client *
 		set_bit(regs[i], client->fixed);
 }
 
+/*
+ * Fills the clients' registers from the node's own properties, so that the
+ * adapter looks up only the names it has, not 3 x 128 that it might.
+ */
 static int oracle_i2c_load(struct device *dev, struct oracle_i2c *bus)
 {
+	struct property *prop;
 	unsigned int address;
+	char kind[8];
+	int ret;
 
-	for (address = 0; address < ORACLE_I2C_ADDRESSES; address++) {
-		struct oracle_i2c_client *client = &bus->clients[address];
-		char name[24];
-		int ret;
-
-		snprintf(name, sizeof(name), "tavik,regs-%02x", address);
-		ret = oracle_i2c_load_bytes(dev, client, name);
-		if (ret)
+	for_each_property_of_node(dev->of_node, prop) {
+		if (sscanf(prop->name, "tavik,%7[a-z]-%x", kind, &address) != 2)
+			continue;
+		if (address >= ORACLE_I2C_ADDRESSES) {
+			dev_err(dev, "%s: not a 7-bit address\n", prop->name);
+			return -EINVAL;
+		}
+		if (!strcmp(kind, "regs"))
+			ret = oracle_i2c_load_bytes(dev, &bus->clients[address], prop->name);
+		else if (!strcmp(kind, "words"))
+			ret = oracle_i2c_load_words(dev, &bus->clients[address], prop->name);
+		else if (!strcmp(kind, "fixed"))
+			ret = 0;
+		else
+			ret = -EINVAL;
+		if (ret) {
+			dev_err(dev, "%s: not a register map\n", prop->name);
 			return ret;
-		snprintf(name, sizeof(name), "tavik,words-%02x", address);
-		ret = oracle_i2c_load_words(dev, client, name);
-		if (ret)
-			return ret;
-		snprintf(name, sizeof(name), "tavik,fixed-%02x", address);
-		oracle_i2c_load_fixed(dev, client, name);
+		}
 	}
+	for_each_property_of_node(dev->of_node, prop)
+		if (sscanf(prop->name, "tavik,fixed-%x", &address) == 1 &&
+		    address < ORACLE_I2C_ADDRESSES)
+			oracle_i2c_load_fixed(dev, &bus->clients[address], prop->name);
 	return 0;
 }
 
