@@ -60,7 +60,13 @@ def candidates(boards, driver):
     """(dtb, root, targets) for each board with nodes the driver binds and the
     oracle can place; and the reasons of those it cannot."""
     found, refused = [], []
+    wanted = [c.encode() for c in driver["compatibles"]]
     for dtb in boards:
+        # Most boards hold none of the compatibles: look at the bytes first.
+        with open(dtb, "rb") as f:
+            blob = f.read().lower()
+        if not any(c.lower() in blob for c in wanted):
+            continue
         root = trees.load(dtb)
         nodes = trees.bound_nodes(root, driver["compatibles"])
         placed = []
