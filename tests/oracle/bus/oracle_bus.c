@@ -209,40 +209,47 @@ static void oracle_i2c_load_fixed(struct device *dev, struct oracle_i2c_client *
 }
 
 /*
+ * The client address a property "tavik,KIND-XX" is for, or -1 when the
+ * property is not of that kind.
+ */
+static int oracle_i2c_address(const char *name, const char *kind)
+{
+	size_t len = strlen(kind);
+	unsigned int address;
+
+	if (strncmp(name, kind, len) || kstrtouint(name + len, 16, &address))
+		return -1;
+	return address < ORACLE_I2C_ADDRESSES ? address : -1;
+}
+
+/*
  * Fills the clients' registers from the node's own properties, so that the
  * adapter looks up only the names it has, not 3 x 128 that it might.
  */
 static int oracle_i2c_load(struct device *dev, struct oracle_i2c *bus)
 {
 	struct property *prop;
-	unsigned int address;
-	char kind[8];
-	int ret;
+	int address, ret;
 
 	for_each_property_of_node(dev->of_node, prop) {
-		if (sscanf(prop->name, "tavik,%7[a-z]-%x", kind, &address) != 2)
-			continue;
-		if (address >= ORACLE_I2C_ADDRESSES) {
-			dev_err(dev, "%s: not a 7-bit address\n", prop->name);
-			return -EINVAL;
-		}
-		if (!strcmp(kind, "regs"))
+		address = oracle_i2c_address(prop->name, "tavik,regs-");
+		if (address >= 0) {
 			ret = oracle_i2c_load_bytes(dev, &bus->clients[address], prop->name);
-		else if (!strcmp(kind, "words"))
+			if (ret)
+				return ret;
+		}
+		address = oracle_i2c_address(prop->name, "tavik,words-");
+		if (address >= 0) {
 			ret = oracle_i2c_load_words(dev, &bus->clients[address], prop->name);
-		else if (!strcmp(kind, "fixed"))
-			ret = 0;
-		else
-			ret = -EINVAL;
-		if (ret) {
-			dev_err(dev, "%s: not a register map\n", prop->name);
-			return ret;
+			if (ret)
+				return ret;
 		}
 	}
-	for_each_property_of_node(dev->of_node, prop)
-		if (sscanf(prop->name, "tavik,fixed-%x", &address) == 1 &&
-		    address < ORACLE_I2C_ADDRESSES)
+	for_each_property_of_node(dev->of_node, prop) {
+		address = oracle_i2c_address(prop->name, "tavik,fixed-");
+		if (address >= 0)
 			oracle_i2c_load_fixed(dev, &bus->clients[address], prop->name);
+	}
 	return 0;
 }
 
