@@ -218,4 +218,23 @@ TEST(ProbeRegulatorInit, ReadsTheConstraintsInTheCoresOrder)
 			  "11 /ldo@1/regulator-state-disk regulator-changeable-in-suspend ok 0" }));
 }
 
+// devm_regulator_get_optional() gives -ENODEV where the node names no such
+// supply, which the driver tolerates and goes on past; with the supply, the
+// regulator is its provider's, not evaluated.
+TEST(ProbeRegulatorInit, AnOptionalSupplysAbsenceIsMinusEnodev)
+{
+	const std::string node = "\tn@1 { compatible = \"fixture,optional-supply\"; reg = <1>; "
+				 "fixture,fixed-mv = <1800>;";
+	const json without = probe_of("supply_optional.c", node + " };");
+	EXPECT_EQ(without["verdict"], "completes");
+	EXPECT_EQ(rows(without), (std::vector<std::string> {
+					 "9 /n@1 vbus-supply fallback (-19)",
+					 "15 /n@1 fixture,fixed-mv ok 1800" }));
+
+	const json with = probe_of("supply_optional.c", "\tvbus: vbus { };\n" + node +
+								  " vbus-supply = <&vbus>; };");
+	ASSERT_FALSE(rows(with).empty());
+	EXPECT_EQ(rows(with).front(), "9 /n@1 vbus-supply not evaluated");
+}
+
 } // namespace
