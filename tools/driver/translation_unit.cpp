@@ -237,11 +237,21 @@ std::vector<std::string> database_arguments(const std::string &build_dir, const 
 	auto entry = find_compile_entry(build_dir, file);
 	if (!entry) {
 		entry = derive_compile_entry(build_dir, file);
-		std::cerr << (std::string(command_name()) + ": note: " + build_dir +
-			      "/compile_commands.json has no entry for " + file +
-			      (entry ? ": flags derived from the entry of " + entry->derived_from +
-					       " (" + entry->derived_how + ")\n"
-				     : " (read without the build's flags)\n"));
+		// Once a run for each file, however often it is parsed.
+		static std::mutex lock;
+		static std::set<std::string> noted;
+		bool first = false;
+		{
+			const std::lock_guard guard(lock);
+			first = noted.insert(file).second;
+		}
+		if (first)
+			std::cerr << (std::string(command_name()) + ": note: " + build_dir +
+				      "/compile_commands.json has no entry for " + file +
+				      (entry ? ": flags derived from the entry of " +
+						       entry->derived_from + " (" +
+						       entry->derived_how + ")\n"
+					     : " (read without the build's flags)\n"));
 		if (!entry)
 			return {};
 	}
