@@ -5,6 +5,8 @@
 #include "tools/check/matrix_check.h"
 #include "tools/check/report.h"
 #include "tools/common/errors.h"
+#include "tools/common/files.h"
+#include "tools/matrix/board_list.h"
 #include "tools/probe/analyse.h"
 #include "tools/report/json_report.h"
 #include "tools/trace/trace_check.h"
@@ -213,12 +215,37 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 	return check;
 }
 
+namespace {
+
+// Every file the run reads that an output could overwrite.
+std::vector<std::string> check_inputs(const check_request &request)
+{
+	std::vector<std::string> inputs = request.trees;
+	inputs.insert(inputs.end(), request.drivers.begin(), request.drivers.end());
+	for (const auto &overlay : request.tree_opts.overlays)
+		inputs.push_back(overlay.string());
+	for (const auto &file : { request.plan, request.trace })
+		if (!file.empty())
+			inputs.push_back(file);
+	inputs.insert(inputs.end(), request.debug_info.begin(), request.debug_info.end());
+	if (!request.board_dirs.empty())
+		for (const auto &board : matrix::board_files({}, request.board_dirs))
+			inputs.push_back(board);
+	return inputs;
+}
+
+} // namespace
+
 int run_check(const check_request &request)
 {
 	if (request.plan.empty() && request.drivers.empty())
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
 	if (request.trees.empty() && request.board_dirs.empty())
 		throw usage_error("give a TREE or --boards DIR");
+	if (!request.junit.empty() || !request.sarif.empty())
+		refuse_clashing_outputs(
+			{ { "--junit", request.junit }, { "--sarif", request.sarif } },
+			check_inputs(request));
 	if (!request.trace.empty() && request.debug_info.empty())
 		throw usage_error(
 			"--trace needs --debug-info FILE (the driver's .ko or vmlinux) to "

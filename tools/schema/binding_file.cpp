@@ -2,11 +2,15 @@
 #include "tools/schema/binding_file.h"
 
 #include "tools/common/errors.h"
+#include "tools/common/files.h"
 #include "tools/schema/binding_types.h"
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace tavik::tool::schema {
 
@@ -26,6 +30,57 @@ bool ends_with(const std::string &text, const std::string &end)
 std::string line_of(const std::string &file, const YAML::Node &node)
 {
 	return file + ":" + std::to_string(node.Mark().line + 1);
+}
+
+// A binding is a few hundred nodes; aliases of aliases (a "billion laughs"
+// of maps) would be walked as billions.
+constexpr std::size_t max_expanded_nodes = 200000;
+constexpr std::size_t max_binding_bytes = std::size_t { 4 } << 20;
+
+// Whether @doc, its aliases followed, holds more than max_expanded_nodes
+// nodes.  Counted with a stack of its own, stopping at the bound.
+bool too_large_expanded(const YAML::Node &doc)
+{
+	std::vector<YAML::Node> pending { doc };
+	std::size_t seen = 0;
+	while (!pending.empty()) {
+		const YAML::Node n = pending.back();
+		pending.pop_back();
+		if (++seen > max_expanded_nodes)
+			return true;
+		if (n.IsSequence())
+			for (const auto &item : n)
+				pending.push_back(item);
+		else if (n.IsMap())
+			for (auto it = n.begin(); it != n.end(); ++it) {
+				pending.push_back(it->first);
+				pending.push_back(it->second);
+			}
+	}
+	return false;
+}
+
+// @path's YAML document: read without blocking (a FIFO no one writes is
+// refused, not waited for), a regular file of bounded size, parsed, and
+// bounded once its aliases are expanded.  tool_error names the file.
+YAML::Node load_yaml(const std::string &path)
+{
+	std::string text;
+	try {
+		text = read_regular_file(path, max_binding_bytes);
+	} catch (const tool_error &e) {
+		throw tool_error(path + ": " + e.what());
+	}
+	YAML::Node doc;
+	try {
+		doc = YAML::Load(text);
+	} catch (const YAML::Exception &e) {
+		throw tool_error(path + ":" + std::to_string(e.mark.line + 1) + ": " + e.msg);
+	}
+	if (too_large_expanded(doc))
+		throw tool_error(path + ": more than " + std::to_string(max_expanded_nodes) +
+				 " YAML nodes once its aliases are expanded");
+	return doc;
 }
 
 std::optional<std::int64_t> integer(const YAML::Node &node)
@@ -126,6 +181,11 @@ std::vector<std::string> compatibles_of(const YAML::Node &condition)
 
 struct loader {
 	fs::path bindings_root;
+	// Each file a $ref reaches, read once per run: what it gives, by its
+	// canonical path.
+	std::map<fs::path, binding_node> loaded;
+	// The files being read, outermost first: a $ref back into one is a cycle.
+	std::vector<fs::path> chain;
 
 	void read_node(binding_node &node, const std::string &file, const YAML::Node &doc,
 		       int depth);
@@ -168,25 +228,50 @@ struct loader {
 		const std::string target = ref.substr(0, ref.find('#'));
 		if (target.empty() || target.find("types.yaml") != std::string::npos)
 			return;
-		fs::path path =
+		const fs::path path =
 			target.rfind("/schemas/", 0) == 0
 				? bindings_root / target.substr(std::string("/schemas/").size())
 				: fs::path(file).parent_path() / target;
-		YAML::Node doc;
-		try {
-			doc = YAML::LoadFile(path.string());
-		} catch (const YAML::Exception &) {
-			node.unresolved.push_back(ref);
-			return;
+		std::error_code ec;
+		const fs::path key = fs::weakly_canonical(path, ec);
+		if (std::find(chain.begin(), chain.end(), key) != chain.end())
+			throw tool_error(cycle_text(key) + " (from $ref '" + ref + "')");
+		auto known = loaded.find(key);
+		if (known == loaded.end()) {
+			YAML::Node doc;
+			try {
+				doc = load_yaml(path.string());
+			} catch (const tool_error &e) {
+				if (!fs::exists(path, ec))
+					return node.unresolved.push_back(ref);
+				throw tool_error(std::string(e.what()) + " (the $ref '" + ref +
+						 "' of " + file + ")");
+			}
+			binding_node shared;
+			chain.push_back(key);
+			read_node(shared, path.string(), doc, depth + 1);
+			chain.pop_back();
+			known = loaded.emplace(key, std::move(shared)).first;
 		}
-		binding_node shared;
-		read_node(shared, path.string(), doc, depth + 1);
-		for (auto &[name, prop] : shared.properties) {
-			prop.shared = true;
-			node.properties.emplace(name, prop);
+		for (const auto &[name, prop] : known->second.properties) {
+			binding_property copy = prop;
+			copy.shared = true;
+			node.properties.emplace(name, copy);
 		}
-		for (auto &r : shared.unresolved)
+		for (const auto &r : known->second.unresolved)
 			node.unresolved.push_back(r);
+	}
+
+	std::string cycle_text(const fs::path &back_to) const
+	{
+		std::string text = "a cycle of $refs:";
+		bool in = false;
+		for (const auto &f : chain) {
+			in = in || f == back_to;
+			if (in)
+				text += " " + f.filename().string() + " ->";
+		}
+		return text + " " + back_to.filename().string();
 	}
 };
 
@@ -231,19 +316,15 @@ fs::path bindings_root_of(const fs::path &file)
 
 binding_node load_binding(const std::string &path)
 {
-	YAML::Node doc;
-	try {
-		doc = YAML::LoadFile(path);
-	} catch (const YAML::BadFile &) {
-		throw tool_error("cannot read " + path);
-	} catch (const YAML::Exception &e) {
-		throw tool_error(path + ":" + std::to_string(e.mark.line + 1) + ": " + e.msg);
-	}
+	const YAML::Node doc = load_yaml(path);
 	if (!doc.IsMap() || !doc["properties"] || !doc["properties"].IsMap())
 		throw tool_error(path + ": not a binding (no 'properties' mapping)");
 	binding_node node;
 	node.file = path;
-	loader { bindings_root_of(path) }.read_node(node, path, doc, 0);
+	loader load { bindings_root_of(path), {}, {} };
+	std::error_code ec;
+	load.chain.push_back(fs::weakly_canonical(path, ec));
+	load.read_node(node, path, doc, 0);
 	return node;
 }
 

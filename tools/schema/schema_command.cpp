@@ -2,6 +2,7 @@
 #include "tools/schema/schema_command.h"
 
 #include "tools/common/errors.h"
+#include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/probe/analyse.h"
 #include "tools/schema/binding_model.h"
@@ -16,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -122,11 +124,12 @@ void write_output(const std::string &output, const std::string &text)
 		std::cout << text;
 		return;
 	}
+	errno = 0;
 	std::ofstream out(output);
 	out << text;
 	out.close();
 	if (!out)
-		throw tool_error("cannot write " + output);
+		throw tool_error(cannot_write(output, errno));
 }
 
 } // namespace
@@ -162,6 +165,11 @@ CLI::App *add_schema_command(CLI::App &app, schema_request &request)
 
 int run_schema(const schema_request &request)
 {
+	std::vector<std::string> inputs = request.drivers;
+	for (const auto &file : { request.example, request.against })
+		if (!file.empty())
+			inputs.push_back(file);
+	refuse_clashing_outputs({ { "-o", request.output } }, inputs);
 	std::string example;
 	schema::binding_model model = driver_model(request, example);
 	if (!request.against.empty()) {

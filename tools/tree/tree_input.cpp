@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,15 +24,40 @@ std::string limit_text()
 	return std::to_string(max_input_bytes >> 20) + " MiB";
 }
 
+// A named input that is not a regular file (a FIFO, a device) was opened
+// without blocking: what it does not give within this time is not coming.
+constexpr int input_wall_ms = 10000;
+
+// Waits until @fd, opened without blocking, has input; tree_error past the
+// limit.
+void wait_for_input(int fd, const std::string &name, std::chrono::steady_clock::time_point deadline)
+{
+	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		deadline - std::chrono::steady_clock::now());
+	pollfd p { fd, POLLIN, 0 };
+	if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) == 0)
+		throw tree_error(name + ": nothing to read within " +
+				 std::to_string(input_wall_ms / 1000) +
+				 " s (not a regular file, and no one writes it)");
+}
+
 // Appends up to @want bytes from @fd to @bytes; false at the end of input.
 bool read_some(int fd, std::vector<std::uint8_t> &bytes, std::size_t want, const std::string &name)
 {
+	static thread_local std::chrono::steady_clock::time_point deadline;
+	if (bytes.empty())
+		deadline =
+			std::chrono::steady_clock::now() + std::chrono::milliseconds(input_wall_ms);
 	const std::size_t old = bytes.size();
 	bytes.resize(old + want);
 	ssize_t n = 0;
-	do
+	for (;;) {
 		n = ::read(fd, bytes.data() + old, want);
-	while (n < 0 && errno == EINTR);
+		if (n < 0 && errno == EAGAIN)
+			wait_for_input(fd, name, deadline);
+		else if (n >= 0 || errno != EINTR)
+			break;
+	}
 	if (n < 0)
 		throw tree_error(name + ": cannot read (" + std::strerror(errno) + ")");
 	bytes.resize(old + std::size_t(n));
@@ -96,7 +123,9 @@ tree_input read_tree_input(const std::filesystem::path &file)
 {
 	const bool from_stdin = file == "-";
 	tree_input input { from_stdin ? std::string(stdin_name) : file.string(), false, false, {} };
-	unique_fd opened(from_stdin ? -1 : ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC));
+	// Opening a FIFO no one writes would block: it is opened without.
+	unique_fd opened(
+		from_stdin ? -1 : ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 	if (!from_stdin && opened.get() < 0)
 		throw tree_error(input.name + ": cannot open (" + std::strerror(errno) + ")");
 	const int fd = from_stdin ? STDIN_FILENO : opened.get();

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0
+//
+// Files named on the command line: inputs read without blocking, and outputs
+// that must not overwrite an input or each other.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavik::tool {
+
+// The whole of @path, which must be a regular file of at most @max_bytes.
+// It is opened without blocking, so that a FIFO no one writes is refused
+// at once.  tool_error says why it cannot be read (not naming @path).
+std::string read_regular_file(const std::string &path, std::size_t max_bytes);
+
+// An output: the option that names it and its path ("-" is stdout).
+struct output_file {
+	std::string option;
+	std::string path;
+};
+
+// Throws usage_error when an output is one of @inputs, or when two outputs
+// are the same file: the run would overwrite what it reads, or keep only one
+// of its outputs.  Files are compared as the file system identifies them
+// (links, relative names); an output that does not exist yet is compared by
+// its path.
+void refuse_clashing_outputs(const std::vector<output_file> &outputs,
+			     const std::vector<std::string> &inputs);
+
+// "cannot write FILE (reason)" for the errno a failed write left.
+std::string cannot_write(const std::string &path, int err);
+
+} // namespace tavik::tool
