@@ -5,7 +5,8 @@
 # database of scripts/kernel/kbuild-db.sh) against every arm64 board of
 # Linux 6.1 (scripts/kernel/source.sh, as `make boards` takes them).  Prints
 # the matrix's summary (scripts/matrix/summary.py) and writes the JSON
-# document and the SARIF log into build/audit/.
+# document, the SARIF log and the maintainers' report.md
+# (scripts/matrix/report.py) into build/audit/.
 #
 # usage: scripts/matrix/audit.sh [path/to/tavik]      (JOBS=N: boards at once)
 # Exit status: tavik's (0, or 1 when a probe fails on some board), 2 when a
@@ -46,4 +47,6 @@ status=0
 	--json --sarif "$out/audit.sarif" >"$out/audit.json" 2>"$out/audit.err" || status=$?
 log "checked in $(($(date +%s) - start)) s with $jobs jobs (exit status $status)"
 /usr/bin/python3 "$root/scripts/matrix/summary.py" "$out/audit.json" "$linux/" | tee "$out/summary.txt"
+/usr/bin/python3 "$root/scripts/matrix/report.py" "$out/audit.json" "$linux/" >"$out/report.md"
+log "report: $out/report.md"
 exit "$status"
