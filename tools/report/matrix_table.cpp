@@ -189,7 +189,7 @@ void print_group(std::ostream &out, const driver_group &group, const options &op
 	    << (opts.all ? ":" : "") << '\n';
 	if (opts.all)
 		for (const auto &[board, why] : group.not_bound)
-			out << "    " << visible(board + ": " + why) << '\n';
+			out << "    " << visible(board) << ": " << visible(why) << '\n';
 }
 
 void print_board_level(std::ostream &out, const matrix::matrix_result &run)
