@@ -165,7 +165,7 @@ TEST(Drift, UnreadableBindingIsAnErrorNamingIt)
 	} const cases[] = {
 		{ "broken.yaml", "properties:\n  a: [1,\n", "broken.yaml:3: " },
 		{ "list.yaml", "- a\n- b\n", "list.yaml: not a binding" },
-		{ "missing.yaml", "", "cannot read " },
+		{ "missing.yaml", "", "missing.yaml: cannot open it (No such file or directory)" },
 	};
 	for (const auto &c : cases) {
 		const fs::path file = dir / c.name;

@@ -120,7 +120,8 @@ TEST(SchemaCommand, UsageAndInputErrorsExitTwo)
 		std::string message;
 	} const cases[] = {
 		{ { "--json" }, "--json requires --against" },
-		{ { "--against", supply + "missing.yaml" }, "cannot read " },
+		{ { "--against", supply + "missing.yaml" },
+		  "missing.yaml: cannot open it (No such file or directory)" },
 		{ { "--example", fixtures + "/driver/acme_fg.c" }, "" },
 	};
 	for (const auto &c : cases) {
