@@ -92,6 +92,7 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 	std::vector<std::string> expected = { "fixture,need ok 1" };
 	expected.insert(expected.end(), fallbacks.begin(), fallbacks.end());
 	expected.push_back("fixture,later ok 3");
+	expected.push_back("fixture,default-opt ok 0");
 	EXPECT_EQ(rows(good), expected);
 	// What the output held from the read before is no value the driver
 	// uses; a variable never set has no value at all.
@@ -104,14 +105,16 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 	const auto [none_status, none] =
 		check(board(scratch, "fixture,charger", "fixture,later = <3>;"), "statuses.c");
 	EXPECT_EQ(none_status, 1);
-	EXPECT_EQ(verdict(none), "fails statuses.c:44 -22");
+	EXPECT_EQ(verdict(none), "fails statuses.c:54 -22");
 	EXPECT_EQ(rows(none)[0], "fixture,need failed");
 
 	const auto [later_status, later] =
 		check(board(scratch, "fixture,charger", "fixture,need = <1>;"), "statuses.c");
 	EXPECT_EQ(later_status, 1);
-	EXPECT_EQ(verdict(later), "fails statuses.c:59 -22");
+	EXPECT_EQ(verdict(later), "fails statuses.c:69 -22");
+	expected.pop_back();
 	expected.back() = "fixture,later failed";
+	expected.push_back("fixture,default-opt not reached");
 	EXPECT_EQ(rows(later), expected);
 }
 
