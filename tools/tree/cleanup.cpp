@@ -130,11 +130,16 @@ extern "C" void on_signal(int sig)
 {
 	dying.store(true);
 	int budget = 1000;
+	for (auto &s : slots)
+		if (settled_state(s, budget) == group_slot)
+			::kill(-s.group, SIGKILL);
+	// A child killed inside a system call may still finish it (cpp opening
+	// its output creates the file anew): the files go once that is over.
+	const timespec settle { 0, 50000000 };
+	::nanosleep(&settle, nullptr);
 	for (auto &s : slots) {
 		const int state = settled_state(s, budget);
-		if (state == group_slot)
-			::kill(-s.group, SIGKILL);
-		else if (state == file_slot)
+		if (state == file_slot)
 			::unlink(s.path.data());
 		else if (state == folder_slot)
 			remove_flat_folder(s.path.data());
