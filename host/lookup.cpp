@@ -19,6 +19,10 @@
 namespace tavik::host {
 
 namespace {
+// Counting starts when a test first asks for it (service_calls() or
+// fail_service_call()): the tool itself never does, and its service calls
+// then touch no shared counter, only read this flag.
+std::atomic<bool> counting { false };
 std::atomic<unsigned long> calls { 0 };
 // The number the failing call will have; 0: none.
 std::atomic<unsigned long> failing_call { 0 };
@@ -26,6 +30,8 @@ std::atomic<unsigned long> failing_call { 0 };
 
 bool count_service_call()
 {
+	if (!counting.load(std::memory_order_relaxed))
+		return false;
 	const unsigned long n = calls.fetch_add(1, std::memory_order_relaxed) + 1;
 	unsigned long chosen = n;
 	return failing_call.compare_exchange_strong(chosen, 0, std::memory_order_relaxed);
@@ -33,12 +39,14 @@ bool count_service_call()
 
 void fail_service_call(unsigned long n)
 {
+	counting.store(true);
 	failing_call.store(n ? calls.load(std::memory_order_relaxed) + n : 0,
 			   std::memory_order_relaxed);
 }
 
 unsigned long service_calls()
 {
+	counting.store(true);
 	return calls.load(std::memory_order_relaxed);
 }
 
