@@ -137,7 +137,8 @@ void join_rows(probe_result &out, const std::vector<path_result> &paths)
 // here", without a message.
 bool declines(std::optional<std::int64_t> returns)
 {
-	return returns == -ENODEV || returns == -ENXIO;
+	constexpr std::int64_t no_device = -ENODEV, no_address = -ENXIO;
+	return returns && (*returns == no_device || *returns == no_address);
 }
 
 void judge(probe_result &out, const std::vector<path_result> &paths, bool bounded)

@@ -118,7 +118,7 @@ value pointed_struct(const value &pointer)
 
 value member_of(runner &r, const value &pointer, const std::string &name, CXCursor expr)
 {
-	const value base = pointed_struct(pointer);
+	value base = pointed_struct(pointer);
 	switch (base.kind) {
 	case value_kind::device:
 		if (name == "dev")
@@ -732,8 +732,7 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		const value base = pointee(eval(kids[0], f));
 		const value index = eval(kids[1], f);
 		if (clang_getCanonicalType(clang_getCursorType(expr)).kind == CXType_Record)
-			if (const auto element =
-				    allocated_element(base, index, pointee_size(kids[0])))
+			if (auto element = allocated_element(base, index, pointee_size(kids[0])))
 				return element;
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size()) {
