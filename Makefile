@@ -67,7 +67,7 @@ test-plain: all
 test-san: build-san
 	@$(CTEST) $(BUILD_SAN)
 
-## readers on many threads while the log mask changes, under ThreadSanitizer
+## readers on many threads while the log mask changes, and the matrix on 8 threads, under ThreadSanitizer
 test-tsan: build-tsan
 	@$(CTEST) $(BUILD_TSAN) -R '^concurrency[.]' --no-tests=error
 
@@ -79,7 +79,7 @@ build-san: deps
 build-tsan: deps
 	@echo "build: $(BUILD_TSAN)/ (ThreadSanitizer, $(JOBS) jobs)"
 	@$(CMAKE_CONFIGURE) -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_TSAN=ON >/dev/null
-	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test
+	@cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_test matrix_threads_test
 
 # The overlay target is built with libfdt compiled from Linux 6.1's
 # scripts/dtc/libfdt (the source fetched once into the cache) under the same

@@ -4,16 +4,24 @@
 // parsed from memory (libclang in a child process under limits, as the tool
 // parses a file) and scanned for its reads.  Every read found names its line
 // and is either evaluated with a reader or says why not, and the plan line
-// of each evaluated read parses back to the same line.
+// of each evaluated read parses back to the same line.  Then the text, as a
+// file, runs through the probe interpreter and the kernel-API model over a
+// small tree with the bounds of `tavik check`: every row names its line, and
+// a row not evaluated or not reached says why.
+#include "host/device_tree.h"
 #include "tools/common/errors.h"
 #include "tools/plan/plan.h"
 #include "tools/plan/plan_scan.h"
+#include "tools/probe/analyse.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
+
+#include <libfdt.h>
 
 namespace {
 
@@ -41,6 +49,66 @@ void check_read(const plan_read &read)
 		fail("a plan line that does not parse back", line);
 }
 
+// The tree the probes run over: one node the seeds' drivers bind
+// ("fuzz,dev"), with cells, a string and a child.
+const tavik::host::device_tree &fuzz_tree()
+{
+	static const tavik::host::device_tree tree = [] {
+		std::vector<std::uint8_t> blob(4096);
+		void *fdt = blob.data();
+		const fdt32_t cells[] = { cpu_to_fdt32(1), cpu_to_fdt32(0x40000000) };
+		fdt_create(fdt, int(blob.size()));
+		fdt_finish_reservemap(fdt);
+		fdt_begin_node(fdt, "");
+		fdt_property_string(fdt, "compatible", "fuzz,board");
+		fdt_begin_node(fdt, "dev@10");
+		fdt_property_string(fdt, "compatible", "fuzz,dev");
+		fdt_property(fdt, "fuzz,cells", cells, sizeof(cells));
+		fdt_property_string(fdt, "fuzz,name", "gauge");
+		fdt_begin_node(fdt, "child");
+		fdt_property_u32(fdt, "fuzz,value", 7);
+		fdt_end_node(fdt);
+		fdt_end_node(fdt);
+		fdt_end_node(fdt);
+		fdt_finish(fdt);
+		blob.resize(fdt_totalsize(fdt));
+		return tavik::host::device_tree::from_blob(std::move(blob));
+	}();
+	return tree;
+}
+
+void check_row(const tavik::tool::probe::read_row &row)
+{
+	using tavik::tool::probe::read_status;
+	if (row.from.find(':') == std::string::npos)
+		fail("a probe row without its line", row.call);
+	if ((row.status == read_status::not_evaluated || row.status == read_status::not_reached) &&
+	    !row.reason && !row.condition)
+		fail("a row not evaluated or not reached that does not say why", row.from);
+}
+
+// The text as a file, its probes run over fuzz_tree().
+void probe_text(const std::string &text, const scan_options &options)
+{
+	char name[] = "/tmp/tavik-fuzz-XXXXXX.c";
+	const int fd = ::mkstemps(name, 2);
+	if (fd < 0)
+		return;
+	const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+	::close(fd);
+	try {
+		if (written)
+			for (const auto &driver :
+			     probe::probe_drivers(fuzz_tree(), { name }, options))
+				for (const auto &probe : driver.probes)
+					for (const auto &row : probe.reads)
+						check_row(row);
+	} catch (const tool_error &) {
+		// Not C a driver's probe can be run from: one line in the tool.
+	}
+	::unlink(name);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -56,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			check_read(read);
 	} catch (const tool_error &) {
 		// Text libclang cannot parse at all, or a parse stopped at a limit.
+		return 0;
 	}
+	probe_text(text, options);
 	return 0;
 }
