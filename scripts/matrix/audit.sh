@@ -44,7 +44,7 @@ status=0
 "$tool" check -j "$jobs" -p "$build" --parse-cache "$cache/parses" \
 	-I "$linux/scripts/dtc/include-prefixes" \
 	--boards "$linux/arch/arm64/boot/dts" "$@" --quiet \
-	--json --sarif "$out/audit.sarif" >"$out/audit.json" 2>"$out/audit.err" || status=$?
+	--unread --json --sarif "$out/audit.sarif" >"$out/audit.json" 2>"$out/audit.err" || status=$?
 log "checked in $(($(date +%s) - start)) s with $jobs jobs (exit status $status)"
 /usr/bin/python3 "$root/scripts/matrix/summary.py" "$out/audit.json" "$linux/" | tee "$out/summary.txt"
 /usr/bin/python3 "$root/scripts/matrix/report.py" "$out/audit.json" "$linux/" >"$out/report.md"

@@ -17,7 +17,7 @@ RANK = {"failure": 0, "error": 1, "warning": 2, "info": 3}
 LABEL = {"failure": "failure", "error": "error", "warning": "warning", "info": "notice"}
 HEADINGS = {"failure": "failures", "error": "errors", "warning": "warnings", "info": "notices"}
 
-NEAR_MISS = re.compile(r'^"([^"]+)" is written where the (?:driver|power-supply core) reads "([^"]+)"')
+NEAR_MISS = re.compile(r"^'([^']+)' is written where the (?:driver|power-supply core) reads '([^']+)'")
 
 
 class Entry:
@@ -42,11 +42,11 @@ def kernel_does(row, probe):
     if row:
         call = row.get("call") or "the read"
         text = f"`{call}` of `{row['property']}`" if row.get("property") else f"`{call}`"
-        if row["status"] == "found" and row.get("value") is not None:
+        if row["status"] == "ok" and row.get("value") is not None:
             text += " reads " + json.dumps(row["value"])
         else:
             text += f" {row['status']}"
-        if row["status"] != "found" and row.get("result") is not None:
+        if row["status"] != "ok" and row.get("result") is not None:
             text += f" with {row['result']}"
         if row.get("reason"):
             text += f" ({row['reason']})"
@@ -80,6 +80,10 @@ def failure_entry(probe, short):
 
 def finding_entry(finding, probe, short):
     row = read_row(probe, finding.get("from"), finding.get("property")) if probe else None
+    # A read that went well says something of the finding only when it is
+    # the finding's own property (an outlier's value).
+    if row and row["status"] == "ok" and row.get("property") != finding.get("property"):
+        row = None
     kernel = kernel_does(row, None) if row else ""
     return Entry(finding["severity"], finding["kind"], finding["node"], finding.get("property"),
                  short(finding.get("source")), short(finding.get("from")), kernel,

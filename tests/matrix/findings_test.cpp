@@ -306,3 +306,38 @@ TEST(Findings, NearMissNames)
 }
 
 } // namespace
+
+// What the kernel's cores read on the driver's behalf (gpios, supplies,
+// interrupts, pinctrl, clocks, resets, power domains, regulator
+// constraints) is not unread; a property no driver reads is.  A node whose
+// probe stops early is not judged: it may read more than it got to.
+TEST(Findings, UnreadLeavesTheCoresReadsAndNodesWhoseProbeStopped)
+{
+	const annotated_tree board = load_annotated_tree(MATRIX_FIXTURES "/unread.dts", {});
+	const source_map sources(board.annotated);
+	auto unread_with = [&](probe::verdict outcome) {
+		probe::probe_result probe;
+		probe.node = "/charger@6a";
+		probe.outcome = outcome;
+		for (const char *name : { "ti,precharge-current", "ti,boost-voltage" }) {
+			read_row r = row(name, read_status::ok, integer(32));
+			r.node = probe.node;
+			probe.reads.push_back(r);
+		}
+		probe::board_result result;
+		probe::driver_result driver;
+		driver.probes.push_back(std::move(probe));
+		result.drivers.push_back(std::move(driver));
+		return board_findings({ board.tree, sources }, result, true);
+	};
+	const auto found = unread_with(probe::verdict::completes);
+	std::string names;
+	for (const auto &f : found)
+		names += f.property.value_or("?") + " ";
+	ASSERT_EQ(found.size(), 1u) << names;
+	EXPECT_EQ(found[0].property, "ti,vinmin-threshold");
+	EXPECT_EQ(found[0].source, MATRIX_FIXTURES "/unread.dts:41");
+	for (const auto stopped :
+	     { probe::verdict::fails, probe::verdict::declines, probe::verdict::depends })
+		EXPECT_TRUE(unread_with(stopped).empty()) << probe::verdict_name(stopped);
+}

@@ -38,8 +38,10 @@ constexpr std::array rules = {
 		       "the same driver set (judged from 5 such boards on).",
 		       severity::warning, rule_scope::run, false, nullptr },
 	finding_rule { finding_kind::unread, "unread", "unread",
-		       "A property of a bound node is read by no driver of the run (only with "
-		       "--unread).",
+		       "A property of a bound node is read by no driver of the run, nor by a "
+		       "kernel core on its behalf (gpios, supplies, interrupts, pinctrl, "
+		       "clocks, resets, power domains); not judged where the probe stops "
+		       "early (only with --unread; on in the audit).",
 		       severity::info, rule_scope::board, true, detect_unread },
 };
 

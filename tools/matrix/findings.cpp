@@ -16,6 +16,33 @@ using probe::read_status;
 
 // Properties the driver core, the buses and the other kernel frameworks
 // consume for every node: no driver reads them, and none is a misspelling.
+// Where Linux 6.1 reads each:
+//   compatible, status: drivers/of/base.c:515, :620
+//   reg: drivers/of/address.c:371, drivers/i2c/i2c-core-of.c:35; ranges:
+//     drivers/of/address.c:443
+//   phandle, linux,phandle: drivers/of/fdt.c:147
+//   #address-cells, #size-cells: drivers/of/base.c:94, :115
+//   interrupts, interrupts-extended, interrupt-parent, #interrupt-cells,
+//     interrupt-controller: drivers/of/irq.c:400, :383, :70, :128, :252;
+//     interrupt-names: drivers/of/irq.c:435
+//   wakeup-source: drivers/i2c/i2c-core-of.c:58 (of an i2c client)
+//   pinctrl-names, pinctrl-N: drivers/pinctrl/devicetree.c:248, :230
+//   clocks, clock-names, #clock-cells: drivers/clk/clk.c:5092, :5091, :4967
+//   assigned-clocks, -parents, -rates: drivers/clk/clk-conf.c:49, :20, :90
+//   resets, reset-names, #reset-cells: drivers/reset/core.c:838, :831
+//   power-domains, #power-domain-cells: drivers/base/power/domain.c:2735
+//   dmas, dma-names: drivers/dma/of-dma.c:237, :231; iommus:
+//     drivers/iommu/of_iommu.c:77
+//   io-channels, #io-channel-cells: drivers/iio/inkern.c:152
+//   #thermal-sensor-cells: drivers/thermal/thermal_of.c:298
+//   nvmem-cells, nvmem-cell-names: drivers/nvmem/core.c:1235, :1233
+//   #gpio-cells, gpio-ranges: drivers/gpio/gpiolib-of.c:576, :906
+// Not among them: power-supplies and monitored-battery, which the
+// power-supply core reads only for a supply registered with its node
+// (drivers/power/supply/power_supply_core.c:1231, then :243) and for a
+// driver that asks for its battery (:575).  The probe's own rows say when
+// it does; bq25890_charger.c of 6.1 registers without its node (:912), so
+// that neither is read there.
 bool framework_property(std::string_view name)
 {
 	static const std::set<std::string_view, std::less<>> names = {
@@ -36,13 +63,16 @@ bool framework_property(std::string_view name)
 		"pinctrl-names",
 		"clocks",
 		"clock-names",
+		"#clock-cells",
 		"assigned-clocks",
 		"assigned-clock-rates",
 		"assigned-clock-parents",
 		"resets",
 		"reset-names",
+		"#reset-cells",
 		"power-domains",
 		"power-domain-names",
+		"#power-domain-cells",
 		"wakeup-source",
 		"label",
 		"ranges",
@@ -52,10 +82,32 @@ bool framework_property(std::string_view name)
 		"#io-channel-cells",
 		"io-channels",
 		"io-channel-names",
+		"nvmem-cells",
+		"nvmem-cell-names",
+		"#gpio-cells",
+		"gpio-ranges",
 		"#power-supply-cells",
 		"#thermal-sensor-cells",
 	};
 	return names.contains(name) || name.starts_with("pinctrl-");
+}
+
+// Properties a kernel core reads on a driver's behalf when the driver asks
+// it for a resource by name, so that the driver's own reads never show
+// them: a gpio as NAME-gpios or NAME-gpio, or gpios and gpio unnamed
+// (drivers/gpio/gpiolib.h:81, read in drivers/gpio/gpiolib-of.c:71); a
+// regulator supply as NAME-supply (drivers/regulator/core.c:472); the
+// constraints of a regulator a driver registers, regulator-* (the 40 reads
+// of drivers/regulator/of_regulator.c, regulator-name at :97).  Not
+// misspellings either way, but a near miss of a driver's own gpio read
+// stays visible, so these are left out of framework_property().
+bool read_by_core(std::string_view name)
+{
+	const auto ends_with = [&](std::string_view suffix) {
+		return name == suffix.substr(1) || name.ends_with(suffix);
+	};
+	return framework_property(name) || ends_with("-gpios") || ends_with("-gpio") ||
+	       name.ends_with("-supply") || name.starts_with("regulator-");
 }
 
 std::string normalized(std::string_view name)
@@ -433,16 +485,24 @@ void detect_unread(const detector_input &in)
 	std::vector<finding> &out = in.out;
 	std::map<std::string, std::set<std::string>> read;
 	std::set<std::string> bound;
+	// A probe that stops early (fails, declines, or depends on what the
+	// board does not decide) may read more than it did: its node is not
+	// judged.
+	std::set<std::string> stopped;
 	for (const auto &driver : result.drivers)
 		for (const auto &probe : driver.probes) {
 			bound.insert(probe.node);
+			if (probe.outcome != probe::verdict::completes)
+				stopped.insert(probe.node);
 			for (auto &[node, names] : read_names(probe))
 				read[node].insert(names.begin(), names.end());
 		}
-	for (const auto &node : bound)
+	for (const auto &node : bound) {
+		if (stopped.contains(node))
+			continue;
 		for (const auto &prop : host::node_properties(board.tree.find_node(node))) {
 			const std::string name(prop.name);
-			if (framework_property(name) || read[node].contains(name))
+			if (read_by_core(name) || read[node].contains(name))
 				continue;
 			finding f;
 			f.kind = finding_kind::unread;
@@ -454,6 +514,7 @@ void detect_unread(const detector_input &in)
 			f.message = in_quotes(name) + " is read by no driver of this run";
 			out.push_back(std::move(f));
 		}
+	}
 }
 
 std::span<const std::string_view> battery_properties()
