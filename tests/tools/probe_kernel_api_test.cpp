@@ -227,14 +227,26 @@ TEST(ProbeRegulatorInit, AnOptionalSupplysAbsenceIsMinusEnodev)
 				 "fixture,fixed-mv = <1800>;";
 	const json without = probe_of("supply_optional.c", node + " };");
 	EXPECT_EQ(without["verdict"], "completes");
-	EXPECT_EQ(rows(without), (std::vector<std::string> {
-					 "9 /n@1 vbus-supply fallback (-19)",
-					 "15 /n@1 fixture,fixed-mv ok 1800" }));
+	EXPECT_EQ(rows(without), (std::vector<std::string> { "9 /n@1 vbus-supply fallback (-19)",
+							     "15 /n@1 fixture,fixed-mv ok 1800" }));
 
-	const json with = probe_of("supply_optional.c", "\tvbus: vbus { };\n" + node +
-								  " vbus-supply = <&vbus>; };");
+	const json with = probe_of("supply_optional.c",
+				   "\tvbus: vbus { };\n" + node + " vbus-supply = <&vbus>; };");
 	ASSERT_FALSE(rows(with).empty());
 	EXPECT_EQ(rows(with).front(), "9 /n@1 vbus-supply not evaluated");
+}
+
+// A helper that reads registers through its bus's op (a function pointer
+// the interpreter never follows) makes no device-tree read: it is
+// summarised, so its nine register conditions do not multiply the runs past
+// the bound, and the read after it decides the verdict.
+TEST(ProbeSummary, AHelperCallingThroughAPointerIsSummarised)
+{
+	const json probe = probe_of("bus_ops.c", "\tc@1 { compatible = \"fixture,bus-ops\"; reg = "
+						 "<1>; fixture,limit-ma = <500>; };");
+	EXPECT_EQ(probe["verdict"], "completes") << probe.dump(1);
+	EXPECT_TRUE(probe["bounded"].is_null()) << probe["bounded"];
+	EXPECT_EQ(rows(probe), (std::vector<std::string> { "37 /c@1 fixture,limit-ma ok 500" }));
 }
 
 } // namespace

@@ -470,8 +470,8 @@ bool supplies_row(runner &r, const std::string &name, device_node *of_node)
 	row.from = r.from(r.current_call_);
 	row.call = name;
 	row.node = node_text(of_node);
+	// A list of phandles: its type is the power-supply schema's.
 	row.property = "power-supplies";
-	row.type.is_phandle = true;
 	std::vector<std::string> supplies;
 	api::call c;
 	c.fn = api::find_function("of_parse_phandle_with_fixed_args");

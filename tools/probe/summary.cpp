@@ -74,9 +74,15 @@ private:
 	void call(CXCursor c)
 	{
 		const CXCursor decl = clang_getCursorReferenced(c);
-		if (clang_Cursor_isNull(decl) ||
-		    clang_getCursorKind(decl) != CXCursor_FunctionDecl) {
-			out_.touches_tree = true; // through a pointer: not seen
+		if (clang_Cursor_isNull(decl)) {
+			out_.touches_tree = true; // not seen
+			return;
+		}
+		if (clang_getCursorKind(decl) != CXCursor_FunctionDecl) {
+			// Through a pointer (a bus's read op): the interpreter never
+			// follows such a call, so it makes no read on any run; like
+			// any call it cannot see into, it may write anything.
+			out_.writes_anything = true;
 			return;
 		}
 		const CXCursor def = clang_getCursorDefinition(decl);
