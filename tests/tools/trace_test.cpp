@@ -280,7 +280,7 @@ TEST(Trace, EachKindOfDifferenceIsReportedWithItsField)
 				  read("of_find_property", caller("of_property_read_bool"), node,
 				       "\"fixture,fast\"", "0", "1");
 		  },
-		  with(1, "fixture,fast differs value 1 0"), "agrees" },
+		  with(1, "fixture,fast differs value found none"), "agrees" },
 		{ "a phandle the kernel did not find",
 		  [](lines_t &t) {
 			  t[phandle_line] =

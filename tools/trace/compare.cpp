@@ -3,6 +3,7 @@
 
 #include "host/kernel_api/kernel_api.h"
 #include "tools/trace/compare_values.h"
+#include "tools/trace/debug_info.h"
 
 #include <algorithm>
 #include <map>
@@ -138,17 +139,27 @@ row_comparison compare_lookup(const read_row &p, const read_record &t)
 	return agreed();
 }
 
-// A presence read: the kernel's value (1 found, 0 not) against the tool's.
-row_comparison compare_flag(const read_row &p, const read_record &t)
+bool is_presence(const std::string &fn)
 {
-	const auto kernel = kernel_value(t.value);
-	const auto tool = tool_value(p.value);
-	if (!tool)
-		return not_compared("the check has no value for this presence read");
+	return fn == "of_find_property" || fn == "of_get_property" ||
+	       fn == "device_property_present" || fn == "fwnode_property_present";
+}
+
+// A presence read (of_property_read_bool() is of_find_property(), for one):
+// whether the kernel found the property (its value 1) against whether the
+// check does (a flag of 1, or the property's text for of_get_property()).
+row_comparison compare_presence(const read_row &p, const read_record &t)
+{
 	if (value_not_shown(t))
 		return not_compared("the trace does not show the value (?)");
-	if (!kernel || !same_value(*kernel, *tool, p.type))
-		return differs("value", value_text(kernel, p.type), value_text(tool, p.type));
+	const auto *kernel = std::get_if<number>(&t.value);
+	const auto *flag = std::get_if<std::int64_t>(&p.value);
+	const auto *text = std::get_if<std::string>(&p.value);
+	if (!kernel || (!flag && !text))
+		return not_compared("the check has no value for this presence read");
+	const bool tool_found = text || *flag != 0;
+	if ((*kernel != 0) != tool_found)
+		return differs("value", *kernel ? "found" : "none", tool_found ? "found" : "none");
 	return agreed();
 }
 
@@ -177,8 +188,8 @@ row_comparison compare_pair(const read_row &p, const read_record &t)
 	}
 	if (is_gpio_lookup(t.fn) || is_regulator_lookup(t.fn))
 		return compare_lookup(p, t);
-	if (p.type.is_flag)
-		return compare_flag(p, t);
+	if (is_presence(t.fn))
+		return compare_presence(p, t);
 	const auto ret = driver_result(p, t);
 	if (p.result && ret && *p.result != *ret)
 		return differs("result", std::to_string(*ret), std::to_string(*p.result));
@@ -229,35 +240,70 @@ row_comparison with_record(row_comparison c, traced_read &t)
 	return c;
 }
 
+bool same_place(const read_row &p, const read_record &t)
+{
+	return p.node && p.property && t.node == p.node && same_property(*p.property, t);
+}
+
+// The record of the call @p is, by its line; else by its node and property
+// where its line cannot be known: a caller the debug info does not resolve,
+// the wrapper the driver called emitted out of line (its caller is the
+// wrapper's copy, "of_property_read_u32+0x14/0x24"), or the core function
+// the check shows as the reads under the driver's call (the power-supply
+// core's "power-supplies"), which reads on the driver's node.
+traced_read *record_of(const read_row &p, std::vector<traced_read> &reads)
+{
+	if (auto *t = find_read(reads, [&p](const traced_read &r) { return same_key(p, r); }))
+		return t;
+	return find_read(reads, [&p](const traced_read &r) {
+		const auto caller = parse_caller(r.record->caller);
+		return same_place(p, *r.record) && (r.where.from.empty() || !r.where.known ||
+						    (caller && caller->symbol == p.call));
+	});
+}
+
+// One kernel call that the check shows as the reads under it (the
+// power-supply core's battery reads): each of those rows takes it.
+traced_read *whole_call(const read_row &p, std::vector<traced_read> &reads)
+{
+	const auto it = std::find_if(reads.begin(), reads.end(), [&p](const traced_read &r) {
+		return r.where.from == p.from && r.record->fn == p.call && !r.record->prop;
+	});
+	return it == reads.end() ? nullptr : &*it;
+}
+
 row_comparison compare_row(const read_row &p, std::vector<traced_read> &reads)
 {
 	row_comparison c;
-	if (auto *t = find_read(reads, [&p](const traced_read &r) { return same_key(p, r); }))
-		c = with_record(compare_pair(p, *t->record), *t);
-	// A caller the debug info does not resolve, on the same node and property.
-	else if (auto *u = find_read(reads, [&p](const traced_read &r) {
-			 return r.where.from.empty() && p.node && p.property &&
-				r.record->node == p.node && r.record->prop == p.property;
-		 })) {
-		c = with_record(not_compared("the caller " + u->record->caller +
-					     " is not resolved: " + u->where.why_not),
-				*u);
-		c.unresolved = true;
-	}
-	// One kernel call that the check shows as the reads under it (the
-	// power-supply core's battery reads).
-	else if (auto *whole = find_read(reads, [&p](const traced_read &r) {
-			 return r.where.from == p.from && r.record->fn == p.call && !r.record->prop;
-		 }))
-		c = with_record(not_compared("the kernel traces " + p.call +
-					     " as one call, not the reads under it"),
-				*whole);
-	else if (p.status == read_status::not_reached)
+	if (auto *t = record_of(p, reads)) {
+		if (t->where.from.empty()) {
+			c = not_compared("the caller " + t->record->caller +
+					 " is not resolved: " + t->where.why_not);
+			c.unresolved = true;
+		} else {
+			c = compare_pair(p, *t->record);
+		}
+		// A read a core function makes for the driver's call may be one of
+		// several (a phandle list read element by element): its value is
+		// part of the row's.
+		if (!t->where.known && c.outcome == outcome::differs && c.field == "value") {
+			c = not_compared("read by the kernel's " + t->where.from +
+					 " in parts; its result agrees");
+		}
+		c = with_record(c, *t);
+	} else if (auto *whole = whole_call(p, reads)) {
+		c = not_compared("the kernel traces " + p.call +
+				 " as one call, not the reads under it");
+		c.record = whole->record;
+		c.from = whole->where.from;
+		whole->used = true;
+	} else if (p.status == read_status::not_reached) {
 		c.outcome = outcome::agrees;
-	else if (p.status == read_status::not_evaluated)
+	} else if (p.status == read_status::not_evaluated) {
 		c = not_compared(p.reason.value_or("not evaluated"));
-	else
+	} else {
 		c.outcome = outcome::predicted_not_run;
+	}
 	c.row = &p;
 	return c;
 }
@@ -360,8 +406,8 @@ private:
 	}
 
 	// The probes of @node in the trace by the driver whose reads are in
-	// @driver (all of the node's when none has such reads), removed from
-	// the unclaimed ones.
+	// @driver (all of the node's when none has such reads; else those of
+	// no node with reads in @driver), removed from the unclaimed ones.
 	std::vector<const probe_record *> claim(const std::string &node, const std::string &driver)
 	{
 		std::vector<const probe_record *> chosen;
@@ -372,6 +418,12 @@ private:
 		for (const probe_record *p : unclaimed_)
 			if (p->node == node && (!ours || p->drv == ours->drv))
 				chosen.push_back(p);
+		// A device the kernel gave no node (an MFD cell added without
+		// one): known by its reads.
+		if (chosen.empty())
+			for (const probe_record *p : unclaimed_)
+				if (!p->node && reads_in(p, driver))
+					chosen.push_back(p);
 		std::erase_if(unclaimed_, [&chosen](const probe_record *p) {
 			return std::find(chosen.begin(), chosen.end(), p) != chosen.end();
 		});
@@ -415,12 +467,14 @@ private:
 	void unbound(std::size_t d)
 	{
 		const auto &driver = board_.drivers[d];
-		const bool probed = std::any_of(result_.probes.begin(), result_.probes.end(),
-						[&driver](const probe_comparison &p) {
-							return !p.predicted && p.driver == driver.file;
-						});
-		result_.unbound.push_back({ d, driver.file, *driver.not_bound,
-					    probed ? outcome::run_not_predicted : outcome::agrees });
+		const bool probed =
+			std::any_of(result_.probes.begin(), result_.probes.end(),
+				    [&driver](const probe_comparison &p) {
+					    return !p.predicted && p.driver == driver.file;
+				    });
+		result_.unbound.push_back(
+			{ d, driver.file, *driver.not_bound,
+			  probed ? outcome::run_not_predicted : outcome::agrees });
 	}
 
 	void unpredicted_probe(const probe_record &p)

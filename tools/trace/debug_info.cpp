@@ -281,7 +281,10 @@ resolution debug_info::resolve(const caller_address &caller) const
 	const auto starts = function_addresses(*m, caller);
 	if (starts.empty())
 		r.why_not = m->file + ": no function " + caller.symbol + " of size " +
-			    hex(caller.size) + " in its symbols";
+			    hex(caller.size) +
+			    (m->functions.contains(caller.symbol)
+				     ? " (one of another size: the debug info of another build?)"
+				     : " in its symbols");
 	for (const Dwarf_Addr start : starts) {
 		// The return address follows the call: the call is the byte before it.
 		const auto frames = frames_at(m->mod, start + caller.offset - 1);
