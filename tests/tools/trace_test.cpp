@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -27,10 +28,16 @@ const std::string board = dir + "/board.dts";
 const std::string object = TRACE_FIXTURE_OBJECT;
 const std::string node = "/i2c@1000/charger@6a";
 
+// The object the traces' callers are taken from.
+std::string traced_object = object;
+
 // The caller of the @n-th call to @callee in the fixture's code.
 std::string caller(const std::string &callee, std::size_t n = 0)
 {
-	static const auto sites = call_sites(object, "fixture_charger");
+	static std::map<std::string, std::map<std::string, std::vector<std::string>>> objects;
+	if (!objects.contains(traced_object))
+		objects[traced_object] = call_sites(traced_object, "fixture_charger");
+	const auto &sites = objects[traced_object];
 	const auto it = sites.find(callee);
 	if (it == sites.end() || n >= it->second.size())
 		throw std::runtime_error("the fixture makes no call " + std::to_string(n) + " to " +
@@ -201,6 +208,23 @@ TEST(Trace, BuiltInDriverResolvesThroughVmlinux)
 				 std::string(TRACE_FIXTURE_VMLINUX) + " is for 6.1.0-fixture"),
 		  std::string::npos)
 		<< other.err;
+}
+
+// Built without optimisation, the inline wrapper is a function of its own:
+// the count's caller is that wrapper, in a header whose line says nothing of
+// the driver's; the record is the row's by its node and property.
+TEST(Trace, WrapperOutOfLineIsMatchedByNodeAndProperty)
+{
+	traced_object = TRACE_FIXTURE_O0;
+	const lines_t trace = agreeing_trace();
+	traced_object = object;
+	EXPECT_NE(trace[7].find("caller=\"of_property_count_u32_elems+"), std::string::npos)
+		<< trace[7];
+	const scratch_dir scratch;
+	const trace_run run = check(scratch, trace, true, board, "\n", TRACE_FIXTURE_O0);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(outcomes(run), all_agree);
+	EXPECT_EQ(probe0(run)["reads"][3]["trace"]["line"], 8);
 }
 
 // A property changed in the tree, against the same trace: that row differs,

@@ -3,7 +3,6 @@
 
 #include "host/kernel_api/kernel_api.h"
 #include "tools/trace/compare_values.h"
-#include "tools/trace/debug_info.h"
 
 #include <algorithm>
 #include <map>
@@ -246,19 +245,17 @@ bool same_place(const read_row &p, const read_record &t)
 }
 
 // The record of the call @p is, by its line; else by its node and property
-// where its line cannot be known: a caller the debug info does not resolve,
-// the wrapper the driver called emitted out of line (its caller is the
-// wrapper's copy, "of_property_read_u32+0x14/0x24"), or the core function
-// the check shows as the reads under the driver's call (the power-supply
-// core's "power-supplies"), which reads on the driver's node.
+// where the record's line says nothing of the driver's: a caller the debug
+// info does not resolve, or one in a file the prediction does not name (the
+// wrapper the driver called emitted out of line, "of_property_read_u32+
+// 0x14/0x24"; the core function the check shows as the reads under the
+// driver's call, such as the power-supply core's "power-supplies").
 traced_read *record_of(const read_row &p, std::vector<traced_read> &reads)
 {
 	if (auto *t = find_read(reads, [&p](const traced_read &r) { return same_key(p, r); }))
 		return t;
 	return find_read(reads, [&p](const traced_read &r) {
-		const auto caller = parse_caller(r.record->caller);
-		return same_place(p, *r.record) && (r.where.from.empty() || !r.where.known ||
-						    (caller && caller->symbol == p.call));
+		return same_place(p, *r.record) && (r.where.from.empty() || !r.where.known);
 	});
 }
 
