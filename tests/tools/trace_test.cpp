@@ -225,6 +225,18 @@ TEST(Trace, WrapperOutOfLineIsMatchedByNodeAndProperty)
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(outcomes(run), all_agree);
 	EXPECT_EQ(probe0(run)["reads"][3]["trace"]["line"], 8);
+
+	// A read in a file the prediction does not name that holds part of a
+	// row's value (a core function reading a list element by element) is
+	// no value difference: it is not compared.
+	lines_t parts = trace;
+	const std::string wrapper = parts[7].substr(parts[7].find("caller="));
+	parts[8] = read("of_property_read_variable_u32_array",
+			wrapper.substr(8, wrapper.find('"', 8) - 8), node, "\"fixture,cells\"", "1",
+			"{3}");
+	const trace_run part = check(scratch, parts, true, board, "\n", TRACE_FIXTURE_O0);
+	EXPECT_EQ(part.status, 0) << part.err;
+	EXPECT_EQ(outcomes(part)[4], "fixture,cells not compared");
 }
 
 // A property changed in the tree, against the same trace: that row differs,
