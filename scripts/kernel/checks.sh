@@ -57,6 +57,10 @@ ignored() {
 	# The readers are defined in C++, where EXPORT_SYMBOL cannot be used;
 	# their exports are gathered here instead of following each function.
 	kernel/exports.c) echo EXPORT_SYMBOL ;;
+	# Built by the host's compiler into a fixture module and vmlinux, whose
+	# symbols must be global and whose sections are set without the
+	# kernel's attribute macros.
+	tests/tools/fixtures/trace/*) echo PREFER_DEFINED_ATTRIBUTE_MACRO,STATIC_CONST_CHAR_ARRAY ;;
 	esac
 }
 # The tracked C files: a listing that fails must fail the checks, not leave

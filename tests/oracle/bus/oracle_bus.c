@@ -385,7 +385,8 @@ static int oracle_gpio_probe(struct platform_device *pdev)
 	gpio = devm_kzalloc(dev, sizeof(*gpio), GFP_KERNEL);
 	if (!gpio)
 		return -ENOMEM;
-	gpio->domain = irq_domain_add_linear(dev->of_node, ORACLE_GPIO_LINES, &oracle_irq_ops, gpio);
+	gpio->domain = irq_domain_add_linear(dev->of_node, ORACLE_GPIO_LINES, &oracle_irq_ops,
+					     gpio);
 	if (!gpio->domain)
 		return -ENOMEM;
 	ret = devm_add_action_or_reset(dev, oracle_irq_remove, gpio->domain);
@@ -446,7 +447,11 @@ static int oracle_bus_probe(struct platform_device *pdev)
 
 static const struct of_device_id oracle_i2c_ids[] = { { .compatible = "tavik,oracle-i2c" }, {} };
 static const struct of_device_id oracle_gpio_ids[] = { { .compatible = "tavik,oracle-gpio" }, {} };
-static const struct of_device_id oracle_supply_ids[] = { { .compatible = "tavik,oracle-supply" }, {} };
+static const struct of_device_id oracle_supply_ids[] = {
+	{ .compatible = "tavik,oracle-supply" },
+	{}
+};
+
 static const struct of_device_id oracle_bus_ids[] = { { .compatible = "tavik,oracle-bus" }, {} };
 
 static struct platform_driver oracle_i2c_driver = {
