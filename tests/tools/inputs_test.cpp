@@ -83,6 +83,8 @@ TEST(Inputs, FifosAreNotWaitedFor)
 		  "tavik read: " + fifo + ": empty, neither a device tree blob nor source" },
 		{ { "check", fifo, "--from", driver, "--from-I", include },
 		  "tavik check: " + fifo + ": empty, neither a device tree blob nor source" },
+		{ { "check", fifo, "--plan", fifo },
+		  "tavik check: " + fifo + ": not a regular file" },
 		{ against(fifo), "tavik schema: " + fifo + ": not a regular file" },
 		{ against(ref), "tavik schema: " + fifo +
 					": not a regular file (the $ref 'fifo' of " + ref + ")" },

@@ -229,13 +229,16 @@ std::vector<plan_read> load_plan(const std::string &path)
 {
 	const bool from_stdin = path == "-";
 	const std::string name = from_stdin ? std::string(stdin_name) : path;
-	unique_fd opened(from_stdin ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+	// Opened without blocking: a FIFO no one writes is refused, not waited for.
+	unique_fd opened(from_stdin ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 	if (!from_stdin && opened.get() < 0)
 		throw plan_error(name + ": cannot open the plan (" + std::strerror(errno) + ")");
 	const int fd = from_stdin ? STDIN_FILENO : opened.get();
 	struct stat st {};
 	if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
 		throw plan_error(name + ": a folder, not a plan");
+	if (!from_stdin && !S_ISREG(st.st_mode))
+		throw plan_error(name + ": not a regular file");
 	// Read in pieces, stopping just past the limit: a plan is small, the
 	// limit only guards against reading a device or a huge file whole.
 	std::string text;
