@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -186,6 +187,50 @@ TEST(SchemaCommand, AgainstABindingWhoseRangeTheDriverRejects)
 			  where +
 			  "range: fixture,ilim-microamp: the driver accepts 2500..4000 for "
 			  "fixture,lim-b, the binding allows 100..600: no value passes both\n");
+}
+
+} // namespace
+
+namespace {
+
+const std::string charger = fixtures + "/driver/acme_chg.c";
+
+// An i2c charger: the bus core's reg (required) and the irq it parses for
+// client->irq, a string read's constant fallback as its default, both in
+// the example too; the binding passes dt-doc-validate.
+TEST(SchemaCommand, BusReadsAndStringDefaults)
+{
+	const scratch dir;
+	const std::string file = dir.path() + "/bindings/power/supply/acme,chg.yaml";
+	std::filesystem::create_directories(dir.path() + "/bindings/power/supply");
+	const command_output run = run_command(
+		{ TAVIK_TOOL, "schema", charger, "--from-I", PROBE_FIXTURE_INCLUDE, "-o", file });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const YAML::Node doc = YAML::LoadFile(file);
+	const YAML::Node props = doc["properties"];
+	EXPECT_EQ(props["acme,supply-name"]["default"].as<std::string>(), "acme-charger");
+	EXPECT_EQ(props["reg"]["maxItems"].as<int>(), 1);
+	EXPECT_EQ(props["interrupts"]["maxItems"].as<int>(), 1);
+	EXPECT_NE(props["interrupts"]["description"].as<std::string>().find("client->irq"),
+		  std::string::npos);
+	const auto required = doc["required"].as<std::vector<std::string>>();
+	EXPECT_NE(std::find(required.begin(), required.end(), "reg"), required.end());
+	EXPECT_EQ(std::find(required.begin(), required.end(), "interrupts"), required.end());
+	EXPECT_NE(doc["examples"][0].as<std::string>().find("acme,supply-name = \"acme-charger\";"),
+		  std::string::npos);
+	const command_output check =
+		run_command({ DT_DOC_VALIDATE, "-u", dir.path() + "/bindings", file });
+	EXPECT_EQ(check.status, 0);
+	EXPECT_EQ(check.out + check.err, "");
+}
+
+// A platform driver's node has no bus address: no reg is added for it.
+TEST(SchemaCommand, NoRegForAPlatformDevice)
+{
+	const command_output run = schema({});
+	ASSERT_EQ(run.status, 0) << run.err;
+	EXPECT_FALSE(YAML::Load(run.out)["properties"]["reg"]);
+	EXPECT_FALSE(YAML::Load(run.out)["properties"]["interrupts"]);
 }
 
 } // namespace

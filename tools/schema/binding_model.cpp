@@ -56,6 +56,13 @@ probe::read_type reader_type(const probe::read_row &row)
 	return typed;
 }
 
+std::optional<std::string> string_default(const property_model &prop)
+{
+	if (prop.kind != value_kind::string || prop.string_fallbacks_differ)
+		return std::nullopt;
+	return prop.string_fallback;
+}
+
 bool counts_items(const probe::read_row &row)
 {
 	return row.type.is_count || contains(row.call, "count_");
@@ -264,6 +271,18 @@ void add_checks(binding_model &model, const probe::probe_result &probe, property
 	}
 }
 
+// The string a read that failed left its output holding: the constant the
+// driver set before the read.
+void add_string_fallback(property_model &prop, const probe::read_row &row)
+{
+	const auto *text = std::get_if<std::string>(&row.value);
+	if (row.status != probe::read_status::fallback || !text || prop.kind != value_kind::string)
+		return;
+	if (prop.string_fallback && *prop.string_fallback != *text)
+		prop.string_fallbacks_differ = true;
+	prop.string_fallback = *text;
+}
+
 void add_row(binding_model &model, const probe::probe_result &probe, const probe::read_row &row,
 	     bool went_past)
 {
@@ -291,6 +310,8 @@ void add_row(binding_model &model, const probe::probe_result &probe, const probe
 	const bool fails = fails_without(probe, row);
 	if (row.status == probe::read_status::fallback && !row.fallback && !fails)
 		prop.fallback_unknown = true;
+	if (!fails)
+		add_string_fallback(prop, row);
 	if (row.fallback && !fails) {
 		if (relative->empty())
 			model.per_compatible[probe.compatible].fallbacks[prop.name] = *row.fallback;

@@ -46,6 +46,10 @@ struct property_model {
 	value_kind kind = value_kind::integer;
 	probe::read_type type; // the reader's element type and counts
 	std::optional<std::int64_t> fallback;
+	// A string read's constant fallback; none where runs fell back on
+	// different strings.
+	std::optional<std::string> string_fallback;
+	bool string_fallbacks_differ = false;
 	bool fallback_unknown = false; // the driver falls back on a value not known
 	bool required = false;	       // the probe fails without it
 	// A read of it failed and the probe went on past it: it completed, or
@@ -86,6 +90,10 @@ struct binding_model {
 	std::map<std::string, entry_constraints> per_compatible;
 	std::vector<unplaced_read> not_evaluated;
 };
+
+// The string a string property defaults to: the one fallback every run
+// that fell back used.
+std::optional<std::string> string_default(const property_model &prop);
 
 // The type of @row's reader: the interpreter's, or where it gives none, the
 // one the reader's name tells (tavik_read_u16_array: 16-bit cells).

@@ -83,6 +83,15 @@ std::string cell_source(unsigned bits, std::int64_t value)
 	       number + ">";
 }
 
+// @text as a device-tree source string.
+std::string quoted(const std::string &text)
+{
+	std::string out = "\"";
+	for (const char c : text)
+		out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+	return out + "\"";
+}
+
 } // namespace
 
 std::string node_source(const std::vector<std::uint8_t> &blob, const std::string &path)
@@ -110,6 +119,8 @@ std::string defaults_source(const binding_model &model,
 		else if (prop.fallback && prop.kind == value_kind::integer && !prop.type.is_array)
 			out += std::string(indent) + prop.name + " = " +
 			       cell_source(prop.type.bits, *prop.fallback) + ";\n";
+		else if (const auto text = string_default(prop))
+			out += std::string(indent) + prop.name + " = " + quoted(*text) + ";\n";
 	}
 	return out + "};\n";
 }

@@ -6,6 +6,7 @@
 #include "tools/common/text.h"
 #include "tools/probe/analyse.h"
 #include "tools/schema/binding_model.h"
+#include "tools/schema/bus_properties.h"
 #include "tools/schema/drift.h"
 #include "tools/schema/driver_meta.h"
 #include "tools/schema/example.h"
@@ -72,7 +73,8 @@ std::string id_path(const std::string &output, const std::string &first_compatib
 
 // The probes over the example board go into @results; returns its bound
 // node's source text.
-std::string board_example(std::vector<probe::driver_result> &results, const schema_request &request)
+std::string board_example(std::vector<probe::driver_result> &results, const schema_request &request,
+			  const std::vector<probe::parsed_driver> &drivers)
 {
 	const tree_input input = read_tree_input(request.example);
 	const std::vector<std::uint8_t> blob =
@@ -80,7 +82,7 @@ std::string board_example(std::vector<probe::driver_result> &results, const sche
 			      : compile_dts(input, { request.example_opts.include_dirs, false });
 	const host::device_tree tree = host::device_tree::from_blob(blob);
 	std::string node;
-	for (auto &d : probe::probe_drivers(tree, request.drivers, request.scan)) {
+	for (auto &d : probe::probe_parsed(tree, drivers)) {
 		if (node.empty() && !d.probes.empty())
 			node = d.probes.front().node;
 		results.push_back(std::move(d));
@@ -92,10 +94,14 @@ std::string board_example(std::vector<probe::driver_result> &results, const sche
 
 schema::binding_model driver_model(const schema_request &request, std::string &example)
 {
-	schema::stand_in_runs runs = schema::run_without_board(request.drivers, request.scan);
+	// Parsed once: the stand-in runs of every compatible and the example
+	// board interpret the same units.
+	const auto drivers = probe::parse_drivers(request.drivers, request.scan);
+	schema::stand_in_runs runs = schema::run_without_board(drivers);
 	if (!request.example.empty())
-		example = board_example(runs.results, request);
+		example = board_example(runs.results, request, drivers);
 	schema::binding_model model = schema::derive_model(runs.results);
+	schema::add_bus_properties(model, drivers);
 	schema::describe_from_source(model);
 	model.compatibles = runs.compatibles;
 	for (const auto &note : runs.notes)

@@ -62,12 +62,19 @@ void emit_items(YAML::Emitter &out, const property_model &prop)
 		out << YAML::Key << "maxItems" << YAML::Value << t.max_items;
 }
 
+// reg and interrupts, read by the bus core or an irq lookup, whose first
+// entry is what the driver uses.
+bool one_entry_cells(const property_model &prop)
+{
+	return prop.kind == value_kind::any && (prop.name == "reg" || prop.name == "interrupts");
+}
+
 void emit_type(YAML::Emitter &out, const property_model &prop)
 {
 	const auto definition = types_definition(prop);
 	if (prop.kind == value_kind::flag)
 		out << YAML::Key << "type" << YAML::Value << "boolean";
-	else if (prop.kind == value_kind::gpio)
+	else if (prop.kind == value_kind::gpio || one_entry_cells(prop))
 		out << YAML::Key << "maxItems" << YAML::Value << 1;
 	else if (definition && !refuses_type_ref(prop.name))
 		out << YAML::Key << "$ref" << YAML::Value << types_ref + *definition;
@@ -86,6 +93,8 @@ void emit_property(YAML::Emitter &out, const property_model &prop)
 	emit_items(out, prop);
 	if (prop.fallback && prop.kind == value_kind::integer && !prop.type.is_array)
 		out << YAML::Key << "default" << YAML::Value << *prop.fallback;
+	if (const auto text = string_default(prop))
+		out << YAML::Key << "default" << YAML::Value << *text;
 	emit_range(out, prop.range);
 	out << YAML::EndMap;
 }

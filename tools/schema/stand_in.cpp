@@ -175,12 +175,14 @@ fallbacks_given(const probe::probe_result &probe, node_values values, node_value
 	return std::make_pair(std::move(values), std::move(parent));
 }
 
-void run_with_fallbacks_given(stand_in_runs &runs, const std::vector<std::string> &files,
-			      const scan_options &options, const std::string &compatible,
-			      const node_values &values, const node_values &parent)
+using parsed_drivers = std::vector<probe::parsed_driver>;
+
+void run_with_fallbacks_given(stand_in_runs &runs, const parsed_drivers &drivers,
+			      const std::string &compatible, const node_values &values,
+			      const node_values &parent)
 {
 	const host::device_tree tree = stand_in_tree(compatible, values, parent);
-	auto results = probe::probe_drivers(tree, files, options);
+	auto results = probe::probe_parsed(tree, drivers);
 	const probe::probe_result *probe = bound_probe(results);
 	if (!probe)
 		return;
@@ -188,18 +190,18 @@ void run_with_fallbacks_given(stand_in_runs &runs, const std::vector<std::string
 	if (!given)
 		return;
 	const host::device_tree full = stand_in_tree(compatible, given->first, given->second);
-	for (auto &r : probe::probe_drivers(full, files, options))
+	for (auto &r : probe::probe_parsed(full, drivers))
 		runs.results.push_back(std::move(r));
 }
 
-void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
-		    const scan_options &options, const std::string &compatible)
+void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
+		    const std::string &compatible)
 {
 	node_values values, parent;
 	std::map<std::string, std::size_t> cells; // given to arrays of no fixed length
 	for (int run = 0; run < max_runs; ++run) {
 		const host::device_tree tree = stand_in_tree(compatible, values, parent);
-		auto results = probe::probe_drivers(tree, files, options);
+		auto results = probe::probe_parsed(tree, drivers);
 		const probe::probe_result *probe = bound_probe(results);
 		if (!probe) {
 			runs.notes.push_back(compatible + ": a node of this compatible alone binds "
@@ -262,17 +264,17 @@ void run_compatible(stand_in_runs &runs, const std::vector<std::string> &files,
 					     std::to_string(max_runs) + " runs");
 	}
 	runs.values[compatible] = values;
-	run_with_fallbacks_given(runs, files, options, compatible, values, parent);
+	run_with_fallbacks_given(runs, drivers, compatible, values, parent);
 }
 
 } // namespace
 
-stand_in_runs run_without_board(const std::vector<std::string> &files, const scan_options &options)
+stand_in_runs run_without_board(const parsed_drivers &drivers)
 {
 	stand_in_runs runs;
 	const host::device_tree empty = stand_in_tree("", {}, {});
 	std::string why_none;
-	for (const auto &d : probe::probe_drivers(empty, files, options)) {
+	for (const auto &d : probe::probe_parsed(empty, drivers)) {
 		for (const auto &c : d.compatibles)
 			if (std::find(runs.compatibles.begin(), runs.compatibles.end(), c) ==
 			    runs.compatibles.end())
@@ -286,7 +288,7 @@ stand_in_runs run_without_board(const std::vector<std::string> &files, const sca
 					 ? "no of_device_id table with a compatible in the driver"
 					 : why_none);
 	for (const auto &c : runs.compatibles)
-		run_compatible(runs, files, options, c);
+		run_compatible(runs, drivers, c);
 	return runs;
 }
 

@@ -9,7 +9,7 @@
 // failed for it.
 #pragma once
 
-#include "tools/driver/scan_options.h"
+#include "tools/probe/analyse.h"
 #include "tools/probe/probe_result.h"
 
 #include <map>
@@ -27,8 +27,9 @@ struct stand_in_runs {
 	std::vector<std::string> notes;	      // where the runs had to stop, and why
 };
 
-// Throws tool_error when a file cannot be parsed or registers no driver.
-stand_in_runs run_without_board(const std::vector<std::string> &files, const scan_options &options);
+// Every run interprets the same parsed @drivers.  Throws tool_error when
+// they register no driver with a compatible.
+stand_in_runs run_without_board(const std::vector<probe::parsed_driver> &drivers);
 
 // The node a stand-in tree binds, and the node above it.
 constexpr const char *stand_in_node = "/parent/device";
