@@ -3,8 +3,9 @@
 # (Debian's dt-schema, which Linux 6.1 supports): each passes
 # dt-doc-validate, and built into one schema with dt-mk-schema, dt-validate
 # over the arm64 boards that bind each driver reports a missing required
-# property exactly where `tavik check` says the driver's probe fails for a
-# missing property, and nothing where the probe goes on.
+# property where `tavik check` says the driver's probe fails for a missing
+# property (that property among those it reports: the probe stops at the
+# first), and nothing where the probe goes on.
 #
 # usage: scripts/schema/check.sh TAVIK DRIVER...
 #   DRIVER   a driver of Linux 6.1's drivers/power/supply, without ".c"
@@ -108,7 +109,11 @@ PY
 		sed -n "s/^[^:]*: \([^:]*\): '\([^']*\)' is a required property$/\1 \2/p" |
 		sort -u >"$work/validate"
 	sort -u -o "$work/tavik" "$work/tavik"
-	if cmp -s "$work/tavik" "$work/validate"; then
+	# The probe stops at the first property it cannot do without, while
+	# dt-validate names every missing one: they agree when both find none,
+	# or when the probe's is among dt-validate's.
+	if { [ ! -s "$work/tavik" ] && [ ! -s "$work/validate" ]; } ||
+		{ [ -s "$work/tavik" ] && [ -z "$(comm -23 "$work/tavik" "$work/validate")" ]; }; then
 		agree=$((agree + 1))
 		echo "$name on $board: agree, $(wc -l <"$work/tavik") missing required" \
 			"$(tr '\n' ' ' <"$work/tavik")(probe: $(cat "$work/verdicts"))"
