@@ -131,6 +131,16 @@ std::string file_text(const std::string &path)
 	return { std::istreambuf_iterator<char>(in), {} };
 }
 
+// The line of the fixture driver that holds @text, as the source has it.
+std::string line_of(const std::string &text)
+{
+	const lines_t source = lines_of(file_text(driver));
+	const auto it = std::find_if(source.begin(), source.end(), [&text](const std::string &l) {
+		return l.find(text) != std::string::npos;
+	});
+	return it == source.end() ? "none" : std::to_string(it - source.begin() + 1);
+}
+
 const json &probe0(const trace_run &run)
 {
 	return run.doc["drivers"][0]["probes"][0];
@@ -171,13 +181,15 @@ TEST(Trace, AgreeingTraceAgreesOnEveryRowAndTheVerdict)
 	EXPECT_EQ(probe0(run)["trace"]["kernel"], 0);
 	ASSERT_EQ(probe0(run)["unpredicted"].size(), 1U);
 	EXPECT_EQ(probe0(run)["unpredicted"][0]["fn"], "of_get_child_by_name");
-	EXPECT_EQ(probe0(run)["unpredicted"][0]["from"], driver + ":35");
+	EXPECT_EQ(probe0(run)["unpredicted"][0]["from"],
+		  driver + ":" + line_of("of_get_child_by_name("));
 	EXPECT_EQ(probe0(run)["unpredicted"][0]["trace"]["outcome"], "not compared");
 	EXPECT_EQ(run.doc["trace"]["exit"], 0);
 
 	const trace_run table = check(scratch, agreeing_trace(), false);
 	EXPECT_EQ(table.status, 0);
-	EXPECT_NE(table.out.find(driver + ":32  " + node + "       fixture,cells           agrees"),
+	EXPECT_NE(table.out.find(driver + ":" + line_of("of_property_read_u32_array(") + "  " +
+				 node + "       fixture,cells           agrees"),
 		  std::string::npos)
 		<< table.out;
 	EXPECT_NE(table.out.find("trace: rows: 7 agree, 0 differ, 0 predicted but not run, 0 run "
