@@ -118,6 +118,31 @@ TEST(ProbeStatuses, FailedIsWhatTheProbeFailsOnFallbackWhatItGoesOnWith)
 	EXPECT_EQ(rows(later), expected);
 }
 
+// A tavik reader stores its default when the property is absent; a probe
+// that returns on its error fails because of it: `failed`, not a fallback
+// on the default.
+TEST(ProbeStatuses, ADefaultStoredBeforeTheProbeReturnsIsNoFallback)
+{
+	const scratch_dir scratch;
+	const std::string driver = scratch.file(
+		"t.c", "#include <tavik.h>\n#include <linux/probe_fixture.h>\n"
+		       "static int t_probe(struct platform_device *pdev)\n{\n\tu32 limit;\n"
+		       "\tint ret = tavik_read_u32_compatible(\"t\", \"fixture,charger\", "
+		       "\"fixture,limit-ua\", &limit, 1500000);\n"
+		       "\tif (ret)\n\t\treturn ret;\n\treturn 0;\n}\n"
+		       "static const struct of_device_id t_match[] = { { .compatible = "
+		       "\"fixture,charger\" }, {} };\n"
+		       "static struct platform_driver t_driver = { .probe = t_probe, "
+		       ".driver = { .of_match_table = t_match } };\n");
+	const tool_run run = run_tool({ "check", board(scratch, "fixture,charger", ""), "--from",
+					driver, "--from-I", dir + "/include", "--from-I",
+					std::string(TAVIK_SOURCE_DIR) + "/include", "--json" });
+	ASSERT_EQ(run.status, 1) << run.err;
+	const json doc = json::parse(run.out);
+	EXPECT_EQ(verdict(doc), "fails t.c:6 -22");
+	EXPECT_EQ(rows(doc), std::vector<std::string> { "fixture,limit-ua failed" });
+}
+
 // The kernel's shapes gpio-keys, bq24735, lp8727 and fan53555 lean on, each
 // decided by the board: no platform data for a device created from the tree,
 // an option tested through a macro whose value is spelled in a header, an
