@@ -197,8 +197,10 @@ const std::string charger = fixtures + "/driver/acme_chg.c";
 
 // An i2c charger: the bus core's reg (required) and the irq it parses for
 // client->irq, a string read's constant fallback as its default, both in
-// the example too; the binding passes dt-doc-validate.
-TEST(SchemaCommand, BusReadsAndStringDefaults)
+// the example too; a fixed-length array read's item count; the child node
+// it looks up by name, with the reads under it; the binding passes
+// dt-doc-validate.
+TEST(SchemaCommand, BusReadsDefaultsItemsAndChildren)
 {
 	const scratch dir;
 	const std::string file = dir.path() + "/bindings/power/supply/acme,chg.yaml";
@@ -209,6 +211,10 @@ TEST(SchemaCommand, BusReadsAndStringDefaults)
 	const YAML::Node doc = YAML::LoadFile(file);
 	const YAML::Node props = doc["properties"];
 	EXPECT_EQ(props["acme,supply-name"]["default"].as<std::string>(), "acme-charger");
+	EXPECT_EQ(props["acme,limits"]["minItems"].as<int>(), 4);
+	EXPECT_EQ(props["acme,limits"]["maxItems"].as<int>(), 4);
+	EXPECT_EQ(props["otg"]["type"].as<std::string>(), "object");
+	EXPECT_EQ(props["otg"]["properties"]["acme,otg-microamp"]["default"].as<int>(), 500000);
 	EXPECT_EQ(props["reg"]["maxItems"].as<int>(), 1);
 	EXPECT_EQ(props["interrupts"]["maxItems"].as<int>(), 1);
 	EXPECT_NE(props["interrupts"]["description"].as<std::string>().find("client->irq"),
@@ -231,6 +237,36 @@ TEST(SchemaCommand, NoRegForAPlatformDevice)
 	ASSERT_EQ(run.status, 0) << run.err;
 	EXPECT_FALSE(YAML::Load(run.out)["properties"]["reg"]);
 	EXPECT_FALSE(YAML::Load(run.out)["properties"]["interrupts"]);
+}
+
+} // namespace
+
+namespace {
+
+// A binding that describes the child node the driver reads agrees; one
+// that names another child is told both ways.
+TEST(SchemaCommand, AgainstABindingWithItsChildNode)
+{
+	const args_t run = { TAVIK_TOOL, "schema", charger, "--from-I", PROBE_FIXTURE_INCLUDE,
+			     "--against" };
+	args_t agrees = run;
+	agrees.push_back(supply + "acme,chg.yaml");
+	const command_output quiet = run_command(agrees);
+	EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+	EXPECT_EQ(quiet.out, "");
+
+	const scratch dir;
+	const std::string other = dir.path() + "/acme,chg.yaml";
+	std::ifstream in(supply + "acme,chg.yaml");
+	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	text.replace(text.find("  otg:"), 6, "  usb:");
+	std::ofstream(other) << text;
+	args_t drifts = run;
+	drifts.push_back(other);
+	const command_output found = run_command(drifts);
+	EXPECT_EQ(found.status, 1);
+	EXPECT_NE(found.out.find("never read: usb:"), std::string::npos) << found.out;
+	EXPECT_NE(found.out.find("not in binding: otg:"), std::string::npos) << found.out;
 }
 
 } // namespace

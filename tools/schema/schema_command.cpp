@@ -7,6 +7,7 @@
 #include "tools/probe/analyse.h"
 #include "tools/schema/binding_model.h"
 #include "tools/schema/bus_properties.h"
+#include "tools/schema/call_sites.h"
 #include "tools/schema/drift.h"
 #include "tools/schema/driver_meta.h"
 #include "tools/schema/example.h"
@@ -102,6 +103,7 @@ schema::binding_model driver_model(const schema_request &request, std::string &e
 		example = board_example(runs.results, request, drivers);
 	schema::binding_model model = schema::derive_model(runs.results);
 	schema::add_bus_properties(model, drivers);
+	schema::add_fixed_lengths(model, drivers);
 	schema::describe_from_source(model);
 	model.compatibles = runs.compatibles;
 	for (const auto &note : runs.notes)

@@ -4,10 +4,12 @@
 #include "tools/common/errors.h"
 #include "tools/probe/analyse.h"
 #include "tools/schema/binding_model.h"
+#include "tools/schema/call_sites.h"
 #include "tools/tree/dts_compiler.h"
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace tavik::tool::schema {
 
@@ -53,6 +55,13 @@ std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_
 
 // The properties of one stand-in node: name -> source text of the value.
 using node_values = std::map<std::string, std::string>;
+using child_set = std::set<std::string>;
+
+void add_note(stand_in_runs &runs, std::string note)
+{
+	if (std::find(runs.notes.begin(), runs.notes.end(), note) == runs.notes.end())
+		runs.notes.push_back(std::move(note));
+}
 
 std::string properties_text(const node_values &values, const std::string &indent)
 {
@@ -63,19 +72,24 @@ std::string properties_text(const node_values &values, const std::string &indent
 }
 
 // The device's node below a parent of its own, which an MFD cell or a bus
-// client reads as its parent device's node.
+// client reads as its parent device's, with an empty child of each name in
+// @children.
 std::string tree_text(const std::string &compatible, const node_values &values,
-		      const node_values &parent)
+		      const node_values &parent, const child_set &children)
 {
+	std::string kids;
+	for (const auto &name : children)
+		kids += "\t\t\t" + name + " {\n\t\t\t};\n";
 	return "/dts-v1/;\n/ {\n\tstand_in_target: target {\n\t};\n\tparent {\n" +
 	       properties_text(parent, "\t\t") + "\t\tdevice {\n\t\t\tcompatible = \"" +
-	       compatible + "\";\n" + properties_text(values, "\t\t\t") + "\t\t};\n\t};\n};\n";
+	       compatible + "\";\n" + properties_text(values, "\t\t\t") + kids +
+	       "\t\t};\n\t};\n};\n";
 }
 
 host::device_tree stand_in_tree(const std::string &compatible, const node_values &values,
-				const node_values &parent = {})
+				const node_values &parent = {}, const child_set &children = {})
 {
-	const std::string text = tree_text(compatible, values, parent);
+	const std::string text = tree_text(compatible, values, parent, children);
 	tree_input input { "<stand-in " + compatible + ">", false, false,
 			   std::vector<std::uint8_t>(text.begin(), text.end()) };
 	const std::vector<std::filesystem::path> none;
@@ -194,19 +208,21 @@ void run_with_fallbacks_given(stand_in_runs &runs, const parsed_drivers &drivers
 		runs.results.push_back(std::move(r));
 }
 
-void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
-		    const std::string &compatible)
+// Runs the probe over the stand-in node, adding to @values and @parent
+// what it fails without, until it fails on nothing more that a stand-in
+// value passes.  False when the node binds nothing.
+bool find_values(stand_in_runs &runs, const parsed_drivers &drivers, const std::string &compatible,
+		 const child_set &children, node_values &values, node_values &parent)
 {
-	node_values values, parent;
 	std::map<std::string, std::size_t> cells; // given to arrays of no fixed length
 	for (int run = 0; run < max_runs; ++run) {
-		const host::device_tree tree = stand_in_tree(compatible, values, parent);
+		const host::device_tree tree = stand_in_tree(compatible, values, parent, children);
 		auto results = probe::probe_parsed(tree, drivers);
 		const probe::probe_result *probe = bound_probe(results);
 		if (!probe) {
-			runs.notes.push_back(compatible + ": a node of this compatible alone binds "
-							  "nothing");
-			return;
+			add_note(runs, compatible + ": a node of this compatible alone binds "
+						    "nothing");
+			return false;
 		}
 		std::optional<std::string> added;
 		std::string name;
@@ -254,17 +270,42 @@ void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
 				std::string note = compatible;
 				note += ": the probe fails at " + at;
 				note += " on " + name + ", which no stand-in value passes";
-				runs.notes.push_back(std::move(note));
+				add_note(runs, std::move(note));
 			}
 			break;
 		}
 		(*target)[name] = *added;
 		if (run + 1 == max_runs)
-			runs.notes.push_back(compatible + ": stopped after " +
-					     std::to_string(max_runs) + " runs");
+			add_note(runs, compatible + ": stopped after " + std::to_string(max_runs) +
+					       " runs");
 	}
+	return true;
+}
+
+// The runs of one compatible: with no child node, then, where the driver
+// looks children up by name, with an empty child of each name, so that
+// the reads under them are reached.
+void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
+		    const std::string &compatible, const child_set &children)
+{
+	node_values values, parent;
+	if (!find_values(runs, drivers, compatible, {}, values, parent))
+		return;
 	runs.values[compatible] = values;
 	run_with_fallbacks_given(runs, drivers, compatible, values, parent);
+	if (!children.empty())
+		find_values(runs, drivers, compatible, children, values, parent);
+}
+
+// Names a stand-in node can be given: node-name characters, no unit address.
+child_set stand_in_children(const parsed_drivers &drivers)
+{
+	child_set names;
+	for (const auto &name : child_names(drivers))
+		if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+					   "0123456789,._+-") == std::string::npos)
+			names.insert(name);
+	return names;
 }
 
 } // namespace
@@ -287,8 +328,9 @@ stand_in_runs run_without_board(const parsed_drivers &drivers)
 		throw tool_error(why_none.empty()
 					 ? "no of_device_id table with a compatible in the driver"
 					 : why_none);
+	const child_set children = stand_in_children(drivers);
 	for (const auto &c : runs.compatibles)
-		run_compatible(runs, drivers, c);
+		run_compatible(runs, drivers, c, children);
 	return runs;
 }
 
