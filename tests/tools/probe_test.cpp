@@ -992,3 +992,28 @@ TEST(Probe, AFailedReadSaysWhyInTheBoardsTerms)
 }
 
 } // namespace
+
+// With no tree, each probe runs on a stand-in node with every property it
+// reads, then with each one it can do without left out: an output used
+// after its read failed is an unset finding at the driver's line, on the
+// device's node and on a child it walks; a read whose output was set
+// before, and the property the probe cannot do without, are not.
+TEST(ProbeWithoutBoard, UnsetOutputsFoundOnStandInNodes)
+{
+	const tool_run run = run_tool(
+		{ "check", "--from", dir + "/unset.c", "--from-I", dir + "/include", "--json" });
+	ASSERT_EQ(run.status, 1) << run.err << run.out;
+	const json doc = json::parse(run.out);
+	std::vector<std::string> found;
+	for (const auto &f : doc["findings"]) {
+		const std::string from = f["from"];
+		found.push_back(std::string(f["kind"]) + " " + std::string(f["severity"]) + " " +
+				std::string(f["left_out"]) + " at " +
+				from.substr(from.rfind('/') + 1));
+	}
+	EXPECT_EQ(found, (std::vector<std::string> {
+				 "unset error /parent/device fixture,type at unset.c:19",
+				 "unset error /parent/device/child fixture,kind at unset.c:26",
+			 }));
+	EXPECT_EQ(doc["compatibles"], 1);
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/check/check_command.h"
 
+#include "tools/check/boardless_check.h"
 #include "tools/check/check_run.h"
 #include "tools/check/matrix_check.h"
 #include "tools/check/report.h"
@@ -40,7 +41,12 @@ unsigned jobs_of(const std::string &text)
 }
 
 constexpr const char *check_footer =
-	R"(--from DRIVER.c runs each probe the file registers (the of_device_id table of
+	R"(With no TREE, --from DRIVER.c checks the driver alone: each probe runs on a
+stand-in node per compatible, once with every property it reads, then once with
+each property it can do without left out; an output used after its read failed
+is an unset finding at the driver's line.
+
+--from DRIVER.c runs each probe the file registers (the of_device_id table of
 its platform_driver, i2c_driver or spi_driver) over the tree: on every node it
 binds as the driver core binds (compatible matched ignoring case, the node and
 its parents available), statements in order, the file's functions followed,
@@ -240,8 +246,12 @@ int run_check(const check_request &request)
 {
 	if (request.plan.empty() && request.drivers.empty())
 		throw usage_error("give the reads with --plan FILE or --from DRIVER.c");
-	if (request.trees.empty() && request.board_dirs.empty())
-		throw usage_error("give a TREE or --boards DIR");
+	if (request.trees.empty() && request.board_dirs.empty()) {
+		if (request.drivers.empty() || !request.trace.empty())
+			throw usage_error("give a TREE or --boards DIR");
+		return print_boardless(std::cout,
+				       check_without_board(request.drivers, request.scan), request);
+	}
 	if (!request.junit.empty() || !request.sarif.empty())
 		refuse_clashing_outputs(
 			{ { "--junit", request.junit }, { "--sarif", request.sarif } },

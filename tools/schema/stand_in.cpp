@@ -37,10 +37,12 @@ std::string integer_text(const probe::read_type &type, std::int64_t value, std::
 	return bits + "<" + cells + ">";
 }
 
+} // namespace
+
 // A value of the reader's type, as device-tree source ("" for an empty
 // property); none for a read whose value no stand-in can give.
 std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_t value,
-					  std::size_t cells = 1)
+					  std::size_t cells)
 {
 	if (t.is_phandle)
 		return "<&stand_in_target>";
@@ -52,6 +54,8 @@ std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_
 		return integer_text(t, value, cells);
 	return std::nullopt;
 }
+
+namespace {
 
 // The properties of one stand-in node: name -> source text of the value.
 using node_values = std::map<std::string, std::string>;

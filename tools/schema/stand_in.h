@@ -13,6 +13,7 @@
 #include "tools/probe/probe_result.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,10 @@ stand_in_runs run_without_board(const std::vector<probe::parsed_driver> &drivers
 // The node a stand-in tree binds, and the node above it.
 constexpr const char *stand_in_node = "/parent/device";
 constexpr const char *stand_in_parent = "/parent";
+
+// A value of the reader's type, as device-tree source ("" for an empty
+// property); none for a read whose value no stand-in can give.
+std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_t value,
+					  std::size_t cells = 1);
 
 } // namespace tavik::tool::schema
