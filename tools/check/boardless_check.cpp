@@ -166,8 +166,8 @@ void check_compatible(compatible_runs &c, const node_values &required, bool with
 boardless_result check_without_board(const std::vector<std::string> &files,
 				     const scan_options &options)
 {
-	const schema::stand_in_runs stand_ins = schema::run_without_board(files, options);
 	const std::vector<probe::parsed_driver> drivers = probe::parse_drivers(files, options);
+	const schema::stand_in_runs stand_ins = schema::run_without_board(drivers);
 	boardless_result out;
 	out.notes = stand_ins.notes;
 	for (const auto &compatible : stand_ins.compatibles) {
