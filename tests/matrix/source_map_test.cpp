@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -74,8 +76,10 @@ TEST(SourceMap, PositionsAndKindsOfNodesAndProperties)
 
 TEST(SourceMap, NegativeIsToldOnlyFromPlainNumbers)
 {
+	// A name of this run's own: two suite runs at once must not share it.
 	const std::filesystem::path file =
-		std::filesystem::temp_directory_path() / "tavik-source-map-test.dts";
+		std::filesystem::temp_directory_path() /
+		("tavik-source-map-test-" + std::to_string(::getpid()) + ".dts");
 	struct {
 		const char *text;
 		std::optional<bool> negative;
