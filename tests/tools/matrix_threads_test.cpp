@@ -19,9 +19,13 @@ const std::string fixtures = TOOLS_FIXTURES;
 TEST(concurrency, MatrixOfProbesOnEightThreads)
 {
 	// A race is an error: the first one ends the run with exit status 66.
+	// Races inside libLLVM (not instrumented) are suppressed (tsan.supp).
 	// The parse children are forked from a threaded process and run libclang,
 	// which starts threads of its own.
-	::setenv("TSAN_OPTIONS", "halt_on_error=1:exitcode=66:die_after_fork=0", 1);
+	const std::string options = std::string("halt_on_error=1:exitcode=66:die_after_fork=0:"
+						"suppressions=") +
+				    TSAN_SUPPRESSIONS;
+	::setenv("TSAN_OPTIONS", options.c_str(), 1);
 	const scratch_dir dir;
 	std::ifstream in(fixtures + "/probe/boards.dts");
 	std::ostringstream text;
