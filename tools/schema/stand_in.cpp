@@ -195,16 +195,12 @@ fallbacks_given(const probe::probe_result &probe, node_values values, node_value
 
 using parsed_drivers = std::vector<probe::parsed_driver>;
 
+// @settled: the probe over @values and @parent.
 void run_with_fallbacks_given(stand_in_runs &runs, const parsed_drivers &drivers,
 			      const std::string &compatible, const node_values &values,
-			      const node_values &parent)
+			      const node_values &parent, const probe::probe_result &settled)
 {
-	const host::device_tree tree = stand_in_tree(compatible, values, parent);
-	auto results = probe::probe_parsed(tree, drivers);
-	const probe::probe_result *probe = bound_probe(results);
-	if (!probe)
-		return;
-	const auto given = fallbacks_given(*probe, values, parent);
+	const auto given = fallbacks_given(settled, values, parent);
 	if (!given)
 		return;
 	const host::device_tree full = stand_in_tree(compatible, given->first, given->second);
@@ -214,9 +210,17 @@ void run_with_fallbacks_given(stand_in_runs &runs, const parsed_drivers &drivers
 
 // Runs the probe over the stand-in node, adding to @values and @parent
 // what it fails without, until it fails on nothing more that a stand-in
-// value passes.  False when the node binds nothing.
-bool find_values(stand_in_runs &runs, const parsed_drivers &drivers, const std::string &compatible,
-		 const child_set &children, node_values &values, node_values &parent)
+// value passes.
+struct run_end {
+	bool binds = false;
+	// The probe of the last run, over the values found; none where the
+	// runs stopped at their bound before.
+	std::optional<probe::probe_result> settled;
+};
+
+run_end find_values(stand_in_runs &runs, const parsed_drivers &drivers,
+		    const std::string &compatible, const child_set &children, node_values &values,
+		    node_values &parent)
 {
 	std::map<std::string, std::size_t> cells; // given to arrays of no fixed length
 	for (int run = 0; run < max_runs; ++run) {
@@ -226,7 +230,7 @@ bool find_values(stand_in_runs &runs, const parsed_drivers &drivers, const std::
 		if (!probe) {
 			add_note(runs, compatible + ": a node of this compatible alone binds "
 						    "nothing");
-			return false;
+			return {};
 		}
 		std::optional<std::string> added;
 		std::string name;
@@ -267,6 +271,9 @@ bool find_values(stand_in_runs &runs, const parsed_drivers &drivers, const std::
 		}
 		const bool fails = probe->outcome == probe::verdict::fails;
 		const std::string at = probe->at.value_or("");
+		std::optional<probe::probe_result> settled;
+		if (!added)
+			settled = *probe;
 		for (auto &r : results)
 			runs.results.push_back(std::move(r));
 		if (!added) {
@@ -276,29 +283,53 @@ bool find_values(stand_in_runs &runs, const parsed_drivers &drivers, const std::
 				note += " on " + name + ", which no stand-in value passes";
 				add_note(runs, std::move(note));
 			}
-			break;
+			return { true, settled };
 		}
 		(*target)[name] = *added;
 		if (run + 1 == max_runs)
 			add_note(runs, compatible + ": stopped after " + std::to_string(max_runs) +
 					       " runs");
 	}
-	return true;
+	return { true, std::nullopt };
 }
+
+// The probe over @values and @parent.
+std::optional<probe::probe_result> probe_over(const parsed_drivers &drivers,
+					      const std::string &compatible,
+					      const node_values &values, const node_values &parent)
+{
+	const auto results =
+		probe::probe_parsed(stand_in_tree(compatible, values, parent), drivers);
+	const probe::probe_result *probe = bound_probe(results);
+	return probe ? std::optional<probe::probe_result>(*probe) : std::nullopt;
+}
+
+// The values a compatible's runs start from: what the previous one's
+// probe accepted, so that entries of one chip family do not each find the
+// same properties one run at a time.  A property only an earlier entry
+// needs is required by the binding all the same.
+struct seed {
+	node_values values, parent;
+};
 
 // The runs of one compatible: with no child node, then, where the driver
 // looks children up by name, with an empty child of each name, so that
 // the reads under them are reached.
 void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
-		    const std::string &compatible, const child_set &children)
+		    const std::string &compatible, const child_set &children, seed &from)
 {
-	node_values values, parent;
-	if (!find_values(runs, drivers, compatible, {}, values, parent))
+	node_values values = from.values, parent = from.parent;
+	const run_end end = find_values(runs, drivers, compatible, {}, values, parent);
+	if (!end.binds)
 		return;
 	runs.values[compatible] = values;
-	run_with_fallbacks_given(runs, drivers, compatible, values, parent);
+	const auto settled =
+		end.settled ? end.settled : probe_over(drivers, compatible, values, parent);
+	if (settled)
+		run_with_fallbacks_given(runs, drivers, compatible, values, parent, *settled);
 	if (!children.empty())
 		find_values(runs, drivers, compatible, children, values, parent);
+	from = { values, parent };
 }
 
 // Names a stand-in node can be given: node-name characters, no unit address.
@@ -333,8 +364,9 @@ stand_in_runs run_without_board(const parsed_drivers &drivers)
 					 ? "no of_device_id table with a compatible in the driver"
 					 : why_none);
 	const child_set children = stand_in_children(drivers);
+	seed from;
 	for (const auto &c : runs.compatibles)
-		run_compatible(runs, drivers, c, children);
+		run_compatible(runs, drivers, c, children, from);
 	return runs;
 }
 
