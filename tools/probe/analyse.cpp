@@ -74,6 +74,7 @@ std::vector<const parsed_driver *> mfd_drivers(const std::vector<parsed_driver> 
 					       const parsed_driver &pf)
 {
 	std::vector<const parsed_driver *> out;
+	out.reserve(files.size() + pf.mfds.size());
 	for (const auto &f : files)
 		out.push_back(&f);
 	for (const auto &m : pf.mfds)
@@ -421,10 +422,12 @@ std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,
 					 const scan_options &options)
 {
 	std::vector<parsed_driver> parsed;
+	parsed.reserve(files.size());
 	for (const auto &file : files)
 		parsed.push_back(
 			load_parsed(file, std::make_unique<translation_unit>(file, options)));
 	std::vector<parsed_driver *> all;
+	all.reserve(parsed.size());
 	for (auto &p : parsed)
 		all.push_back(&p);
 	reach_beyond(all, options);

@@ -184,15 +184,16 @@ std::unique_ptr<other_files> other_files::find(const translation_unit &unit,
 		std::erase_if(functions, [&](const std::string &n) { return taken.contains(n); });
 		if (functions.empty())
 			continue;
+		std::unique_ptr<translation_unit> unit;
 		try {
-			file f { shown_name(path, shown),
-				 std::make_unique<translation_unit>(path, options), functions };
-			taken.insert(functions.begin(), functions.end());
-			out->files_.push_back(std::move(f));
+			unit = std::make_unique<translation_unit>(path, options);
 		} catch (const tool_error &e) {
 			std::cerr << (std::string(command_name()) + ": note: " + e.what() +
 				      " (its functions are not followed)\n");
+			continue;
 		}
+		taken.insert(functions.begin(), functions.end());
+		out->files_.push_back({ shown_name(path, shown), std::move(unit), functions });
 	}
 	out->index();
 	return out;

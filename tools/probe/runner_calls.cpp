@@ -311,14 +311,17 @@ void core_rows(runner &r, const std::string &from, const std::string &name,
 		row.status = ok		 ? read_status::ok
 			     : ends_call ? read_status::failed
 					 : read_status::fallback;
+		// What the field holds: the value stored, a count or flag's
+		// result, the preset of a failed read, or a failed count's
+		// -EINVAL (no OCV tables).
+		const bool counted = ok ? row.type.is_count || row.type.is_flag
+					: !ends_call && !b.preset.known() && row.type.is_count;
 		if (ok && !b.outcome.writes.empty())
 			row.value = row_value(b.outcome.writes.front().second);
-		else if (ok && (row.type.is_count || row.type.is_flag))
+		else if (counted)
 			row.value = res.integer;
 		else if (!ok && !ends_call && b.preset.known())
 			row.value = row_value(b.preset);
-		else if (!ok && !ends_call && row.type.is_count)
-			row.value = res.integer; // -EINVAL: no OCV tables
 		if (!ok)
 			row.reason = "read by " + b.reader + "; absent: " + b.when_absent;
 		r.push_read({ std::move(row), r.result.decisions.size() });
