@@ -270,3 +270,21 @@ TEST(SchemaCommand, AgainstABindingWithItsChildNode)
 }
 
 } // namespace
+
+namespace {
+
+// The board's references are written as labels, with their arguments by
+// the target's #gpio-cells; a node with no label by its path.
+TEST(SchemaCommand, ExampleWritesReferencesAsLabels)
+{
+	const command_output run =
+		run_command({ TAVIK_TOOL, "schema", charger, "--from-I", PROBE_FIXTURE_INCLUDE,
+			      "--example", fixtures + "/driver/chg-board.dts" });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const std::string example = YAML::Load(run.out)["examples"][0].as<std::string>();
+	for (const char *line : { "monitored-battery = <&bat>;", "enable-gpios = <&gpio0 0x5 0x0>;",
+				  "vbus-supply = <&{/vreg}>;", "acme,limits = <0x1 0x2 0x3 0x4>;" })
+		EXPECT_NE(example.find(line), std::string::npos) << line << "\n" << example;
+}
+
+} // namespace

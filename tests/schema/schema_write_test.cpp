@@ -314,3 +314,16 @@ TEST(SchemaWrite, CountChecksBoundTheItems)
 	EXPECT_EQ(props["acme,cells"]["minItems"].as<int>(), 2);
 	EXPECT_EQ(props["acme,cells"]["maxItems"].as<int>(), 8);
 }
+
+// A reason naming a file of the build names it without its folders: the
+// binding carries no path of the machine it was written on.
+TEST(SchemaWrite, NotEvaluatedReasonsWithoutFolders)
+{
+	read_row unknown = row(40, "devm_gpiod_get", "", read_status::not_evaluated, {});
+	unknown.property.reset();
+	unknown.reason = "depends on ret<0 (/home/dev/linux/drivers/power/supply/gauge.c:832)";
+	std::string text;
+	written({ completes("acme,gauge-a", { unknown }) }, &text);
+	EXPECT_NE(text.find("depends on ret<0 (gauge.c:832)\n"), std::string::npos) << text;
+	EXPECT_EQ(text.find("/home/dev"), std::string::npos) << text;
+}

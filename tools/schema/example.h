@@ -15,8 +15,11 @@
 namespace tavik::tool::schema {
 
 // The node at @path of @blob and its children, as source text: strings
-// quoted, cells as <0x..>, anything else as [bytes].  A phandle cell is
-// shown as the number it is.  Throws tool_error when there is no such node.
+// quoted, cells as <0x..>, anything else as [bytes].  In a property that
+// holds references (*-supply, *-gpios, clocks, interrupt-parent, ...) each
+// phandle is shown as a reference to its node's label (from the blob's
+// __symbols__, compiled with dtc -@), else to the node's path.  Throws
+// tool_error when there is no such node.
 std::string node_source(const std::vector<std::uint8_t> &blob, const std::string &path);
 
 // A node of the first compatible with each integer property at its

@@ -80,7 +80,7 @@ std::string board_example(std::vector<probe::driver_result> &results, const sche
 	const tree_input input = read_tree_input(request.example);
 	const std::vector<std::uint8_t> blob =
 		input.is_blob ? input.bytes
-			      : compile_dts(input, { request.example_opts.include_dirs, false });
+			      : compile_dts(input, { request.example_opts.include_dirs, true });
 	const host::device_tree tree = host::device_tree::from_blob(blob);
 	std::string node;
 	for (auto &d : probe::probe_parsed(tree, drivers)) {

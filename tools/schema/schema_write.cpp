@@ -6,6 +6,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <filesystem>
+#include <regex>
 
 namespace tavik::tool::schema {
 
@@ -228,6 +229,13 @@ void emit_entries(YAML::Emitter &out, const binding_model &model)
 	out << YAML::EndSeq;
 }
 
+// @text with each absolute file path shortened to the file's name.
+std::string without_folders(const std::string &text)
+{
+	static const std::regex path(R"((^|[\s(])/[^\s:()'"]*/([^\s/:()'"]+))");
+	return std::regex_replace(text, path, "$1$2");
+}
+
 // What the binding could not say, as comments a reader sees first.
 std::string unsaid(const binding_model &model)
 {
@@ -235,7 +243,7 @@ std::string unsaid(const binding_model &model)
 	for (const auto &r : model.not_evaluated)
 		text += "# not evaluated: " + r.call +
 			(r.from.empty() ? std::string() : " at " + short_from(r.from)) + ": " +
-			r.reason + "\n";
+			without_folders(r.reason) + "\n";
 	for (const auto &prop : model.node.properties)
 		if (!writable(prop))
 			text += "# not written: " + prop.name + " (read by " + prop.call + " at " +
