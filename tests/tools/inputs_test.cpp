@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,32 @@ TEST(Inputs, FifosAreNotWaitedFor)
 		EXPECT_EQ(run.status, 2) << c.err;
 		EXPECT_EQ(run.err, c.err + "\n");
 	}
+}
+
+// A folder under --boards that cannot be read is an error naming it, as an
+// unreadable board is, not a folder skipped.  (Root reads any folder: the
+// tool then runs as nobody.)
+TEST(Inputs, AnUnreadableFolderUnderBoardsIsNamed)
+{
+	const scratch_dir dir;
+	std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+	const std::string plan = dir.file("p.plan", "u32 / model\n");
+	std::filesystem::create_directory(dir.path / "boards");
+	std::filesystem::create_directory(dir.path / "boards" / "hidden");
+	dir.file("boards/a.dts", "/dts-v1/;\n/ { };\n");
+	dir.file("boards/hidden/b.dts", "/dts-v1/;\n/ { };\n");
+	std::filesystem::permissions(dir.path / "boards" / "hidden", std::filesystem::perms::none);
+	std::string command =
+		::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+	command += std::string(TAVIK_TOOL) + " check --boards " + (dir.path / "boards").string() +
+		   " --plan " + plan + " 2>" + (dir.path / "err").string() + " >/dev/null";
+	const int status = std::system(command.c_str());
+	std::filesystem::permissions(dir.path / "boards" / "hidden", std::filesystem::perms::all);
+	std::ifstream in(dir.path / "err");
+	const std::string err { std::istreambuf_iterator<char>(in), {} };
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << err;
+	EXPECT_EQ(err, "tavik check: --boards " + (dir.path / "boards").string() + ": " +
+			       (dir.path / "boards" / "hidden").string() + ": Permission denied\n");
 }
 
 TEST(Inputs, RefsAreLoadedOncePerRunAndACycleIsNamed)

@@ -20,12 +20,20 @@ std::vector<std::string> sources_under(const std::string &folder)
 	if (err)
 		throw tool_error("--boards " + folder + ": " + err.message());
 	std::vector<std::string> found;
+	std::string last_folder = folder;
 	for (; it != end; it.increment(err)) {
 		if (err)
 			throw tool_error("--boards " + folder + ": " + err.message());
-		if (it->path().extension() == ".dts" && it->is_regular_file(err))
+		std::error_code type_err;
+		if (it->is_directory(type_err))
+			last_folder = it->path().string();
+		else if (it->path().extension() == ".dts" && it->is_regular_file(type_err))
 			found.push_back(it->path().string());
 	}
+	// A folder that cannot be read ends the walk with its error: the last
+	// folder entered.
+	if (err)
+		throw tool_error("--boards " + folder + ": " + last_folder + ": " + err.message());
 	if (found.empty())
 		throw tool_error("--boards " + folder + ": no .dts file under it");
 	std::sort(found.begin(), found.end());
