@@ -152,7 +152,9 @@ void check_compatible(compatible_runs &c, const node_values &required, bool with
 				continue;
 			stand_in_values less = full;
 			values_of(less, node)->erase(name);
-			judge(c, less, node + " " + name);
+			std::string what = node;
+			what.append(" ").append(name);
+			judge(c, less, what);
 		}
 	};
 	leave_out(schema::stand_in_node, full.device);
