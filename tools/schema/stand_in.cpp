@@ -5,7 +5,10 @@
 #include "tools/probe/analyse.h"
 #include "tools/schema/binding_model.h"
 #include "tools/schema/call_sites.h"
-#include "tools/tree/dts_compiler.h"
+
+extern "C" {
+#include <libfdt.h>
+}
 
 #include <algorithm>
 #include <functional>
@@ -57,9 +60,20 @@ std::optional<std::string> stand_in_value(const probe::read_type &t, std::int64_
 
 namespace {
 
-// The properties of one stand-in node: name -> source text of the value.
-using node_values = std::map<std::string, std::string>;
+// A property given to a stand-in node: its value as device-tree source,
+// and as the bytes of the blob.
+struct given_value {
+	std::string text;
+	std::vector<std::uint8_t> bytes;
+	bool operator==(const given_value &other) const { return text == other.text; }
+};
+
+// The properties of one stand-in node, by name.
+using node_values = std::map<std::string, given_value>;
 using child_set = std::set<std::string>;
+
+// The phandle of the node a stand-in reference points at.
+constexpr std::uint32_t target_phandle = 1;
 
 void add_note(stand_in_runs &runs, std::string note)
 {
@@ -67,37 +81,98 @@ void add_note(stand_in_runs &runs, std::string note)
 		runs.notes.push_back(std::move(note));
 }
 
-std::string properties_text(const node_values &values, const std::string &indent)
+void put_cell(std::vector<std::uint8_t> &bytes, unsigned bits, std::uint64_t value)
 {
-	std::string text;
-	for (const auto &[name, value] : values)
-		text += indent + name + (value.empty() ? "" : " = " + value) + ";\n";
-	return text;
+	for (int shift = static_cast<int>(bits) - 8; shift >= 0; shift -= 8)
+		bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// stand_in_value() with the bytes the same source compiles to.
+std::optional<given_value> give(const probe::read_type &t, std::int64_t value,
+				std::size_t cells = 1)
+{
+	auto text = stand_in_value(t, value, cells);
+	if (!text)
+		return std::nullopt;
+	given_value v { std::move(*text), {} };
+	if (t.is_phandle)
+		put_cell(v.bytes, 32, target_phandle);
+	else if (t.is_string || t.is_string_array)
+		v.bytes = { 's', 't', 'a', 'n', 'd', '-', 'i', 'n', '\0' };
+	else if (t.bits && !t.is_flag) {
+		const std::size_t count =
+			std::max<std::size_t>({ t.min_items, t.max_items, cells, 1 });
+		for (std::size_t i = 0; i < count; ++i)
+			put_cell(v.bytes, t.bits, static_cast<std::uint64_t>(value));
+	}
+	return v;
+}
+
+std::map<std::string, std::string> texts_of(const node_values &values)
+{
+	std::map<std::string, std::string> texts;
+	for (const auto &[name, v] : values)
+		texts[name] = v.text;
+	return texts;
+}
+
+void check_fdt(int err)
+{
+	if (err < 0)
+		throw tool_error(std::string("the stand-in tree cannot be built: ") +
+				 fdt_strerror(err));
+}
+
+void put_properties(void *fdt, const node_values &values)
+{
+	for (const auto &[name, v] : values)
+		check_fdt(fdt_property(fdt, name.c_str(), v.bytes.data(),
+				       static_cast<int>(v.bytes.size())));
+}
+
+std::size_t blob_size(const node_values &values, const node_values &parent,
+		      const child_set &children)
+{
+	std::size_t size = 4096;
+	for (const auto *node : { &values, &parent })
+		for (const auto &[name, v] : *node)
+			size += 2 * name.size() + v.bytes.size() + 32;
+	for (const auto &name : children)
+		size += name.size() + 16;
+	return size;
 }
 
 // The device's node below a parent of its own, which an MFD cell or a bus
 // client reads as its parent device's, with an empty child of each name in
-// @children.
-std::string tree_text(const std::string &compatible, const node_values &values,
-		      const node_values &parent, const child_set &children)
-{
-	std::string kids;
-	for (const auto &name : children)
-		kids += "\t\t\t" + name + " {\n\t\t\t};\n";
-	return "/dts-v1/;\n/ {\n\tstand_in_target: target {\n\t};\n\tparent {\n" +
-	       properties_text(parent, "\t\t") + "\t\tdevice {\n\t\t\tcompatible = \"" +
-	       compatible + "\";\n" + properties_text(values, "\t\t\t") + kids +
-	       "\t\t};\n\t};\n};\n";
-}
-
+// @children; and the node a reference points at.  Built as a blob directly:
+// the probes run over dozens of these, and compiling each costs a cpp and
+// a dtc run.
 host::device_tree stand_in_tree(const std::string &compatible, const node_values &values,
 				const node_values &parent = {}, const child_set &children = {})
 {
-	const std::string text = tree_text(compatible, values, parent, children);
-	tree_input input { "<stand-in " + compatible + ">", false, false,
-			   std::vector<std::uint8_t>(text.begin(), text.end()) };
-	const std::vector<std::filesystem::path> none;
-	return host::device_tree::from_blob(compile_dts(input, { none, false }));
+	std::vector<std::uint8_t> blob(blob_size(values, parent, children) + compatible.size());
+	void *fdt = blob.data();
+	check_fdt(fdt_create(fdt, static_cast<int>(blob.size())));
+	check_fdt(fdt_finish_reservemap(fdt));
+	check_fdt(fdt_begin_node(fdt, ""));
+	check_fdt(fdt_begin_node(fdt, "target"));
+	check_fdt(fdt_property_u32(fdt, "phandle", target_phandle));
+	check_fdt(fdt_end_node(fdt));
+	check_fdt(fdt_begin_node(fdt, "parent"));
+	put_properties(fdt, parent);
+	check_fdt(fdt_begin_node(fdt, "device"));
+	check_fdt(fdt_property_string(fdt, "compatible", compatible.c_str()));
+	put_properties(fdt, values);
+	for (const auto &name : children) {
+		check_fdt(fdt_begin_node(fdt, name.c_str()));
+		check_fdt(fdt_end_node(fdt));
+	}
+	check_fdt(fdt_end_node(fdt));
+	check_fdt(fdt_end_node(fdt));
+	check_fdt(fdt_end_node(fdt));
+	check_fdt(fdt_finish(fdt));
+	blob.resize(fdt_totalsize(fdt));
+	return host::device_tree::from_blob(blob);
 }
 
 const probe::probe_result *bound_probe(const std::vector<probe::driver_result> &results)
@@ -183,8 +258,8 @@ fallbacks_given(const probe::probe_result &probe, node_values values, node_value
 		node_values &target = row.node == std::string(stand_in_parent) ? parent : values;
 		if (target.count(*row.property))
 			continue;
-		if (const auto text = stand_in_value(type, *row.fallback)) {
-			target[*row.property] = *text;
+		if (const auto given = give(type, *row.fallback)) {
+			target[*row.property] = *given;
 			any = true;
 		}
 	}
@@ -232,7 +307,7 @@ run_end find_values(stand_in_runs &runs, const parsed_drivers &drivers,
 						    "nothing");
 			return {};
 		}
-		std::optional<std::string> added;
+		std::optional<given_value> added;
 		std::string name;
 		node_values *target = &values;
 		const auto given = [&](const probe::read_row &r) {
@@ -247,10 +322,10 @@ run_end find_values(stand_in_runs &runs, const parsed_drivers &drivers,
 			const probe::read_type type = reader_type(*row);
 			const bool open_array = type.is_array && !type.max_items;
 			if (!target->count(name))
-				added = stand_in_value(type, 1, cells[key] = 1);
+				added = give(type, 1, cells[key] = 1);
 			else if (open_array && cells[key] < max_cells)
 				// Too short, it seems: twice as many cells.
-				added = stand_in_value(type, 1, cells[key] *= 2);
+				added = give(type, 1, cells[key] *= 2);
 		} else if (auto rejected = rejected_at(*probe)) {
 			name = *rejected->first->property;
 			if (rejected->first->node == std::string(stand_in_parent))
@@ -260,12 +335,11 @@ run_end find_values(stand_in_runs &runs, const parsed_drivers &drivers,
 				// The check is on how many items there are: give that many.
 				const auto wanted = std::clamp<std::int64_t>(rejected->second, 1,
 									     max_counted_cells);
-				added = stand_in_value(reader_type(*rejected->first), 1,
-						       cells[key] =
-							       static_cast<std::size_t>(wanted));
+				added = give(reader_type(*rejected->first), 1,
+					     cells[key] = static_cast<std::size_t>(wanted));
 			} else
-				added = stand_in_value(reader_type(*rejected->first),
-						       rejected->second, cells[key]);
+				added = give(reader_type(*rejected->first), rejected->second,
+					     cells[key]);
 			if (added && (*target)[name] == *added)
 				added.reset();
 		}
@@ -322,7 +396,7 @@ void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
 	const run_end end = find_values(runs, drivers, compatible, {}, values, parent);
 	if (!end.binds)
 		return;
-	runs.values[compatible] = values;
+	runs.values[compatible] = texts_of(values);
 	const auto settled =
 		end.settled ? end.settled : probe_over(drivers, compatible, values, parent);
 	if (settled)
