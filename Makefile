@@ -186,7 +186,7 @@ SCHEMA_DRIVERS ?= sc27xx_fuel_gauge cw2015_battery max17042_battery bq25890_char
 	sbs-battery bq25980_charger axp20x_battery bq24735-charger bq27xxx_battery_i2c \
 	gpio-charger rt5033_battery sc2731_charger mt6360_charger ucs1002_power
 BOARDS ?= 3
-## the bindings tavik schema writes, proven with dt-schema (dt-doc-validate; dt-validate vs tavik check)
+## the bindings tavik schema writes, proven with dt-schema, and their drift against the kernel's in build/audit/drift.txt (SCHEMA_DRIVERS=--audit: the audit's drivers)
 schema-check: all
 	BOARDS=$(BOARDS) ./scripts/schema/check.sh $(BUILD)/tavik $(SCHEMA_DRIVERS)
 

@@ -7,8 +7,16 @@
 # property (that property among those it reports: the probe stops at the
 # first), and nothing where the probe goes on.
 #
+# Then each binding written is compared (tavik schema --against) with the
+# binding of Documentation/devicetree/bindings that names one of its
+# compatibles, and the drift goes into DRIFT (default: the audit's folder
+# beside TAVIK, audit/drift.txt), one section per driver.
+#
 # usage: scripts/schema/check.sh TAVIK DRIVER...
-#   DRIVER   a driver of Linux 6.1's drivers/power/supply, without ".c"
+#        scripts/schema/check.sh TAVIK --audit
+#   DRIVER   a driver of Linux 6.1: a name of drivers/power/supply without
+#            ".c", or its path in the tree (drivers/regulator/tps65086-regulator.c)
+#   --audit  the audit's drivers (scripts/matrix/drivers.sh)
 # The example charger (examples/acme_charger.c, the kernel's API) is checked
 # the same way on the example phone, where its probe fails for a missing
 # property.
@@ -26,11 +34,28 @@ boards_per_driver=${BOARDS:-3}
 log() { echo "schema-check: $*" >&2; }
 
 "$root/scripts/install-deps.sh" dt-schema device-tree-compiler cpp python3 >&2
+linux=$("$root/scripts/kernel/source.sh" | tail -n 1)
+if [ "$1" = --audit ]; then
+	# shellcheck disable=SC2046
+	set -- $("$root/scripts/matrix/drivers.sh" "$linux")
+fi
+# Each driver as its path in the tree without ".c"; a bare name is one of
+# drivers/power/supply.
+drivers=""
+for driver; do
+	case $driver in
+	*/*) driver=${driver%.c} ;;
+	*) driver=drivers/power/supply/$driver ;;
+	esac
+	drivers="$drivers $driver"
+done
+# shellcheck disable=SC2086
+set -- $drivers
 objects=""
-for driver; do objects="$objects drivers/power/supply/$driver.o"; done
+for driver; do objects="$objects $driver.o"; done
 # shellcheck disable=SC2086
 build=$("$root/scripts/kernel/kbuild-db.sh" $objects | tail -n 1)
-linux=$("$root/scripts/kernel/source.sh" | tail -n 1)
+drift=${DRIFT:-$(dirname "$tool")/audit/drift.txt}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bindings=$work/bindings/power/supply
@@ -127,7 +152,7 @@ PY
 
 # 1. A binding per driver, then all of them built into one schema.
 for driver; do
-	write "$driver" "$linux/drivers/power/supply/$driver.c" -p "$build"
+	write "$(basename "$driver")" "$linux/$driver.c" -p "$build"
 done
 # shellcheck disable=SC2086
 write acme_charger "$root/examples/acme_charger.c" $example_scan
@@ -141,7 +166,8 @@ fi
 
 # 2. The boards holding a compatible of each driver: the source files
 # naming one, then every board of their folders whose tree holds one.
-for driver; do
+for path; do
+	driver=$(basename "$path")
 	[ -e "$bindings/$driver.yaml" ] || continue
 	compatibles "$bindings/$driver.yaml" >"$work/$driver.compatibles"
 	grep -rlF -f "$work/$driver.compatibles" "$linux/arch/arm64/boot/dts" \
@@ -154,7 +180,7 @@ for driver; do
 		[ -e "$dtb" ] || compile "$dts" "$dtb" || continue
 		grep -qaF -f "$work/$driver.compatibles" "$dtb" || continue
 		found=$((found + 1))
-		compare "$driver" "$linux/drivers/power/supply/$driver.c" "$dtb" "$board" -p "$build"
+		compare "$driver" "$linux/$path.c" "$dtb" "$board" -p "$build"
 	done
 	[ "$found" -gt 0 ] || echo "$driver: no arm64 board holds its compatibles"
 done
@@ -167,6 +193,45 @@ if [ -e "$bindings/acme_charger.yaml" ]; then
 	compare acme_charger "$root/examples/acme_charger.c" "$work/boards/acme-phone.dtb" \
 		acme-phone $example_scan
 fi
+
+# 4. The drift of each binding written against the kernel's own, where one
+# names a compatible of the driver.
+mkdir -p "$(dirname "$drift")"
+: >"$drift.tmp"
+drifted=0
+for path; do
+	driver=$(basename "$path")
+	[ -e "$bindings/$driver.yaml" ] || continue
+	{
+		echo "## $path.c"
+		theirs=$(compatibles "$bindings/$driver.yaml" | sed 's/.*/^ *(- )?(const: )?["'"'"']?&["'"'"']?$/' |
+			grep -rlE -f - "$linux/Documentation/devicetree/bindings" --include='*.yaml' |
+			sort | head -n 1 || true)
+		text=$(compatibles "$bindings/$driver.yaml" |
+			grep -rlF -f - "$linux/Documentation/devicetree/bindings" --include='*.txt' |
+			sort | head -n 1 || true)
+		if [ -z "$theirs" ] && [ -n "$text" ]; then
+			echo "not compared: only a text binding names its compatibles:" \
+				"${text#"$linux"/}"
+		elif [ -z "$theirs" ]; then
+			echo "no binding of Documentation/devicetree/bindings names its compatibles"
+		else
+			echo "against ${theirs#"$linux"/}"
+			rc=0
+			"$tool" schema "$linux/$path.c" -p "$build" --against "$theirs" \
+				>"$work/drift" 2>"$work/drift.err" || rc=$?
+			case $rc in
+			0) echo "no difference" ;;
+			1) drifted=$((drifted + 1)) ;;
+			*) echo "not compared: tavik schema exits $rc" ;;
+			esac
+			sed "s|$linux/||g" "$work/drift" "$work/drift.err"
+		fi
+		echo
+	} >>"$drift.tmp"
+done
+mv "$drift.tmp" "$drift"
+log "drift of $drifted driver(s) against Documentation/devicetree/bindings in $drift"
 
 echo "schema-check: $agree agree, $differ differ"
 [ "$differ" -eq 0 ] || status=1
