@@ -429,7 +429,14 @@ translation_unit::translation_unit(const std::string &file, const scan_options &
 translation_unit::translation_unit(std::shared_ptr<const saved_parse> parse)
     : parse_(std::move(parse))
 {
-	index_.reset(clang_createIndex(0, 0));
+	{
+		// libclang's index turns on LLVM's crash recovery, whose first use
+		// sets up shared state without a lock of its own: units loaded on
+		// several threads at once make their indexes one at a time.
+		static std::mutex index_lock;
+		const std::lock_guard guard(index_lock);
+		index_.reset(clang_createIndex(0, 0));
+	}
 	CXTranslationUnit raw = nullptr;
 	const CXErrorCode err =
 		clang_createTranslationUnit2(index_.get(), parse_->saved().c_str(), &raw);
