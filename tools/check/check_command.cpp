@@ -189,10 +189,14 @@ CLI::App *add_check_command(CLI::App &app, check_request &request)
 		{ "warning", matrix::fail_on::warning },
 		{ "never", matrix::fail_on::never },
 	};
-	check->add_option("--fail-on", request.fail_on,
-			  "the least severe finding that makes the exit status 1 (default: error)")
+	check->add_option_function<std::string>(
+		     "--fail-on",
+		     [&request, fail_on_names](const std::string &name) {
+			     request.fail_on = fail_on_names.at(name);
+		     },
+		     "the least severe finding that makes the exit status 1 (default: error)")
 		->type_name("error|warning|never")
-		->transform(CLI::CheckedTransformer(fail_on_names));
+		->check(CLI::IsMember({ "error", "warning", "never" }).description(""));
 
 	add_tree_options(*check, request.tree_opts);
 	auto *plan = check->add_option("--plan", request.plan, "a plan file ('-' for stdin)")
