@@ -3,7 +3,8 @@
 # .c of the power drivers' folders (drivers/power/supply, drivers/power/reset,
 # drivers/regulator and drivers/mfd, or the FOLDERs given) with an
 # of_device_id table, or whose platform driver's name an MFD core in
-# drivers/mfd names (an MFD cell).
+# drivers/mfd names (an MFD cell), and that registers a platform, i2c or spi
+# driver.
 #
 # usage: scripts/matrix/drivers.sh LINUX [FOLDER...]
 set -eu
@@ -14,6 +15,11 @@ shift
 for folder in "$@"; do
 	[ -d "$linux/$folder" ] || { echo "drivers: no folder $folder in $linux" >&2; exit 1; }
 	for file in "$linux/$folder"/*.c; do
+		# Drivers of other buses (w1, spmi, serdev, sunxi-rsb) and MFD cores
+		# that another file registers: what tavik check cannot bind is not
+		# given (it would stop the run); a core is still found through the
+		# files that call into it.
+		grep -Eq 'struct (platform|i2c|spi)_driver' "$file" || continue
 		if grep -q 'of_device_id' "$file"; then
 			echo "$folder/$(basename "$file")"
 			continue
