@@ -74,8 +74,15 @@ write() {
 	if ! "$tool" schema "$source" "$@" --maintainer "Power supply <linux-pm@vger.kernel.org>" \
 		-o "$bindings/$name.yaml" 2>"$work/$name.notes"; then
 		rm -f "$bindings/$name.yaml"
-		log "$name: no binding written: $(tail -n 1 "$work/$name.notes")"
-		status=1
+		why=$(tail -n 1 "$work/$name.notes")
+		case $why in
+		*"no of_device_id table with a compatible"*)
+			# An MFD cell that binds by its parent's cells alone.
+			log "$name: skipped, no match table" ;;
+		*)
+			log "$name: no binding written: $why"
+			status=1 ;;
+		esac
 		return
 	fi
 	if dt-doc-validate -u "$work/bindings" "$bindings/$name.yaml" >"$work/$name.doc" 2>&1 &&

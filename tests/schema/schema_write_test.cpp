@@ -327,3 +327,20 @@ TEST(SchemaWrite, NotEvaluatedReasonsWithoutFolders)
 	EXPECT_NE(text.find("depends on ret<0 (gauge.c:832)\n"), std::string::npos) << text;
 	EXPECT_EQ(text.find("/home/dev"), std::string::npos) << text;
 }
+
+// A lookup of the first entry of a cell array the meta-schema bounds (an
+// irq, a phy, a clock) is written with maxItems, which dt-mk-schema
+// requires of it; another property of unknown type is not.
+TEST(SchemaWrite, CellArraysOfOneLookupAreBounded)
+{
+	const YAML::Node props = written(
+		{ completes("acme,gauge-a",
+			    { row(5, "platform_get_irq", "interrupts", read_status::ok, {}),
+			      row(6, "devm_usb_get_phy_by_phandle", "phys", read_status::ok, {}),
+			      row(7, "devm_clk_get", "clocks", read_status::ok, {}),
+			      row(8, "of_property_count_elems_of_size", "acme-blob",
+				  read_status::ok, {}) }) })["properties"];
+	for (const char *name : { "interrupts", "phys", "clocks" })
+		EXPECT_EQ(props[name]["maxItems"].as<int>(), 1) << name;
+	EXPECT_FALSE(props["acme-blob"]["maxItems"]);
+}

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 namespace tavik::tool::schema {
 
@@ -63,11 +64,17 @@ void emit_items(YAML::Emitter &out, const property_model &prop)
 		out << YAML::Key << "maxItems" << YAML::Value << t.max_items;
 }
 
-// reg and interrupts, read by the bus core or an irq lookup, whose first
-// entry is what the driver uses.
+// Properties of cells the meta-schema wants bounded (reg, interrupts, the
+// phandle arrays of the common bindings), read by the bus core or one
+// lookup of their first entry.
 bool one_entry_cells(const property_model &prop)
 {
-	return prop.kind == value_kind::any && (prop.name == "reg" || prop.name == "interrupts");
+	static const std::set<std::string> cell_arrays = {
+		"reg",	  "interrupts", "interrupts-extended", "clocks", "resets",
+		"phys",	  "pwms",	"io-channels",	       "dmas",	 "power-domains",
+		"mboxes", "iommus",
+	};
+	return prop.kind == value_kind::any && cell_arrays.count(prop.name);
 }
 
 void emit_type(YAML::Emitter &out, const property_model &prop)
