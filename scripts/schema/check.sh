@@ -116,7 +116,7 @@ compare() {
 	name=$1 source=$2 dtb=$3 board=$4
 	shift 4
 	"$tool" check "$dtb" --from "$source" "$@" --json >"$work/check.json" 2>/dev/null || true
-	python3 - "$work/check.json" >"$work/tavik" 2>"$work/verdicts" <<'PY'
+	python3 - "$work/check.json" >"$work/tavik" 2>"$work/verdicts" <<'PY' ||
 import json, sys
 doc = json.load(open(sys.argv[1]))
 verdicts = []
@@ -133,6 +133,7 @@ for d in doc["drivers"]:
                 print(p["node"].rsplit("/", 1)[-1], r["property"])
 print("; ".join(verdicts) or "no probe", file=sys.stderr)
 PY
+		echo "tavik check gave no document" >"$work/verdicts"
 	dt-validate -s "$work/processed.json" "$dtb" 2>&1 |
 		awk -v ours="$bindings/$name.yaml" '
 			/is a required property$/ { line = $0; next }
@@ -171,37 +172,7 @@ if [ -s "$work/mk-schema.err" ]; then
 	status=1
 fi
 
-# 2. The boards holding a compatible of each driver: the source files
-# naming one, then every board of their folders whose tree holds one.
-for path; do
-	driver=$(basename "$path")
-	[ -e "$bindings/$driver.yaml" ] || continue
-	compatibles "$bindings/$driver.yaml" >"$work/$driver.compatibles"
-	grep -rlF -f "$work/$driver.compatibles" "$linux/arch/arm64/boot/dts" \
-		--include='*.dts' --include='*.dtsi' | xargs -r -n 1 dirname | sort -u >"$work/dirs"
-	found=0
-	for dts in $(xargs -r -I{} find {} -maxdepth 1 -name '*.dts' <"$work/dirs" | sort); do
-		[ "$found" -lt "$boards_per_driver" ] || break
-		board=$(basename "$dts" .dts)
-		dtb=$work/boards/$board.dtb
-		[ -e "$dtb" ] || compile "$dts" "$dtb" || continue
-		grep -qaF -f "$work/$driver.compatibles" "$dtb" || continue
-		found=$((found + 1))
-		compare "$driver" "$linux/$path.c" "$dtb" "$board" -p "$build"
-	done
-	[ "$found" -gt 0 ] || echo "$driver: no arm64 board holds its compatibles"
-done
-
-# 3. The example charger on the example phone, without and with the
-# overlay's fix.
-if [ -e "$bindings/acme_charger.yaml" ]; then
-	compile "$root/examples/acme-phone.dts" "$work/boards/acme-phone.dtb" "$root/examples/include"
-	# shellcheck disable=SC2086
-	compare acme_charger "$root/examples/acme_charger.c" "$work/boards/acme-phone.dtb" \
-		acme-phone $example_scan
-fi
-
-# 4. The drift of each binding written against the kernel's own, where one
+# 2. The drift of each binding written against the kernel's own, where one
 # names a compatible of the driver.
 mkdir -p "$(dirname "$drift")"
 : >"$drift.tmp"
@@ -239,6 +210,36 @@ for path; do
 done
 mv "$drift.tmp" "$drift"
 log "drift of $drifted driver(s) against Documentation/devicetree/bindings in $drift"
+
+# 3. The boards holding a compatible of each driver: the source files
+# naming one, then every board of their folders whose tree holds one.
+for path; do
+	driver=$(basename "$path")
+	[ -e "$bindings/$driver.yaml" ] || continue
+	compatibles "$bindings/$driver.yaml" >"$work/$driver.compatibles"
+	grep -rlF -f "$work/$driver.compatibles" "$linux/arch/arm64/boot/dts" \
+		--include='*.dts' --include='*.dtsi' | xargs -r -n 1 dirname | sort -u >"$work/dirs"
+	found=0
+	for dts in $(xargs -r -I{} find {} -maxdepth 1 -name '*.dts' <"$work/dirs" | sort); do
+		[ "$found" -lt "$boards_per_driver" ] || break
+		board=$(basename "$dts" .dts)
+		dtb=$work/boards/$board.dtb
+		[ -e "$dtb" ] || compile "$dts" "$dtb" || continue
+		grep -qaF -f "$work/$driver.compatibles" "$dtb" || continue
+		found=$((found + 1))
+		compare "$driver" "$linux/$path.c" "$dtb" "$board" -p "$build"
+	done
+	[ "$found" -gt 0 ] || echo "$driver: no arm64 board holds its compatibles"
+done
+
+# 4. The example charger on the example phone, without and with the
+# overlay's fix.
+if [ -e "$bindings/acme_charger.yaml" ]; then
+	compile "$root/examples/acme-phone.dts" "$work/boards/acme-phone.dtb" "$root/examples/include"
+	# shellcheck disable=SC2086
+	compare acme_charger "$root/examples/acme_charger.c" "$work/boards/acme-phone.dtb" \
+		acme-phone $example_scan
+fi
 
 echo "schema-check: $agree agree, $differ differ"
 [ "$differ" -eq 0 ] || status=1
