@@ -333,14 +333,17 @@ TEST(SchemaWrite, NotEvaluatedReasonsWithoutFolders)
 // requires of it; another property of unknown type is not.
 TEST(SchemaWrite, CellArraysOfOneLookupAreBounded)
 {
-	const YAML::Node props = written(
-		{ completes("acme,gauge-a",
-			    { row(5, "platform_get_irq", "interrupts", read_status::ok, {}),
-			      row(6, "devm_usb_get_phy_by_phandle", "phys", read_status::ok, {}),
-			      row(7, "devm_clk_get", "clocks", read_status::ok, {}),
-			      row(8, "of_property_count_elems_of_size", "acme-blob",
-				  read_status::ok, {}) }) })["properties"];
+	read_type presence;
+	presence.is_flag = true;
+	const YAML::Node props = written({ completes(
+		"acme,gauge-a",
+		{ row(5, "platform_get_irq", "interrupts", read_status::ok, {}),
+		  row(6, "devm_usb_get_phy_by_phandle", "phys", read_status::ok, presence),
+		  row(7, "devm_clk_get", "clocks", read_status::ok, {}),
+		  row(8, "of_property_count_elems_of_size", "acme-blob", read_status::ok,
+		      {}) }) })["properties"];
 	for (const char *name : { "interrupts", "phys", "clocks" })
 		EXPECT_EQ(props[name]["maxItems"].as<int>(), 1) << name;
+	EXPECT_FALSE(props["phys"]["type"]) << "a phandle array by the common bindings";
 	EXPECT_FALSE(props["acme-blob"]["maxItems"]);
 }

@@ -74,16 +74,18 @@ bool one_entry_cells(const property_model &prop)
 		"phys",	  "pwms",	"io-channels",	       "dmas",	 "power-domains",
 		"mboxes", "iommus",
 	};
-	return prop.kind == value_kind::any && cell_arrays.count(prop.name);
+	// However its lookup is typed (a phandle, a presence test), the common
+	// bindings define it: only its count is the binding's to say.
+	return cell_arrays.count(prop.name) != 0;
 }
 
 void emit_type(YAML::Emitter &out, const property_model &prop)
 {
 	const auto definition = types_definition(prop);
-	if (prop.kind == value_kind::flag)
-		out << YAML::Key << "type" << YAML::Value << "boolean";
-	else if (prop.kind == value_kind::gpio || one_entry_cells(prop))
+	if (prop.kind == value_kind::gpio || one_entry_cells(prop))
 		out << YAML::Key << "maxItems" << YAML::Value << 1;
+	else if (prop.kind == value_kind::flag)
+		out << YAML::Key << "type" << YAML::Value << "boolean";
 	else if (definition && !refuses_type_ref(prop.name))
 		out << YAML::Key << "$ref" << YAML::Value << types_ref + *definition;
 }
