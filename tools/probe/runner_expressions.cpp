@@ -447,6 +447,8 @@ std::optional<value> pointer_moved(const std::string &op, const value &a, const 
 		return std::nullopt;
 	value v = a;
 	v.obj = object_past(a.obj, (op == "+" ? b.integer : -b.integer) * size);
+	if (!v.obj)
+		return std::nullopt; // the allocation is gone: not known
 	return v;
 }
 
@@ -457,10 +459,13 @@ std::shared_ptr<cell> allocated_element(const value &base, const value &index, s
 	if (base.kind != value_kind::object || !base.obj || !base.obj->elements.empty() ||
 	    index.kind != value_kind::integer || size <= 0)
 		return nullptr;
+	auto element = object_past(base.obj, index.integer * size);
+	if (!element)
+		return nullptr; // the allocation is gone: not known
 	auto slot = std::make_shared<cell>();
 	slot->set = true;
 	slot->content.kind = value_kind::object;
-	slot->content.obj = object_past(base.obj, index.integer * size);
+	slot->content.obj = std::move(element);
 	return slot;
 }
 
@@ -752,17 +757,18 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 
 std::shared_ptr<object> object_past(const std::shared_ptr<object> &base, std::int64_t n)
 {
-	object *first = base->first ? base->first : base.get();
+	const std::shared_ptr<object> first = base->part ? base->first.lock() : base;
+	if (!first)
+		return nullptr;
 	const std::int64_t at = base->offset + n;
-	if (at == 0 && !base->first)
-		return base;
 	if (at == 0)
-		return first->others.at(0);
+		return first;
 	auto &slot = first->others[at];
 	if (!slot) {
 		slot = std::make_shared<object>();
 		slot->zeroed = first->zeroed;
 		slot->first = first;
+		slot->part = true;
 		slot->offset = at;
 	}
 	return slot;

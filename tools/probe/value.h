@@ -116,8 +116,11 @@ struct object {
 	std::vector<std::shared_ptr<cell>> elements;
 	bool zeroed = false; // devm_kzalloc: fields read as 0 until written
 	// Pointer arithmetic in one allocation (`button = (void *)(pdata + 1)`):
-	// the object @offset elements from the first, kept by the first.
-	object *first = nullptr;
+	// the object @offset bytes from the first, kept by the first, which it
+	// does not keep (no cycle): once the first is gone, moving on from this
+	// one is not known.
+	std::weak_ptr<object> first;
+	bool part = false; // one of the first's others, not a first
 	std::int64_t offset = 0;
 	std::map<std::int64_t, std::shared_ptr<object>> others;
 	std::shared_ptr<cell> field(const std::string &name);
