@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -927,11 +928,22 @@ TEST(Probe, ParseCacheFollowsTheHeadersItRead)
 	const args_t with_cache = { "--parse-cache", cache };
 	const auto entries = [&] {
 		std::size_t n = 0;
-		for (const auto &e : std::filesystem::directory_iterator(cache))
+		for (const auto &e : std::filesystem::recursive_directory_iterator(cache))
 			n += e.path().extension() == ".ast";
 		return n;
 	};
+	// Another build's folder unused for two days goes; one used an hour
+	// ago stays.
+	namespace fs = std::filesystem;
+	const auto now = fs::file_time_type::clock::now();
+	for (const auto &[name, age] : { std::pair { "stale", std::chrono::hours(48) },
+					 std::pair { "recent", std::chrono::hours(1) } }) {
+		fs::create_directories(fs::path(cache) / name);
+		fs::last_write_time(fs::path(cache) / name, now - age);
+	}
 	const probe_run first = check(boards, driver, true, with_cache);
+	EXPECT_FALSE(fs::exists(fs::path(cache) / "stale"));
+	EXPECT_TRUE(fs::exists(fs::path(cache) / "recent"));
 	EXPECT_EQ(rows(first.doc), (std::vector<std::string> {
 					   "6 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000" }))
 		<< first.err;

@@ -6,6 +6,7 @@
 #include <clang-c/Index.h>
 #include <xxhash.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,10 +77,40 @@ const std::string &tool_identity()
 
 } // namespace
 
-parse_cache::parse_cache(std::string folder) : folder_(std::move(folder))
+namespace {
+
+// Another build's entries are never used by this one: a build's folder
+// that no run has used for this long is removed.
+constexpr auto unused_build_age = std::chrono::hours(24);
+
+// Removes the folders of other builds under @top unused for a day.
+void remove_unused_builds(const fs::path &top, const fs::path &own)
 {
 	std::error_code ec;
-	fs::create_directories(folder_, ec);
+	const auto now = fs::file_time_type::clock::now();
+	for (const auto &e : fs::directory_iterator(top, ec)) {
+		if (e.path() == own || !e.is_directory(ec))
+			continue;
+		const auto used = fs::last_write_time(e.path(), ec);
+		if (!ec && now - used > unused_build_age)
+			fs::remove_all(e.path(), ec);
+	}
+}
+
+} // namespace
+
+parse_cache::parse_cache(std::string folder)
+{
+	// Each build of the tool keeps its entries in a folder of its own,
+	// touched by each run that uses it, so that entries no build can use
+	// do not pile up.
+	const std::string &id = tool_identity();
+	const fs::path own = fs::path(folder) / hex(XXH3_128bits(id.data(), id.size()));
+	std::error_code ec;
+	fs::create_directories(own, ec);
+	fs::last_write_time(own, fs::file_time_type::clock::now(), ec);
+	remove_unused_builds(folder, own);
+	folder_ = own.string();
 }
 
 std::optional<std::string> parse_cache::key(const std::string &path,
