@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// A trace of tavik_trace.ko as `tavik check --trace` reads it: the session's
-// start, every probe with the reads made inside it, and the reads made
+// A trace of tavik_trace.ko as `tavik check --trace` reads it: its arming
+// (tavik_start), every probe with the reads made inside it, and the reads made
 // outside any probe.  docs/trace-format.md is the format.
 #pragma once
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 //
 // Reading a trace strictly: the whole file or nothing.  A record that does
-// not follow docs/trace-format.md, a read before the session's start, or a
+// not follow docs/trace-format.md, a read before the tracer was armed, or a
 // probe begun and never returned ends the reading with one message naming
 // the first bad record.
 #pragma once
