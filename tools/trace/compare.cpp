@@ -10,21 +10,6 @@ namespace tavik::tool::trace {
 
 namespace {
 
-std::string verdict_text(probe::verdict v)
-{
-	switch (v) {
-	case probe::verdict::completes:
-		return "completes";
-	case probe::verdict::fails:
-		return "fails";
-	case probe::verdict::declines:
-		return "declines";
-	case probe::verdict::depends:
-		break;
-	}
-	return "depends";
-}
-
 verdict_comparison compare_verdict(const probe::probe_result &p, std::int64_t ret)
 {
 	verdict_comparison v;
@@ -138,7 +123,7 @@ private:
 		const auto traced = claim(p.node, driver.file);
 		if (traced.empty()) {
 			c.verdict.outcome = outcome::predicted_not_run;
-			c.verdict.tool = verdict_text(p.outcome);
+			c.verdict.tool = std::string(probe::verdict_name(p.outcome));
 			for (const auto &row : p.reads) {
 				std::vector<traced_read> none;
 				c.rows.push_back(compare_row(row, none));

@@ -13,23 +13,6 @@ using probe::read_status;
 
 namespace {
 
-std::string status_text(read_status s)
-{
-	switch (s) {
-	case read_status::ok:
-		return "ok";
-	case read_status::fallback:
-		return "fallback";
-	case read_status::failed:
-		return "failed";
-	case read_status::not_reached:
-		return "not reached";
-	case read_status::not_evaluated:
-		break;
-	}
-	return "not evaluated";
-}
-
 row_comparison differs(std::string field, std::string kernel, std::string tool)
 {
 	row_comparison c;
@@ -102,7 +85,8 @@ row_comparison compare_lookup(const read_row &p, const read_record &t)
 		if (p.result && t.ret && *p.result == *t.ret)
 			return agreed();
 		return differs("result", ret_text(t.ret),
-			       p.result ? std::to_string(*p.result) : status_text(p.status));
+			       p.result ? std::to_string(*p.result)
+					: std::string(probe::status_name(p.status)));
 	}
 	if (is_regulator_lookup(t.fn) && t.fn.find("optional") == std::string::npos)
 		return agreed();
@@ -171,7 +155,8 @@ row_comparison compare_pair(const read_row &p, const read_record &t)
 		return differs("result", std::to_string(*ret), std::to_string(*p.result));
 	const bool kernel_ok = t.ret && *t.ret >= 0;
 	if (kernel_ok != (p.status == read_status::ok))
-		return differs("status", kernel_status(t), status_text(p.status));
+		return differs("status", kernel_status(t),
+			       std::string(probe::status_name(p.status)));
 	const auto kernel = kernel_value(t.value);
 	const auto tool = tool_value(p.value);
 	if (kernel_ok && tool && value_not_shown(t))
