@@ -1029,3 +1029,39 @@ TEST(ProbeWithoutBoard, UnsetOutputsFoundOnStandInNodes)
 			 }));
 	EXPECT_EQ(doc["compatibles"], 1);
 }
+
+namespace {
+
+// A driver's state that points at itself and parts that point at each
+// other: a value written through one way round the cycle is the value read
+// through another, and the run frees what it made (under LeakSanitizer, in
+// the sanitizer build, a leaked cycle makes the tool exit with an error).
+TEST(ProbeMemory, ACycleOfPointersKeepsItsValuesAndIsFreed)
+{
+	struct cycle_case {
+		std::string rate; // the property, or none
+		std::string verdict;
+		std::string read;
+	};
+	const std::vector<cycle_case> cases = {
+		{ "fixture,rate = <50>;", "completes", "32 /bus/c@10 fixture,rate ok 50" },
+		{ "fixture,rate = <500>;", "fails", "32 /bus/c@10 fixture,rate ok 500" },
+		{ "", "fails", "32 /bus/c@10 fixture,rate failed" },
+	};
+	for (const auto &c : cases) {
+		const scratch_dir scratch;
+		const probe_run run = check(
+			board_with(scratch, "\tbus { compatible = \"simple-bus\"; #address-cells = "
+					    "<1>; #size-cells = <0>;\n\t\tc@10 { compatible = "
+					    "\"fixture,cycle\"; reg = <0x10>; " +
+						    c.rate + " };\n\t};"),
+			"cycle.c");
+		EXPECT_EQ(run.status, c.verdict == "completes" ? 0 : 1) << c.rate << run.err;
+		EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+		ASSERT_FALSE(run.doc.is_null()) << c.rate << run.err;
+		EXPECT_EQ(probe0(run)["verdict"], c.verdict) << c.rate;
+		EXPECT_EQ(rows(run.doc), std::vector<std::string> { c.read }) << c.rate;
+	}
+}
+
+} // namespace

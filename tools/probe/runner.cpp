@@ -64,12 +64,12 @@ bool runner::decide(const value &v, CXCursor cond)
 	return taken;
 }
 
-std::shared_ptr<cell> runner::global(CXCursor decl)
+cell *runner::global(CXCursor decl)
 {
 	const std::string key = decl_key(decl);
 	if (const auto found = globals_.find(key); found != globals_.end())
 		return found->second;
-	auto slot = std::make_shared<cell>();
+	cell *slot = memory_.new_cell();
 	globals_[key] = slot;
 	slot->set = true;
 	const CXCursor init = clang_Cursor_getVarDeclInitializer(decl);
@@ -103,7 +103,7 @@ std::vector<value> runner::globals() const
 	return out;
 }
 
-std::shared_ptr<cell> runner::variable(CXCursor decl, frame &f)
+cell *runner::variable(CXCursor decl, frame &f)
 {
 	if (const auto found = f.vars.find(decl_key(decl)); found != f.vars.end())
 		return found->second;
@@ -122,7 +122,7 @@ value runner::match_data()
 	value v = eval(ctx.match_data, none);
 	v.from_match = true;
 	if (v.kind == value_kind::address && v.target)
-		matched_cells_.insert(v.target.get());
+		matched_cells_.insert(v.target);
 	return v;
 }
 
@@ -150,7 +150,7 @@ value runner::id_entry()
 			v.kind = value_kind::address;
 			v.target = entry;
 			v.from_match = true;
-			matched_cells_.insert(entry.get());
+			matched_cells_.insert(entry);
 			return v;
 		}
 		if (n.kind != value_kind::text &&
@@ -214,7 +214,7 @@ bool runner::in_branch_of(std::size_t index) const
 			   [&](const branch &b) { return b.origin_read == index; });
 }
 
-void runner::assign(const std::shared_ptr<cell> &target, const value &v)
+void runner::assign(cell *target, const value &v)
 {
 	target->content = v;
 	target->set = true;
@@ -297,7 +297,7 @@ path_result runner::run(CXCursor probe)
 {
 	frame f;
 	if (clang_Cursor_getNumArguments(probe) > 0) {
-		auto slot = std::make_shared<cell>();
+		cell *slot = memory_.new_cell();
 		slot->content.kind = value_kind::device;
 		slot->content.np = ctx.node;
 		slot->content.cell_parent = ctx.cell_parent;
@@ -305,7 +305,7 @@ path_result runner::run(CXCursor probe)
 		f.vars[decl_key(clang_Cursor_getArgument(probe, 0))] = slot;
 	}
 	if (clang_Cursor_getNumArguments(probe) > 1) {
-		auto slot = std::make_shared<cell>();
+		cell *slot = memory_.new_cell();
 		slot->content = id_entry();
 		slot->set = true;
 		f.vars[decl_key(clang_Cursor_getArgument(probe, 1))] = slot;

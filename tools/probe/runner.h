@@ -4,6 +4,7 @@
 // and call parts.
 #pragma once
 
+#include "tools/probe/arena.h"
 #include "tools/probe/interpreter.h"
 #include "tools/probe/summary.h"
 
@@ -23,7 +24,7 @@ enum class flow : std::uint8_t {
 };
 
 struct frame {
-	std::map<std::string, std::shared_ptr<cell>> vars;
+	std::map<std::string, cell *> vars;
 	value returned;
 	std::string label; // the goto target, when jumped
 	// The branches open when the function was entered: those above are
@@ -50,7 +51,7 @@ public:
 	flow exec(CXCursor stmt, frame &f);
 	// Expressions (runner_expressions.cpp).
 	value eval(CXCursor expr, frame &f);
-	std::shared_ptr<cell> lvalue(CXCursor expr, frame &f);
+	cell *lvalue(CXCursor expr, frame &f);
 	// Calls (runner_calls.cpp).
 	value call(CXCursor call, frame &f);
 	value call_function(CXCursor fn, const std::vector<value> &args, CXCursor site);
@@ -59,13 +60,13 @@ public:
 	bool decide(const value &v, CXCursor cond);
 	void step();
 	std::string from(CXCursor c) const;
-	std::shared_ptr<cell> variable(CXCursor decl, frame &f);
-	std::shared_ptr<cell> global(CXCursor decl);
+	cell *variable(CXCursor decl, frame &f);
+	cell *global(CXCursor decl);
 	value match_data();
 	// The id table's entry the bus matches for the bound node (its first
 	// compatible without the vendor), or NULL.
 	value id_entry();
-	void assign(const std::shared_ptr<cell> &target, const value &v);
+	void assign(cell *target, const value &v);
 	bool in_branch_of(std::size_t index) const;
 	// Gives each failed read of the path its status, once the end is known.
 	void settle_failed_reads();
@@ -80,11 +81,14 @@ public:
 
 	const probe_context &ctx;
 	path_result result;
+	// The cells and objects of this run, freed when it ends.
+	arena &memory() { return memory_; }
 
 private:
+	arena memory_;
 	const std::vector<bool> &choices_;
 	std::size_t depth_ = 0;
-	std::map<std::string, std::shared_ptr<cell>> globals_;
+	std::map<std::string, cell *> globals_;
 
 public:
 	// A condition decided: whether the board decided it, and what did.
@@ -108,10 +112,7 @@ public:
 	std::optional<branch> return_branch_; // the branch the probe returned in
 	// Table elements an index from the matched entry's data picked.
 	std::set<const cell *> matched_cells_;
-	bool picked_by_match(const std::shared_ptr<cell> &c) const
-	{
-		return c && matched_cells_.contains(c.get());
-	}
+	bool picked_by_match(cell *c) const { return c && matched_cells_.contains(c); }
 
 private:
 	// Memoised helpers: a call of a file function with the same simple
@@ -134,6 +135,5 @@ public:
 	std::vector<value> globals() const;
 	std::size_t &depth() { return depth_; }
 };
-
 
 } // namespace tavik::tool::probe

@@ -30,12 +30,11 @@ std::string node_text(device_node *np)
 	return np && !host::node_path(np).empty() ? host::node_path(np) : "/";
 }
 
-value object_value(bool zeroed)
+value object_value(arena &memory, bool zeroed)
 {
 	value v;
 	v.kind = value_kind::object;
-	v.obj = std::make_shared<object>();
-	v.obj->zeroed = zeroed;
+	v.obj = memory.new_object(zeroed);
 	// An allocation at probe time succeeds: its NULL is no condition of
 	// the board.
 	return v;
@@ -82,7 +81,7 @@ read_value row_value(const value &v)
 // What a failed read leaves its output holding, as the row shows it until
 // the run ends: the value the driver set before (a default, the 0 of a
 // zeroed allocation, an earlier read's value), or why that is not known.
-void note_held_value(read_row &row, const std::shared_ptr<cell> &output)
+void note_held_value(read_row &row, cell *output)
 {
 	if (!output) {
 		if (!row.reason)
@@ -110,7 +109,7 @@ void note_held_value(read_row &row, const std::shared_ptr<cell> &output)
 
 // Records @row as made now, and where its output goes; returns its index in
 // the path's reads.
-std::size_t record_read(runner &r, read_row row, const std::shared_ptr<cell> &output)
+std::size_t record_read(runner &r, read_row row, cell *output)
 {
 	if (row.comment.empty() && !clang_Cursor_isNull(r.current_call_))
 		row.comment = comment_above(r.current_call_);
@@ -157,12 +156,12 @@ std::size_t runner::push_read(path_read read)
 
 namespace {
 
-std::shared_ptr<cell> output_cell(const std::vector<value> &args, std::size_t i)
+cell *output_cell(const std::vector<value> &args, std::size_t i)
 {
 	return i < args.size() && args[i].kind == value_kind::address ? args[i].target : nullptr;
 }
 
-void write_output(runner &r, const std::shared_ptr<cell> &target, value v)
+void write_output(runner &r, cell *target, value v)
 {
 	(void)r;
 	if (!target)
@@ -338,7 +337,7 @@ void write_battery_info(runner &r, const value &out, device_node *battery)
 		return;
 	value info;
 	info.kind = value_kind::object;
-	info.obj = std::make_shared<object>();
+	info.obj = r.memory().new_object();
 	for (const auto &b : battery_reads(battery)) {
 		if (b.reader != "fwnode_property_read_u32" ||
 		    b.field.find_first_of(", ") != std::string::npos || b.outcome.not_evaluated)
@@ -701,9 +700,9 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return r.id_entry();
 	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" ||
 	    name == "kcalloc")
-		return object_value(true);
+		return object_value(r.memory(), true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
-		return object_value(false);
+		return object_value(r.memory(), false);
 	if (is_devres_setup(name))
 		return value::number(0);
 	if (is_supply_registration(name) && args.size() == 3) {
@@ -798,7 +797,7 @@ std::string callee_name(CXCursor call)
 // device) succeeds, as the kernel's probe meets it on a working system: a
 // pointer it returns is a valid object, an int 0.  Known only from the
 // declared result type; without the header it stays unknown.
-std::optional<value> registration(CXCursor call, const std::string &name)
+std::optional<value> registration(arena &memory, CXCursor call, const std::string &name)
 {
 	const bool registers =
 		(name.find("_register") != std::string::npos || name.starts_with("register_")) &&
@@ -809,7 +808,7 @@ std::optional<value> registration(CXCursor call, const std::string &name)
 	if (type.kind == CXType_Pointer) {
 		value v;
 		v.kind = value_kind::object;
-		v.obj = std::make_shared<object>();
+		v.obj = memory.new_object();
 		return v;
 	}
 	if (type.kind == CXType_Int || type.kind == CXType_Void)
@@ -859,7 +858,7 @@ value runner::call(CXCursor call, frame &f)
 		if (a.kind == value_kind::address && a.target)
 			write_output(*this, a.target,
 				     value::unknown("'" + name + "()' may have written it"));
-	if (const auto registered = registration(call, name))
+	if (const auto registered = registration(memory(), call, name))
 		return *registered;
 	return value::unknown("'" + source_text(call) + "': " + name +
 			      "() is neither a function of this file nor of the device-tree API");
@@ -883,7 +882,7 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 	callee.open_base = open_.size();
 	const int params = clang_Cursor_getNumArguments(fn);
 	for (int i = 0; i < params; ++i) {
-		auto slot = std::make_shared<cell>();
+		cell *slot = memory().new_cell();
 		slot->content = std::size_t(i) < args.size() ? args[std::size_t(i)]
 							     : value::unknown("a missing argument");
 		slot->set = true;
@@ -922,9 +921,8 @@ value runner::call_function(CXCursor fn, const std::vector<value> &args, CXCurso
 		const std::string why = "'" + source_text(site) + "': " + name +
 					"() makes no device-tree read and depends on " +
 					stop.condition;
-		forget_writes(
-			fx, args, globals(), why,
-			[this](const std::shared_ptr<cell> &c, const value &v) { assign(c, v); });
+		forget_writes(fx, args, globals(), why,
+			      [this](cell *c, const value &v) { assign(c, v); });
 		return value::unknown(why);
 	}
 	summarising -= summary ? 1 : 0;

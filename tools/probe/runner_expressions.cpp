@@ -100,7 +100,7 @@ std::optional<bool> same_pointer(const value &a, const value &b)
 // The struct a pointer to a cell points at (`init = &chip->init;
 // init->x`): a struct of zeroed memory nothing wrote yet becomes a zeroed
 // struct of its own, so that writes through the pointer stay in it.
-value pointed_struct(const value &pointer)
+value pointed_struct(arena &memory, const value &pointer)
 {
 	if (pointer.kind != value_kind::address || !pointer.target)
 		return pointer;
@@ -109,8 +109,7 @@ value pointed_struct(const value &pointer)
 	    slot.content.integer == 0) {
 		value inner;
 		inner.kind = value_kind::object;
-		inner.obj = std::make_shared<object>();
-		inner.obj->zeroed = true;
+		inner.obj = memory.new_object(true);
 		slot.content = inner;
 	}
 	return slot.content;
@@ -118,7 +117,7 @@ value pointed_struct(const value &pointer)
 
 value member_of(runner &r, const value &pointer, const std::string &name, CXCursor expr)
 {
-	value base = pointed_struct(pointer);
+	value base = pointed_struct(r.memory(), pointer);
 	switch (base.kind) {
 	case value_kind::device:
 		if (name == "dev")
@@ -200,8 +199,7 @@ value struct_base(runner &r, CXCursor base, frame &f)
 	if (!slot->set && slot->content.kind == value_kind::integer && slot->content.integer == 0) {
 		value inner;
 		inner.kind = value_kind::object;
-		inner.obj = std::make_shared<object>();
-		inner.obj->zeroed = true;
+		inner.obj = r.memory().new_object(true);
 		slot->content = inner;
 	}
 	value v = slot->content;
@@ -257,10 +255,10 @@ std::optional<std::size_t> array_designator(CXCursor c, const std::vector<CXCurs
 
 // Places @slot at @index of an array, the elements it skips zero as C
 // makes them.
-void place_element(object &array, std::size_t index, const std::shared_ptr<cell> &slot)
+void place_element(object &array, std::size_t index, cell *slot)
 {
 	while (array.elements.size() <= index) {
-		auto zero = std::make_shared<cell>();
+		cell *zero = array.owner->new_cell();
 		zero->set = true;
 		zero->content = value::number(0);
 		array.elements.push_back(zero);
@@ -276,14 +274,14 @@ value object_of_init(runner &r, CXCursor init, frame &f)
 {
 	value v;
 	v.kind = value_kind::object;
-	v.obj = std::make_shared<object>();
+	v.obj = r.memory().new_object();
 	const CXType type = clang_getCanonicalType(clang_getCursorType(init));
 	const auto fields = record_fields(type);
 	v.obj->zeroed = !fields.empty() || type.kind == CXType_ConstantArray;
 	std::size_t position = 0;
 	for (const CXCursor c : clang::children(init)) {
 		const auto below = clang::children(c);
-		auto slot = std::make_shared<cell>();
+		cell *slot = r.memory().new_cell();
 		slot->set = true;
 		const auto content = [&](CXCursor e) {
 			return clang_getCursorKind(e) == CXCursor_InitListExpr
@@ -447,25 +445,20 @@ std::optional<value> pointer_moved(const std::string &op, const value &a, const 
 		return std::nullopt;
 	value v = a;
 	v.obj = object_past(a.obj, (op == "+" ? b.integer : -b.integer) * size);
-	if (!v.obj)
-		return std::nullopt; // the allocation is gone: not known
 	return v;
 }
 
 // `p[i]` of a struct in memory the driver allocated (not a table): the
 // struct @i elements of @size bytes on, in the same allocation.
-std::shared_ptr<cell> allocated_element(const value &base, const value &index, std::int64_t size)
+cell *allocated_element(const value &base, const value &index, std::int64_t size)
 {
 	if (base.kind != value_kind::object || !base.obj || !base.obj->elements.empty() ||
 	    index.kind != value_kind::integer || size <= 0)
 		return nullptr;
-	auto element = object_past(base.obj, index.integer * size);
-	if (!element)
-		return nullptr; // the allocation is gone: not known
-	auto slot = std::make_shared<cell>();
+	cell *slot = base.obj->owner->new_cell();
 	slot->set = true;
 	slot->content.kind = value_kind::object;
-	slot->content.obj = std::move(element);
+	slot->content.obj = object_past(base.obj, index.integer * size);
 	return slot;
 }
 
@@ -714,7 +707,7 @@ value runner::eval(CXCursor expr, frame &f)
 	}
 }
 
-std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
+cell *runner::lvalue(CXCursor expr, frame &f)
 {
 	const auto kind = clang_getCursorKind(expr);
 	const auto kids = clang::children(expr);
@@ -729,7 +722,7 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 		return lvalue(kids[0], f);
 	}
 	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
-		const value base = pointed_struct(struct_base(*this, kids[0], f));
+		const value base = pointed_struct(memory_, struct_base(*this, kids[0], f));
 		return base.kind == value_kind::object ? base.obj->field(member_name(expr))
 						       : nullptr;
 	}
@@ -741,9 +734,9 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 				return element;
 		if (base.kind == value_kind::object && index.kind == value_kind::integer &&
 		    index.integer >= 0 && std::size_t(index.integer) < base.obj->elements.size()) {
-			const auto &slot = base.obj->elements[std::size_t(index.integer)];
+			cell *slot = base.obj->elements[std::size_t(index.integer)];
 			if (index.from_match)
-				matched_cells_.insert(slot.get());
+				matched_cells_.insert(slot);
 			return slot;
 		}
 		return nullptr;
@@ -755,18 +748,15 @@ std::shared_ptr<cell> runner::lvalue(CXCursor expr, frame &f)
 	return nullptr;
 }
 
-std::shared_ptr<object> object_past(const std::shared_ptr<object> &base, std::int64_t n)
+object *object_past(object *base, std::int64_t n)
 {
-	const std::shared_ptr<object> first = base->part ? base->first.lock() : base;
-	if (!first)
-		return nullptr;
+	object *first = base->part ? base->first : base;
 	const std::int64_t at = base->offset + n;
 	if (at == 0)
 		return first;
-	auto &slot = first->others[at];
+	object *&slot = first->others[at];
 	if (!slot) {
-		slot = std::make_shared<object>();
-		slot->zeroed = first->zeroed;
+		slot = first->owner->new_object(first->zeroed);
 		slot->first = first;
 		slot->part = true;
 		slot->offset = at;

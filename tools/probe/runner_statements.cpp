@@ -94,7 +94,7 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 	for (const CXCursor var : clang::children(stmt)) {
 		if (clang_getCursorKind(var) != CXCursor_VarDecl)
 			continue;
-		auto slot = std::make_shared<cell>();
+		cell *slot = r.memory().new_cell();
 		slot->content = value::unknown("'" + clang::spelling(var) + "' is never set");
 		slot->local = true;
 		f.vars[decl_key(var)] = slot;
@@ -104,7 +104,7 @@ flow exec_declaration(runner &r, CXCursor stmt, frame &f)
 			// A struct on the stack: its fields are the driver's to set.
 			slot->content.kind = value_kind::object;
 			slot->content.why.clear();
-			slot->content.obj = std::make_shared<object>();
+			slot->content.obj = r.memory().new_object();
 		} else if (!clang_Cursor_isNull(init)) {
 			r.assign(slot, r.eval(init, f));
 		}

@@ -144,7 +144,7 @@ private:
 class forgetter {
 public:
 	forgetter(const effects &e, const std::string &why,
-		  const std::function<void(const std::shared_ptr<cell> &, const value &)> &assign)
+		  const std::function<void(cell *, const value &)> &assign)
 	    : e_(e), why_(value::unknown(why)), assign_(assign)
 	{}
 
@@ -190,7 +190,7 @@ private:
 
 	const effects &e_;
 	const value why_;
-	const std::function<void(const std::shared_ptr<cell> &, const value &)> &assign_;
+	const std::function<void(cell *, const value &)> &assign_;
 	std::set<const object *> seen_;
 };
 
@@ -204,8 +204,7 @@ effects function_effects(CXCursor fn, const std::function<bool(const std::string
 }
 
 void forget_writes(const effects &e, const std::vector<value> &args, const std::vector<value> &more,
-		   const std::string &why,
-		   const std::function<void(const std::shared_ptr<cell> &, const value &)> &assign)
+		   const std::string &why, const std::function<void(cell *, const value &)> &assign)
 {
 	forgetter f(e, why, assign);
 	for (const auto &v : args)

@@ -46,6 +46,6 @@ struct summary_stop {
 // in the objects reachable from them and from @more.
 void forget_writes(const effects &e, const std::vector<value> &args, const std::vector<value> &more,
 		   const std::string &why,
-		   const std::function<void(const std::shared_ptr<cell> &, const value &)> &assign);
+		   const std::function<void(cell *, const value &)> &assign);
 
 } // namespace tavik::tool::probe

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@ struct device_node;
 
 namespace tavik::tool::probe {
 
+class arena;
 struct cell;
 struct object;
 
@@ -45,8 +45,10 @@ struct value {
 	// device: an MFD cell's parent device's node (its own, np, may be
 	// none); nullptr for a device created for np itself.
 	device_node *cell_parent = nullptr;
-	std::shared_ptr<object> obj;
-	std::shared_ptr<cell> target; // address
+	// The object, or the cell an address is of: the run's arena owns
+	// both, so that copying a value copies a pointer.
+	object *obj = nullptr;
+	cell *target = nullptr; // address
 	// Unknown: "EXPR: why".  Otherwise empty.
 	std::string why;
 	// An allocation, a lookup that may fail: its NULL-ness is not known.
@@ -112,39 +114,23 @@ struct cell {
 
 // A struct the driver allocated (fields by name) or a constant table.
 struct object {
-	std::map<std::string, std::shared_ptr<cell>> fields;
-	std::vector<std::shared_ptr<cell>> elements;
+	arena *owner = nullptr; // the arena it lives in, which makes its fields
+	std::map<std::string, cell *> fields;
+	std::vector<cell *> elements;
 	bool zeroed = false; // devm_kzalloc: fields read as 0 until written
 	// Pointer arithmetic in one allocation (`button = (void *)(pdata + 1)`):
-	// the object @offset bytes from the first, kept by the first, which it
-	// does not keep (no cycle): once the first is gone, moving on from this
-	// one is not known.
-	std::weak_ptr<object> first;
+	// the object @offset bytes from the first, which keeps each of them.
+	object *first = nullptr;
 	bool part = false; // one of the first's others, not a first
 	std::int64_t offset = 0;
-	std::map<std::int64_t, std::shared_ptr<object>> others;
-	std::shared_ptr<cell> field(const std::string &name);
+	std::map<std::int64_t, object *> others;
+	// The field @name, made on first use in the owner.
+	cell *field(const std::string &name);
 };
 
-// The object @n elements past the one @base points at, in the same
+// The object @n bytes past the one @base points at, in the same
 // allocation; zeroed where the allocation is.
-std::shared_ptr<object> object_past(const std::shared_ptr<object> &base, std::int64_t n);
-
-inline std::shared_ptr<cell> object::field(const std::string &name)
-{
-	auto &slot = fields[name];
-	if (!slot) {
-		slot = std::make_shared<cell>();
-		if (zeroed) {
-			// Zeroed memory holds 0, but the driver has set nothing.
-			slot->content = value::number(0);
-			slot->zero_filled = true;
-		} else {
-			slot->content = value::unknown("the field '" + name + "' is never set");
-		}
-	}
-	return slot;
-}
+object *object_past(object *base, std::int64_t n);
 
 // Whether a known value counts as true in a C condition; nullopt when
 // that is not known.
