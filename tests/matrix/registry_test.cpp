@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 //
 // The finding kinds' registry is the one place a kind is described: the
-// names, the SARIF rules, --help and the README's table all come from it.
+// names, the SARIF rules, --help and the table of docs/output.md all come from
+// it.
 #include "tools/matrix/finding.h"
 #include "tools/report/sarif_report.h"
 
@@ -15,23 +16,23 @@ namespace {
 
 using namespace tavik::tool::matrix;
 
-std::string readme_table()
+std::string documented_table()
 {
-	std::ifstream in(std::string(TAVIK_SOURCE_DIR) + "/README.md");
+	std::ifstream in(std::string(TAVIK_SOURCE_DIR) + "/docs/output.md");
 	std::stringstream text;
 	text << in.rdbuf();
-	const std::string readme = text.str();
+	const std::string doc = text.str();
 	const std::string begin = "<!-- finding kinds -->\n", end = "<!-- end of finding kinds -->";
-	const std::size_t from = readme.find(begin), to = readme.find(end);
+	const std::size_t from = doc.find(begin), to = doc.find(end);
 	if (from == std::string::npos || to == std::string::npos || to < from)
 		return "(no finding kinds section)";
-	return readme.substr(from + begin.size(), to - from - begin.size());
+	return doc.substr(from + begin.size(), to - from - begin.size());
 }
 
-TEST(FindingRegistry, ReadmeTableIsTheRegistrys)
+TEST(FindingRegistry, DocumentedTableIsTheRegistrys)
 {
-	EXPECT_EQ(readme_table(), findings_markdown())
-		<< "README.md's table between the finding kinds markers should read:\n"
+	EXPECT_EQ(documented_table(), findings_markdown())
+		<< "docs/output.md's table between the finding kinds markers should read:\n"
 		<< findings_markdown();
 }
 

@@ -1,9 +1,9 @@
 #!/bin/sh
-# The commands the user's guides show still work: every `build/tavik ...`
-# line of a ```sh block in README.md and HACKING.md runs (from the
-# repository's top, lines ending in "\" joined) and ends with exit status 0
-# or 1, not 2 (a usage error, a tree or file that cannot be read); every
-# `make TARGET` they name is a target of the Makefile.
+# The commands the guides show still work: every `build/tavik ...` line of
+# a ```sh block in README.md, HACKING.md, docs/*.md and bench/README.md runs
+# (from the repository's top, lines ending in "\" joined) and ends with exit
+# status 0 or 1, not 2 (a usage error, a tree or file that cannot be read);
+# every `make TARGET` they name is a target of the Makefile.
 #
 # usage: guide_commands_test.sh REPO TAVIK
 set -u
@@ -13,7 +13,7 @@ problems=0 ran=0 targets=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for guide in README.md HACKING.md; do
+for guide in README.md HACKING.md docs/*.md bench/README.md; do
 	# The sh blocks' lines, continuations joined.
 	awk '/^```sh$/ { on = 1; next } /^```/ { on = 0 } on' "$guide" |
 		awk '{ line = line $0 } /\\$/ { sub(/\\$/, "", line); next } { print line; line = "" }' |

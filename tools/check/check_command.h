@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// `tavik check TREE (--plan FILE | --from DRIVER.c...)`: runs a whole
-// driver's reads against a board's tree and shows which succeed, which fall
-// back to their default and which fail.
+// `tavik check [TREE...] (--plan FILE | --from DRIVER.c...)`: runs a plan's
+// reads or drivers' probes against one board, many boards (the matrix) or,
+// with no tree, stand-in nodes; with --trace, compares the prediction with a
+// trace the kernel took on the board.
 #pragma once
 
 #include "tools/driver/scan_options.h"
@@ -29,7 +30,7 @@ struct check_request {
 	bool strict = false;
 	// Many boards at once: the matrix.
 	std::vector<std::string> board_dirs;
-	unsigned jobs = 0; // 0: the number of CPUs
+	unsigned jobs = 0; // 0: the CPUs (the run bounds the jobs it uses)
 	bool quiet = false, all = false, unread = false;
 	std::string junit, sarif;
 	matrix::fail_on fail_on = matrix::fail_on::error;

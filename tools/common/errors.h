@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// The two ways a `tavik` command fails before or instead of running a reader.
-// Both end the command with exit status 2 and a one-line message on stderr.
+// The errors that end a `tavik` command: each ends it with exit status 2 and
+// a one-line message on stderr, beginning with the command's name.  Other
+// folders derive their own (a plan's line, a trace's record) from tool_error.
 #pragma once
 
 #include <stdexcept>
@@ -9,13 +10,14 @@
 
 namespace tavik::tool {
 
-// Any failure that ends the command without running the reader.
+// Any failure that ends the command before it has a result: a file that
+// cannot be read or written, a driver that cannot be parsed.
 class tool_error : public std::runtime_error {
 public:
 	using std::runtime_error::runtime_error;
 };
 
-// The command line asks for something the reader cannot take: an unknown
+// The command line asks for something the command cannot take: an unknown
 // reader, a missing or unused option, a number out of range.
 class usage_error : public tool_error {
 public:

@@ -3,7 +3,7 @@
 // A finding: something a board and a driver do together that is likely a
 // fault although every read may succeed, with a kind, a severity and one line.
 // Each kind is one entry of the registry (finding_rules()): its name in JSON
-// and tables, its SARIF rule, its text for --help and the README, its
+// and tables, its SARIF rule, its text for --help and docs/output.md, its
 // default severity and its detector.
 #pragma once
 
@@ -63,7 +63,7 @@ struct finding_rule {
 	finding_kind kind;
 	std::string_view name; // as JSON and the tables name it: "near miss"
 	std::string_view id;   // SARIF's ruleId: "near-miss"
-	std::string_view text; // one sentence: SARIF's rule, --help, the README
+	std::string_view text; // one sentence: SARIF's rule, --help, docs/output.md
 	severity level;	       // the severity a finding of the kind gets by default
 	rule_scope scope;
 	bool opt_in; // judged only when asked (--unread)
@@ -80,8 +80,8 @@ std::string_view kind_name(finding_kind kind);
 // "error", "warning", "info".
 std::string_view severity_name(severity level);
 
-// The kinds as a Markdown table (kind, severity, what it finds), as the
-// README shows them.
+// The kinds as a Markdown table (kind, severity, what it finds), as
+// docs/output.md shows them.
 std::string findings_markdown();
 // The kinds as --help lists them, one paragraph each.
 std::string findings_help();
