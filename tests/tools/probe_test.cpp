@@ -1044,9 +1044,9 @@ TEST(ProbeMemory, ACycleOfPointersKeepsItsValuesAndIsFreed)
 		std::string read;
 	};
 	const std::vector<cycle_case> cases = {
-		{ "fixture,rate = <50>;", "completes", "32 /bus/c@10 fixture,rate ok 50" },
-		{ "fixture,rate = <500>;", "fails", "32 /bus/c@10 fixture,rate ok 500" },
-		{ "", "fails", "32 /bus/c@10 fixture,rate failed" },
+		{ "fixture,rate = <50>;", "completes", "44 /bus/c@10 fixture,rate ok 50" },
+		{ "fixture,rate = <500>;", "fails", "44 /bus/c@10 fixture,rate ok 500" },
+		{ "", "fails", "44 /bus/c@10 fixture,rate failed" },
 	};
 	for (const auto &c : cases) {
 		const scratch_dir scratch;

@@ -160,8 +160,11 @@ public:
 	}
 
 private:
+	// What @c holds, once: a pointer may hold its own address.
 	void contents(const cell &c)
 	{
+		if (!seen_cells_.insert(&c).second)
+			return;
 		if (c.content.kind == value_kind::object && c.content.obj)
 			object_(*c.content.obj);
 		if (c.content.kind == value_kind::address && c.content.target)
@@ -192,6 +195,7 @@ private:
 	const value why_;
 	const std::function<void(cell *, const value &)> &assign_;
 	std::set<const object *> seen_;
+	std::set<const cell *> seen_cells_;
 };
 
 } // namespace
