@@ -82,59 +82,75 @@ std::vector<const parsed_driver *> mfd_drivers(const std::vector<parsed_driver> 
 	return out;
 }
 
-// A driver without a match table binds to the cells of its name that the
-// given MFD drivers add for each node they bind.
-void bind_cells(const host::device_tree &tree, const std::vector<const parsed_driver *> &mfds,
-		const probe_unit &unit, const bounds &limits, driver_result &out)
+// Where a cell is added: the node its probe runs on (null for a cell
+// without of_compatible) below the MFD device's node.
+struct cell_site {
+	device_node *parent = nullptr;
+	device_node *node = nullptr;
+};
+
+// The cells a driver without a match table binds to: those of its name that
+// the given MFD drivers add for each node they bind.  Reads only the
+// registrations, so that a board where no cell is added loads no unit.
+// When there is none, @why says why.
+std::vector<cell_site> cell_sites(const host::device_tree &tree,
+				  const std::vector<const parsed_driver *> &mfds,
+				  const registered_driver &d, std::string &why)
 {
-	const parsed_driver &pf = *unit.parsed;
-	const registered_driver &d = *unit.d;
+	std::vector<cell_site> sites;
 	std::vector<std::string> reasons;
 	bool found_cell = false;
-	for (const parsed_driver *each : mfds)
-		for (const auto &cell : each->reg.cells) {
-			const parsed_driver &mfd = *each;
+	for (const parsed_driver *mfd : mfds)
+		for (const auto &cell : mfd->reg.cells) {
 			if (cell.name != d.driver_name)
 				continue;
 			found_cell = true;
-			for (const auto &parent : mfd.reg.drivers) {
+			for (const auto &parent : mfd->reg.drivers) {
 				if (parent.of_match.empty())
 					continue;
 				const binding b = bind_driver(tree, parent);
 				if (b.not_bound)
-					reasons.push_back("its MFD " + mfd.file + ": " +
+					reasons.push_back("its MFD " + mfd->file + ": " +
 							  *b.not_bound);
 				for (const auto &n : b.nodes) {
-					probe_context ctx = context_for(pf, d, limits);
-					ctx.cell_parent = n.np;
 					device_node *disabled = nullptr;
-					ctx.node = cell.of_compatible.empty()
-							   ? nullptr
-							   : cell_node(n.np, cell.of_compatible,
-								       disabled);
-					if (disabled && !ctx.node) {
+					device_node *node =
+						cell.of_compatible.empty()
+							? nullptr
+							: cell_node(n.np, cell.of_compatible,
+								    disabled);
+					if (disabled && !node)
 						reasons.push_back("its node " + path_of(disabled) +
-								  " is disabled: " + mfd.file +
+								  " is disabled: " + mfd->file +
 								  " does not add the cell there");
-						continue;
-					}
-					probe_result r = explore_probe(ctx, d.probe, pf.rows);
-					r.node = path_of(ctx.node ? ctx.node : n.np);
-					out.probes.push_back(std::move(r));
+					else
+						sites.push_back({ n.np, node });
 				}
 			}
 		}
-	if (!out.probes.empty())
-		return;
-	std::string why;
+	why.clear();
 	for (const auto &r : reasons)
 		why += (why.empty() ? "" : "; ") + r;
-	out.not_bound = !why.empty() ? why
-			: found_cell
-				? "the MFD driver adding its cell binds no node"
-				: "the driver has no of_device_id table (it binds by the name \"" +
-					  d.driver_name +
-					  "\", as the cell of an MFD driver that is not given)";
+	if (why.empty())
+		why = found_cell ? "the MFD driver adding its cell binds no node"
+				 : "the driver has no of_device_id table (it binds by the name \"" +
+					   d.driver_name +
+					   "\", as the cell of an MFD driver that is not given)";
+	return sites;
+}
+
+// Runs the cell driver's probe at each of its @sites.
+void probe_cells(const std::vector<cell_site> &sites, const probe_unit &unit, const bounds &limits,
+		 driver_result &out)
+{
+	for (const auto &site : sites) {
+		probe_context ctx = context_for(*unit.parsed, *unit.d, limits);
+		ctx.cell_parent = site.parent;
+		ctx.node = site.node;
+		probe_result r = explore_probe(ctx, unit.d->probe, unit.parsed->rows);
+		r.node = path_of(site.node ? site.node : site.parent);
+		out.probes.push_back(std::move(r));
+	}
 }
 
 // Whether @d binds as the cell of an MFD driver rather than by a table.
@@ -190,6 +206,7 @@ struct bound_driver {
 	const parsed_driver *parsed;
 	const registered_driver *d;
 	binding b;
+	std::vector<cell_site> cells; // for a driver binding as an MFD cell
 };
 
 // What a copy must share with the driver it copies: every cursor is looked
@@ -455,10 +472,17 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 		for (const auto &d : parsed.reg.drivers) {
 			binding b;
 			results.push_back(bind_result(parsed, d, b, tree));
-			const bool waits =
-				!results.back().not_bound && (binds_as_cell(d) || !b.nodes.empty());
-			if (waits)
-				bound.push_back({ results.size() - 1, &parsed, &d, std::move(b) });
+			driver_result &out = results.back();
+			std::vector<cell_site> cells;
+			if (!out.not_bound && binds_as_cell(d)) {
+				std::string why;
+				cells = cell_sites(tree, mfd_drivers(drivers, parsed), d, why);
+				if (cells.empty())
+					out.not_bound = why;
+			}
+			if (!out.not_bound && (!cells.empty() || !b.nodes.empty()))
+				bound.push_back({ results.size() - 1, &parsed, &d, std::move(b),
+						  std::move(cells) });
 		}
 	}
 	if (bound.empty())
@@ -474,8 +498,7 @@ std::vector<driver_result> probe_parsed(const host::device_tree &tree,
 				one.d - one.parsed->reg.drivers.data())];
 		}
 		if (binds_as_cell(*one.d))
-			bind_cells(tree, mfd_drivers(drivers, *one.parsed), unit, limits,
-				   results[one.result]);
+			probe_cells(one.cells, unit, limits, results[one.result]);
 		else
 			explore_bound(results[one.result], unit, *one.d, one.b, limits);
 	}
