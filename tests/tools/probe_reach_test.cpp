@@ -78,6 +78,30 @@ TEST(ProbeReach, ACallIntoAnotherFileOfTheTreeIsFollowed)
 	EXPECT_EQ(probe["returns"], -22);
 }
 
+// A helper of the driver's own that reaches the chip through a register
+// function of another file (regs_core.c, no device-tree read, a condition
+// on what the chip answers) is summarised as a register sequence of the
+// file itself: its nine fields do not multiply the runs past the bound, and
+// the read after it is made.  Were the other file's function taken as a
+// read of the tree, the helper would be explored field by field.
+TEST(ProbeReach, ARegisterHelperOfAnotherFileDoesNotMultiplyTheRuns)
+{
+	const scratch_dir scratch;
+	const std::string board =
+		scratch.file("board.dts", "/dts-v1/;\n/ {\n\ti2c { #address-cells = <1>; "
+					  "#size-cells = <0>;\n\t\tchip@36 { compatible = "
+					  "\"fixture,regs\"; reg = <0x36>; fixture,limit = <7>; "
+					  "};\n\t};\n};\n");
+	const tool_run run = run_tool({ "check", board, "--from", across + "/regs_i2c.c", "--json",
+					"--from-I", probe_dir + "/include" });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const json doc = json::parse(run.out);
+	const json &probe = doc["drivers"][0]["probes"][0];
+	EXPECT_EQ(probe["verdict"], "completes");
+	EXPECT_TRUE(probe["bounded"].is_null()) << probe["bounded"];
+	EXPECT_EQ(rows(doc), (std::vector<std::string> { "regs_i2c.c:33 fixture,limit ok 7" }));
+}
+
 // A compile database without an entry for the driver: its flags are the
 // first neighbour's in the folder, that object's own CFLAGS_ taken out and
 // the folder's ccflags-y kept (GAUGE_TERM_MA 150, not the neighbour's 999

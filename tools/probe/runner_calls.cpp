@@ -763,12 +763,20 @@ const effects &effects_of_function(runner &r, CXCursor fn)
 	const std::string key = decl_key(fn);
 	if (const auto found = r.effects_of.find(key); found != r.effects_of.end())
 		return found->second;
-	// A function of another file the run follows is looked into, as the
-	// file's own are.
-	return r.effects_of[key] = function_effects(fn, [&r](const std::string &name) {
-		       return is_tree_call(name) ||
-			      (r.ctx.others && r.ctx.others->definition(name));
-	       });
+	// While its effects are collected, a function calling itself again
+	// through other files is taken to read the tree: the cycle is then
+	// followed, never summarised on a guess.
+	r.effects_of[key].touches_tree = true;
+	// A function of another file the run follows reads the tree when what
+	// it calls does: a register helper (regmap_field_read()) makes no
+	// read, and its caller is summarised as the file's own would be.
+	const effects found = function_effects(fn, [&r](const std::string &name) {
+		if (is_tree_call(name))
+			return true;
+		const auto other = r.ctx.others ? r.ctx.others->definition(name) : std::nullopt;
+		return other && effects_of_function(r, *other).touches_tree;
+	});
+	return r.effects_of[key] = found;
 }
 
 // The function @call calls.  A call through _Generic has no name of its
@@ -847,8 +855,12 @@ value runner::call(CXCursor call, frame &f)
 	value v = kernel_call(*this, call, name, args, handled);
 	if (handled)
 		return v;
+	// A function of another file is followed when it reads the tree; one
+	// that does not (a register helper) is a call the run does not see
+	// into, as it was before other files were looked at.
 	if (ctx.others)
-		if (const auto other = ctx.others->definition(name)) {
+		if (const auto other = ctx.others->definition(name);
+		    other && effects_of_function(*this, *other).touches_tree) {
 			current_call_ = outer;
 			return call_function(*other, args, call);
 		}
