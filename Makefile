@@ -84,7 +84,7 @@ build-tsan: deps
 # The overlay target is built with libfdt compiled from Linux 6.1's
 # scripts/dtc/libfdt (the source fetched once into the cache) under the same
 # sanitizers.
-FUZZ_TARGETS = blob_fuzzer readers_fuzzer kstrtoint_fuzzer overlay_fuzzer plan_fuzzer driver_fuzzer
+FUZZ_TARGETS = blob_fuzzer readers_fuzzer kstrtoint_fuzzer overlay_fuzzer plan_fuzzer driver_fuzzer binding_fuzzer
 ## every libFuzzer target for FUZZ_TIME seconds (default 60), built with clang
 fuzz: deps
 	@./scripts/install-deps.sh libclang-rt-dev

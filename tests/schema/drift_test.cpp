@@ -166,6 +166,16 @@ TEST(Drift, UnreadableBindingIsAnErrorNamingIt)
 		{ "broken.yaml", "properties:\n  a: [1,\n", "broken.yaml:3: " },
 		{ "list.yaml", "- a\n- b\n", "list.yaml: not a binding" },
 		{ "missing.yaml", "", "missing.yaml: cannot open it (No such file or directory)" },
+		// A scalar where a mapping belongs, in the binding and in a file its
+		// $ref reaches.
+		{ "scalar.yaml",
+		  "properties:\n  a: true\nallOf:\n  - if: {properties: {compatible: 1}}\n"
+		  "    then: {properties: {a: true}}\n",
+		  "scalar.yaml:4: not read as a binding: operator[] call on a scalar (key: "
+		  "\"contains\")" },
+		{ "refers.yaml", "properties:\n  a: true\n$ref: scalar.yaml#\n",
+		  "scalar.yaml:4: not read as a binding: operator[] call on a scalar (key: "
+		  "\"contains\") (the $ref 'scalar.yaml#' of " },
 	};
 	for (const auto &c : cases) {
 		const fs::path file = dir / c.name;

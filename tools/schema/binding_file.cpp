@@ -190,6 +190,22 @@ struct loader {
 	void read_node(binding_node &node, const std::string &file, const YAML::Node &doc,
 		       int depth);
 
+	// read_node() over one file's document: a node of an unexpected kind
+	// (a scalar where a mapping belongs) is an error naming the file and
+	// line, and then @reached_by: how a $ref led there.
+	void read_checked(binding_node &node, const std::string &file, const YAML::Node &doc,
+			  int depth, const std::string &reached_by = "")
+	{
+		try {
+			read_node(node, file, doc, depth);
+		} catch (const YAML::Exception &e) {
+			const std::string line =
+				e.mark.is_null() ? "" : ":" + std::to_string(e.mark.line + 1);
+			throw tool_error(file + line + ": not read as a binding: " + e.msg +
+					 reached_by);
+		}
+	}
+
 	void read_properties(binding_node &node, const std::string &file, const YAML::Node &map,
 			     bool shared)
 	{
@@ -249,7 +265,8 @@ struct loader {
 			}
 			binding_node shared;
 			chain.push_back(key);
-			read_node(shared, path.string(), doc, depth + 1);
+			read_checked(shared, path.string(), doc, depth + 1,
+				     " (the $ref '" + ref + "' of " + file + ")");
 			chain.pop_back();
 			known = loaded.emplace(key, std::move(shared)).first;
 		}
@@ -324,7 +341,7 @@ binding_node load_binding(const std::string &path)
 	loader load { bindings_root_of(path), {}, {} };
 	std::error_code ec;
 	load.chain.push_back(fs::weakly_canonical(path, ec));
-	load.read_node(node, path, doc, 0);
+	load.read_checked(node, path, doc, 0);
 	return node;
 }
 
