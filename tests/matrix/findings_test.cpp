@@ -68,7 +68,8 @@ read_row row(const std::string &property, read_status status, probe::read_type t
 	return r;
 }
 
-std::vector<finding> findings_of(std::vector<read_row> reads, bool unread = false)
+std::vector<finding> findings_of(std::vector<read_row> reads, bool unread = false,
+				 const source_map &sources = fixture().sources)
 {
 	probe::board_result result;
 	result.tree = "findings.dts";
@@ -79,7 +80,7 @@ std::vector<finding> findings_of(std::vector<read_row> reads, bool unread = fals
 	probe.reads = std::move(reads);
 	driver.probes.push_back(std::move(probe));
 	result.drivers.push_back(std::move(driver));
-	return board_findings({ fixture().board.tree, fixture().sources }, result, unread);
+	return board_findings({ fixture().board.tree, sources }, result, unread);
 }
 
 struct expected {
@@ -166,6 +167,23 @@ TEST(Findings, EachRuleFindsItsFaultAndLeavesItsLookAlike)
 	};
 	for (const auto &c : cases)
 		expect_findings(findings_of({ c.read }), c.want, c.what);
+}
+
+// A board given as a blob has no source to tell how a property is written:
+// only a value without its terminating NUL is not text.
+TEST(Findings, TextOnABlobBoardOnlyWhereTheTerminatorIsMissing)
+{
+	const source_map no_sources;
+	const auto found =
+		findings_of({ row("model", read_status::ok, string_type()),
+			      row("raw", read_status::failed, string_type(), -84),
+			      row("cell-names", read_status::failed, string_type(), -84) },
+			    false, no_sources);
+	ASSERT_EQ(found.size(), 2u);
+	EXPECT_EQ(found[0].message, "of_property_read_x reads 'raw' as text, and the board does "
+				    "not write it as a string");
+	EXPECT_EQ(found[1].property, "cell-names");
+	EXPECT_EQ(found[1].kind, finding_kind::text);
 }
 
 TEST(Findings, NearMissOnlyForWhatTheDriverReadsAndDoesNotFind)
