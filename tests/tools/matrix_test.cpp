@@ -275,10 +275,9 @@ TEST(Matrix, PathsUnderTheWorkingFolderAreRelative)
 {
 	const scratch_dir dir;
 	const std::string sarif = (dir.path / "m.sarif").string();
-	const tool_run run =
-		run_tool({ "check", "--boards", boards, "--from", driver, "--from-I",
-			   fixtures + "/probe/include", "--sarif", sarif },
-			 tool_io { .cwd = fixtures });
+	const tool_run run = run_tool({ "check", "--boards", boards, "--from", driver, "--from-I",
+					fixtures + "/probe/include", "--sarif", sarif },
+				      tool_io { .cwd = fixtures });
 	ASSERT_EQ(run.status, 1) << run.err;
 	const auto lines = lines_of(run.out);
 	ASSERT_GE(lines.size(), 4u) << run.out;
@@ -326,6 +325,36 @@ TEST(Matrix, ProgressLineOnlyOnATerminalAndNotWithQuiet)
 	const tool_run piped = run_tool(matrix_args({}));
 	EXPECT_EQ(piped.err.find("boards,"), std::string::npos) << piped.err;
 	EXPECT_EQ(piped.err.find('\r'), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The progress line on a pseudo-terminal, as first drawn for the first
+// board: a short name whole, a long one cut to its last 47 bytes after
+// "...", a control character in a name escaped, never sent to the terminal.
+TEST(Matrix, ProgressLineShowsEachBoardNameVisibleAndCut)
+{
+	const scratch_dir dir;
+	const std::string good = slurp(boards + "/good.dts");
+	const std::string long_name = std::string(40, 'l') + "-board-with-a-long-name.dts";
+	const std::string escape_name = "esc\x1b[2J.dts";
+	for (const auto &name : { std::string("a.dts"), long_name, escape_name })
+		dir.file(name, good);
+	const auto first_line = [&](const std::string &board) {
+		const tool_run run =
+			run_tool({ "check", "-j", "1", board, "a.dts", "--from", driver, "--from-I",
+				   fixtures + "/probe/include" },
+				 tool_io { .cwd = dir.path.string(), .stderr_terminal = true });
+		EXPECT_EQ(run.status, 0) << run.err;
+		EXPECT_NE(run.err.find("\r\x1b[K2/2 boards, "), std::string::npos) << run.err;
+		return run.err.substr(0, run.err.find('\r', 1));
+	};
+	EXPECT_EQ(first_line("a.dts"), "\r\x1b[K0/2 boards, -- left  a.dts");
+	EXPECT_EQ(first_line(long_name),
+		  "\r\x1b[K0/2 boards, -- left  ..." + long_name.substr(long_name.size() - 47));
+	EXPECT_EQ(first_line(escape_name), "\r\x1b[K0/2 boards, -- left  esc\\x1b[2J.dts");
 }
 
 } // namespace

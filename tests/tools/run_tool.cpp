@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <pty.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +55,41 @@ void signal_once_busy(pid_t pid, const tool_io &io)
 	kill(pid, io.signal_once_busy);
 }
 
+// A pseudo-terminal whose other end is read into @shown by a thread of its
+// own until every holder of the terminal's end has closed it.
+struct terminal {
+	int master = -1, slave = -1;
+	std::string shown;
+	std::thread reader;
+
+	terminal()
+	{
+		if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+			throw std::runtime_error("openpty failed");
+	}
+	void start_reading()
+	{
+		::close(slave);
+		reader = std::thread([this] {
+			char buf[4096];
+			for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+				shown.append(buf, std::size_t(n));
+		});
+	}
+	std::string finish()
+	{
+		if (reader.joinable())
+			reader.join();
+		return std::move(shown);
+	}
+	~terminal()
+	{
+		if (reader.joinable())
+			reader.join();
+		::close(master);
+	}
+};
+
 } // namespace
 
 tool_run run_tool(const std::vector<std::string> &args, const std::string &tmpdir)
@@ -80,8 +118,14 @@ tool_run run_tool(const std::vector<std::string> &args, const tool_io &io)
 	const std::string &stdout_path = io.stdout_path.empty() ? out_path : io.stdout_path;
 	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(),
 					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	std::optional<terminal> tty;
+	if (io.stderr_terminal) {
+		tty.emplace();
+		posix_spawn_file_actions_adddup2(&actions, tty->slave, STDERR_FILENO);
+	} else {
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+						 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	}
 
 	if (!io.cwd.empty())
 		posix_spawn_file_actions_addchdir_np(&actions, io.cwd.c_str());
@@ -98,6 +142,8 @@ tool_run run_tool(const std::vector<std::string> &args, const tool_io &io)
 	if (err != 0)
 		throw std::runtime_error("cannot run " TAVIK_TOOL);
 
+	if (tty)
+		tty->start_reading();
 	if (io.signal_once_busy)
 		signal_once_busy(pid, io);
 	int wstatus = 0;
@@ -106,7 +152,7 @@ tool_run run_tool(const std::vector<std::string> &args, const tool_io &io)
 	run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 	run.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
 	run.out = slurp(out_path);
-	run.err = slurp(err_path);
+	run.err = tty ? tty->finish() : slurp(err_path);
 	std::filesystem::remove_all(dir);
 	return run;
 }

@@ -21,6 +21,9 @@ struct tool_io {
 	std::string stdout_path = {}; // its standard output (default: captured)
 	std::string cwd = {};	      // its working folder
 	bool close_stdin = false;     // start it with standard input closed
+	// Its standard error a pseudo-terminal (what the terminal shows is
+	// captured as err).
+	bool stderr_terminal = false;
 	// When set: sent once the process has a file in tmpdir, 300 ms later.
 	int signal_once_busy = 0;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/matrix/progress.h"
 
+#include "tools/common/text.h"
+
 #include <unistd.h>
 
 namespace tavik::tool::matrix {
@@ -64,9 +66,15 @@ void progress::draw()
 	std::string left = "--";
 	if (done_ > 0)
 		left = duration_text(spent / double(done_) * double(total_ - done_));
-	std::string board = current_;
-	if (board.size() > 50)
-		board = "..." + board.substr(board.size() - 47);
+	std::string board = visible(current_);
+	if (board.size() > 50) {
+		// The name's end tells boards apart; cut where a character starts.
+		std::size_t from = board.size() - 47;
+		while (from < board.size() &&
+		       (static_cast<unsigned char>(board[from]) & 0xc0) == 0x80)
+			++from;
+		board = "..." + board.substr(from);
+	}
 	out_ << "\r\x1b[K" << done_ << "/" << total_ << " boards, " << left << " left  " << board
 	     << std::flush;
 }
