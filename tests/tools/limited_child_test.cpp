@@ -45,9 +45,14 @@ TEST(LimitedChild, ReportAndStatus)
 	EXPECT_EQ(thrown.failure, "exit status 4");
 }
 
+// The wall-clock limit is far beyond the CPU-time one, so that on a machine
+// whose cores are shared with many other processes the 1 s of CPU time still
+// comes first.
 TEST(LimitedChild, CpuTime)
 {
-	const child_outcome spun = run_limited(small, [](int) {
+	process_limits patient = small;
+	patient.wall_seconds = 60;
+	const child_outcome spun = run_limited(patient, [](int) {
 		for (;;)
 			asm volatile("");
 		return 0;

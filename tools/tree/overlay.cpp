@@ -35,9 +35,12 @@ namespace tavik::tool {
 namespace {
 
 // libfdt's own work is small: a second and a few megabytes for the largest
-// trees.  Anything beyond is a fault.
+// trees.  Anything beyond is a fault.  libfdt never waits for anything, so
+// the CPU-time limit is what ends a runaway; the wall-clock limit is a
+// backstop far beyond it, as on a machine whose cores are shared with many
+// other processes the 5 s of CPU time take many times that long.
 constexpr unsigned apply_cpu_seconds = 5;
-constexpr int apply_wall_ms = 10000;
+constexpr int apply_wall_ms = 60000;
 #ifndef TAVIK_SANITIZED
 constexpr rlim_t apply_memory_margin = rlim_t { 256 } << 20;
 #endif
