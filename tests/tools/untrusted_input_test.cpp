@@ -76,6 +76,18 @@ TEST(HostileOverlay, RefusedBeforeLibfdtSeesIt)
 		  "fixup-no-property.dts: __fixups__ entry 'gauge' = "
 		  "'/fragment@0/__overlay__:q:0': node /fragment@0/__overlay__ has no property "
 		  "'q'" },
+		// libfdt would write the label's phandle into the entries it reads.
+		{ { "fixup-into-fixups.dts" },
+		  "fixup-into-fixups.dts: __fixups__ entry 'gauge' = '/__fixups__:gauge:0': it "
+		  "points into the overlay's own fixup nodes" },
+		{ { "fixup-into-local-fixups.dts" },
+		  "fixup-into-local-fixups.dts: __fixups__ entry 'gauge' = "
+		  "'/__local_fixups__/fragment@0/__overlay__:p:0': it points into the overlay's "
+		  "own fixup nodes" },
+		{ { "fixup-bytes.dts" },
+		  "fixup-bytes.dts: __fixups__ entry 'gauge': not a list of strings" },
+		{ { "fixup-empty.dts" },
+		  "fixup-empty.dts: __fixups__ entry 'gauge': not a list of strings" },
 		{ { "local-fixup-past.dts" },
 		  "local-fixup-past.dts: __local_fixups__ entry "
 		  "/__local_fixups__/fragment@0/__overlay__:p: offset 2147483632 leaves no room "
@@ -133,6 +145,8 @@ TEST(HostileOverlay, TargetsAsLibfdtFindsThemApply)
 		{ "through-alias.dts", "/gauge", "data:   2\n" },
 		{ "set-alias.dts", "/gauge", "data:   3\n" },
 		{ "add-then-target.dts", "/panel", "data:   9\n" },
+		// A fixup into the node right after __fixups__.
+		{ "fixup-after-fixups.dts", "/gauge", "data:   5\n" },
 	};
 	for (const auto &c : cases) {
 		const tool_run run = run_tool({ "read", base, "u32", "--node", c.node, "--prop",
