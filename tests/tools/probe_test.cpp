@@ -1065,3 +1065,44 @@ TEST(ProbeMemory, ACycleOfPointersKeepsItsValuesAndIsFreed)
 }
 
 } // namespace
+
+namespace {
+
+// A driver's name given by a macro is the string the macro stands for: one
+// defined in the file, and KBUILD_MODNAME from the command line, as the
+// kernel's build gives it, and string literals joined.  A macro whose
+// body is not string literals gives no name.
+TEST(Probe, DriverNameFromAMacro)
+{
+	const scratch_dir scratch;
+	const auto not_bound = [&](const std::string &defines, const std::string &name,
+				   const args_t &extra) {
+		const std::string file = scratch.file(
+			"named.c", "#include <linux/probe_fixture.h>\n" + defines +
+					   "static int named_probe(struct platform_device *pdev)\n"
+					   "{\n\treturn 0;\n}\n"
+					   "static struct platform_driver named_driver = {\n"
+					   "\t.probe = named_probe,\n"
+					   "\t.driver = { .name = " +
+					   name + ", },\n};\n");
+		args_t args = { "check",	  boards,   "--json", "--from-I",
+				dir + "/include", "--from", file };
+		args.insert(args.end(), extra.begin(), extra.end());
+		const tool_run run = run_tool(args);
+		EXPECT_EQ(run.status, 0) << run.err;
+		const json doc = json::parse(run.out);
+		return doc["drivers"][0]["not_bound"].get<std::string>();
+	};
+	const std::string by_name = "the driver has no of_device_id table (it binds by the name ";
+	EXPECT_EQ(not_bound("#define DRIVER_NAME \"acme-cell\"\n", "DRIVER_NAME", {}),
+		  by_name + "\"acme-cell\", as the cell of an MFD driver that is not given)");
+	EXPECT_EQ(not_bound("", "KBUILD_MODNAME", { "--from-D", "KBUILD_MODNAME=\"acme_mod\"" }),
+		  by_name + "\"acme_mod\", as the cell of an MFD driver that is not given)");
+	EXPECT_EQ(not_bound("#define DRIVER_NAME \"acme\" \"-cells\"\n", "DRIVER_NAME", {}),
+		  by_name + "\"acme-cells\", as the cell of an MFD driver that is not given)");
+	EXPECT_EQ(not_bound("#define PART \"acme\"\n#define DRIVER_NAME PART \"-cell\"\n",
+			    "DRIVER_NAME", {}),
+		  "the driver has no of_device_id table");
+}
+
+} // namespace

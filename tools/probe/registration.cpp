@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace tavik::tool::probe {
@@ -87,11 +88,52 @@ std::string designated_name(const std::vector<std::string> &words, std::size_t b
 	return "";
 }
 
-std::string designated_text(const std::vector<std::string> &words, std::size_t begin,
-			    std::size_t end, const std::string &key)
+bool is_string_literal(const std::string &word)
+{
+	return word.size() >= 2 && word.front() == '"' && word.back() == '"';
+}
+
+// The string a macro's definition @c stands for when its body is string
+// literals alone ("a" "b" is "ab"); none otherwise.
+std::optional<std::string> literal_body(CXTranslationUnit tu, CXCursor c)
+{
+	CXToken *tokens = nullptr;
+	unsigned count = 0;
+	clang_tokenize(tu, clang_getCursorExtent(c), &tokens, &count);
+	std::optional<std::string> text;
+	for (unsigned i = 1; i < count; ++i) {
+		const std::string word = clang::take(clang_getTokenSpelling(tu, tokens[i]));
+		if (!is_string_literal(word)) {
+			text.reset();
+			break;
+		}
+		text = text.value_or("") + word.substr(1, word.size() - 2);
+	}
+	clang_disposeTokens(tu, tokens, count);
+	return text;
+}
+
+// The string a macro named @name stands for, when its last definition in
+// the parse (the file, a header or the command line: KBUILD_MODNAME) is
+// string literals; "" otherwise, as a name that is not known.
+std::string macro_string(CXTranslationUnit tu, const std::string &name)
+{
+	std::string text;
+	for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu)))
+		if (clang_getCursorKind(c) == CXCursor_MacroDefinition &&
+		    clang::spelling(c) == name)
+			text = literal_body(tu, c).value_or("");
+	return text;
+}
+
+// The string `.key = "text"` or `.key = MACRO` gives, MACRO a string.
+std::string designated_text(CXTranslationUnit tu, const std::vector<std::string> &words,
+			    std::size_t begin, std::size_t end, const std::string &key)
 {
 	const std::string word = designated_name(words, begin, end, key);
-	return word.size() >= 2 && word.front() == '"' ? word.substr(1, word.size() - 2) : "";
+	if (is_string_literal(word))
+		return word.substr(1, word.size() - 2);
+	return word.empty() || word.front() == '"' ? "" : macro_string(tu, word);
 }
 
 } // namespace
@@ -189,7 +231,7 @@ registration find_registration(CXTranslationUnit tu)
 		d.probe_name = designated_name(words, i + 4, end, "probe_new");
 		if (d.probe_name.empty())
 			d.probe_name = designated_name(words, i + 4, end, "probe");
-		d.driver_name = designated_text(words, i + 4, end, "name");
+		d.driver_name = designated_text(tu, words, i + 4, end, "name");
 		d.id_table = designated_name(words, i + 4, end, "id_table");
 		const std::string table = designated_name(words, i + 4, end, "of_match_table");
 		for (auto &[name, entries] : tables)
