@@ -186,3 +186,70 @@ TEST(ProbeKernelShapes, DecidedByTheBoard)
 }
 
 } // namespace
+
+namespace {
+
+// A for statement with any part of its header left empty runs as C runs
+// it: each loop reads two names of its table, the last one until a read
+// fails.
+TEST(ProbeKernelShapes, ForLoopsWithEmptyHeaderParts)
+{
+	const scratch_dir scratch;
+	const std::string driver = scratch.file("loops.c", R"(#include <linux/probe_fixture.h>
+static const char *const a[] = { "fixture,a0", "fixture,a1", "fixture,a2" };
+static const char *const b[] = { "fixture,b0", "fixture,b1", "fixture,b2" };
+static const char *const c[] = { "fixture,c0", "fixture,c1", "fixture,c2" };
+static const char *const d[] = { "fixture,d0", "fixture,d1", "fixture,d2" };
+
+static int loops_probe(struct platform_device *pdev)
+{
+	struct device_node *np = pdev->dev.of_node;
+	u32 v;
+	int i = 0, n;
+
+	for (; i < 2; i++)
+		of_property_read_u32(np, a[i], &v);
+	for (n = 0;; n++) {
+		if (n == 2)
+			break;
+		of_property_read_u32(np, b[n], &v);
+	}
+	for (n = 0; n < 2;) {
+		of_property_read_u32(np, c[n], &v);
+		n++;
+	}
+	for (n = 0;;) {
+		if (of_property_read_u32(np, d[n], &v))
+			break;
+		n++;
+	}
+	return 0;
+}
+
+static const struct of_device_id loops_match[] = {
+	{ .compatible = "fixture,loops" },
+	{},
+};
+
+static struct platform_driver loops_driver = {
+	.probe = loops_probe,
+	.driver = { .name = "fixture-loops", .of_match_table = loops_match },
+};
+)");
+	const std::string props = "fixture,a0 = <10>; fixture,a1 = <11>; fixture,a2 = <12>; "
+				  "fixture,b0 = <20>; fixture,b1 = <21>; fixture,b2 = <22>; "
+				  "fixture,c0 = <30>; fixture,c1 = <31>; fixture,c2 = <32>; "
+				  "fixture,d0 = <40>; fixture,d1 = <41>;";
+	const tool_run run = run_tool({ "check", board(scratch, "fixture,loops", props), "--from",
+					driver, "--from-I", dir + "/include", "--json" });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const json doc = json::parse(run.out);
+	EXPECT_EQ(verdict(doc), "completes");
+	EXPECT_EQ(rows(doc), (std::vector<std::string> { "fixture,a0 ok 10", "fixture,a1 ok 11",
+							 "fixture,b0 ok 20", "fixture,b1 ok 21",
+							 "fixture,c0 ok 30", "fixture,c1 ok 31",
+							 "fixture,d0 ok 40", "fixture,d1 ok 41",
+							 "fixture,d2 fallback" }));
+}
+
+} // namespace
