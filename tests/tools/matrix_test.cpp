@@ -358,3 +358,47 @@ TEST(Matrix, ProgressLineShowsEachBoardNameVisibleAndCut)
 }
 
 } // namespace
+
+namespace {
+
+// An outlier is judged over the boards that bind the driver: 4 of 5 such
+// boards set one value, and the fifth is named; with only 4 bound (boards
+// the driver does not bind count for nothing) nothing is judged.
+TEST(Matrix, OutlierOverTheBoardsThatBindTheDriver)
+{
+	const scratch_dir dir;
+	const std::string good = slurp(boards + "/good.dts");
+	const std::string none = slurp(boards + "/no-gauge.dts");
+	std::string odd = good;
+	odd.replace(odd.find("<4000>"), 6, "<3000>");
+	for (const char *name : { "b1.dts", "b2.dts", "b3.dts", "b4.dts" })
+		dir.file(name, good);
+	dir.file("odd.dts", odd);
+	for (const char *name : { "n1.dts", "n2.dts", "n3.dts" })
+		dir.file(name, none);
+	const auto run = [&](const args_t &names) {
+		args_t args = { "check" };
+		args.insert(args.end(), names.begin(), names.end());
+		args.insert(args.end(),
+			    { "--from", driver, "--from-I", fixtures + "/probe/include" });
+		return run_tool(args, tool_io { .cwd = dir.path.string() });
+	};
+	const tool_run five =
+		run({ "b1.dts", "b2.dts", "n1.dts", "b3.dts", "odd.dts", "n2.dts", "b4.dts" });
+	EXPECT_EQ(five.status, 0) << five.err;
+	EXPECT_NE(five.out.find("\nodd.dts:\n    warning outlier: /gauge fixture,design-mah: "
+				"'fixture,design-mah' is 3000 here, where 4 of 5 boards binding " +
+				driver + " set 4000 [odd.dts:7]\n"),
+		  std::string::npos)
+		<< five.out;
+	EXPECT_NE(five.out.find("findings: 0 errors, 1 warnings, 0 info"), std::string::npos)
+		<< five.out;
+	const tool_run four =
+		run({ "b1.dts", "b2.dts", "n1.dts", "odd.dts", "n2.dts", "n3.dts", "b3.dts" });
+	EXPECT_EQ(four.status, 0) << four.err;
+	EXPECT_EQ(four.out.find("outlier"), std::string::npos) << four.out;
+	EXPECT_NE(four.out.find("4 driver and board pairs bound, 3 not bound"), std::string::npos)
+		<< four.out;
+}
+
+} // namespace
