@@ -253,3 +253,74 @@ static struct platform_driver loops_driver = {
 }
 
 } // namespace
+
+namespace {
+
+// A helper that makes no device-tree read is followed until a register
+// decides; past that, the fields it writes by ++, -- or by passing their
+// address are not known, so the reads that depend on them are conditions,
+// never taken or left out on the values from before the call.
+TEST(ProbeKernelShapes, HelperWritesThroughIncrementDecrementAndAddress)
+{
+	const scratch_dir scratch;
+	const std::string driver = scratch.file("helper.c", R"(#include <linux/probe_fixture.h>
+struct chip {
+	u32 count, level, status;
+};
+
+/* No device-tree read: followed until the register decides. */
+static int settle(struct device *dev, struct chip *c)
+{
+	u32 s = 0;
+
+	regmap_read_status(dev, &s);
+	if (s & 1)
+		c->count++;
+	if (s & 2)
+		c->level--;
+	if (s & 4)
+		regmap_read_status(dev, &c->status);
+	return 0;
+}
+
+static int helper_probe(struct platform_device *pdev)
+{
+	struct device_node *np = pdev->dev.of_node;
+	struct chip chip = { .count = 1, .level = 5, .status = 7 };
+	u32 v;
+
+	settle(&pdev->dev, &chip);
+	if (chip.count == 2)
+		of_property_read_u32(np, "fixture,count", &v);
+	if (chip.level == 4)
+		of_property_read_u32(np, "fixture,level", &v);
+	if (chip.status != 7)
+		of_property_read_u32(np, "fixture,status", &v);
+	return 0;
+}
+
+static const struct of_device_id helper_match[] = {
+	{ .compatible = "fixture,helper" },
+	{},
+};
+
+static struct platform_driver helper_driver = {
+	.probe = helper_probe,
+	.driver = { .name = "fixture-helper", .of_match_table = helper_match },
+};
+)");
+	const tool_run run =
+		run_tool({ "check",
+			   board(scratch, "fixture,helper",
+				 "fixture,count = <1>; fixture,level = <2>; fixture,status = <3>;"),
+			   "--from", driver, "--from-I", dir + "/include", "--json" });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const json doc = json::parse(run.out);
+	EXPECT_EQ(verdict(doc), "completes");
+	EXPECT_EQ(rows(doc),
+		  (std::vector<std::string> { "fixture,count ok 1 if chip.count==2",
+					      "fixture,level ok 2 if chip.level==4",
+					      "fixture,status ok 3 if chip.status!=7" }));
+}
+
+} // namespace
