@@ -700,13 +700,22 @@ TEST(Probe, AnI2cClientsIrqComesFromItsInterrupts)
 		{ "", polled },
 		{ "interrupt-parent = <&plain>; interrupts = <5>;", polled },
 		{ "interrupts-extended = <&intc>;", polled },
+		// A phandle of 256 and more is its four bytes: 0x10001 is not the
+		// node of phandle 1.
+		{ "interrupt-parent = <&big>; interrupts = <5>;", skipped },
+		{ "interrupts-extended = <&big 5>;", skipped },
+		{ "interrupt-parent = <&low>; interrupts = <5>;", polled },
 	};
 	for (const auto &c : cases) {
 		const scratch_dir scratch;
 		const std::string board = board_with(
 			scratch,
-			"\tintc: intc { interrupt-controller; #interrupt-cells = <1>; };\n"
-			"\tplain: plain { };\n"
+			"\tintc: intc { interrupt-controller; #interrupt-cells = <1>; phandle = "
+			"<0x10>; };\n"
+			"\tplain: plain { phandle = <0x11>; };\n"
+			"\tbig: big { interrupt-controller; #interrupt-cells = <1>; phandle = "
+			"<0x10001>; };\n"
+			"\tlow: low { phandle = <0x1>; };\n"
 			"\tbus { compatible = \"simple-bus\"; #address-cells = <1>; #size-cells = "
 			"<0>;\n\t\tc@10 { compatible = \"fixture,irq\"; reg = <0x10>; "
 			"fixture,poll-ms = <20>; " +
