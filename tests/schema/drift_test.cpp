@@ -7,6 +7,7 @@
 #include "probe_builder.h"
 
 #include "tools/common/errors.h"
+#include "tools/schema/binding_file.h"
 #include "tools/schema/drift.h"
 #include "tools/schema/schema_write.h"
 
@@ -219,6 +220,52 @@ TEST(Drift, GoingOnWithoutItNeedsADecidedRun)
 	const std::string decided = drift_text(
 		compare_binding(derive_model({ gauge_driver({ gauge_probe_a() }) }), b).found);
 	EXPECT_NE(decided.find(model_line), std::string::npos) << decided;
+}
+
+} // namespace
+
+namespace {
+
+// A type is read wherever a binding writes it: its own $ref, the first
+// allOf entry holding a types.yaml $ref (after entries without one, or with
+// another schema's), and only without either `type:`.
+TEST(Drift, TypesWrittenWithAllOf)
+{
+	const fs::path file =
+		fs::temp_directory_path() / ("drift-allof-" + std::to_string(::getpid()) + ".yaml");
+	std::ofstream(file) << R"(properties:
+  own:
+    $ref: /schemas/types.yaml#/definitions/uint16
+  first:
+    allOf:
+      - $ref: /schemas/types.yaml#/definitions/int32
+      - maximum: 5
+    type: integer
+  later:
+    allOf:
+      - description: no type in this one
+      - $ref: /schemas/other.yaml#
+      - $ref: /schemas/types.yaml#/definitions/uint32-array
+      - $ref: /schemas/types.yaml#/definitions/string
+  both:
+    $ref: /schemas/types.yaml#/definitions/uint8
+    allOf:
+      - $ref: /schemas/types.yaml#/definitions/uint64
+  untyped:
+    allOf:
+      - $ref: /schemas/other.yaml#
+    type: boolean
+)";
+	const binding_node node = load_binding(file.string());
+	fs::remove(file);
+	const std::pair<const char *, const char *> cases[] = {
+		{ "own", "uint16" }, { "first", "int32" },  { "later", "uint32-array" },
+		{ "both", "uint8" }, { "untyped", "flag" },
+	};
+	for (const auto &[name, type] : cases) {
+		ASSERT_TRUE(node.properties.count(name)) << name;
+		EXPECT_EQ(node.properties.at(name).type.value_or("none"), type) << name;
+	}
 }
 
 } // namespace
