@@ -56,9 +56,10 @@ tool_run check(const std::string &board, const args_t &extra = {})
 
 // The probe calls gauge_setup() of gauge_core.c: its reads, and those of the
 // static helper it calls there, are the probe's, at their own lines; its
-// failure is the probe's.  supply_core.c defines a function the kernel API
-// models, so its gauge_core_helper() is not followed: no read of
-// "fixture,core-only".
+// failure is the probe's.  gauge_bad.c, the first file defining it, does not
+// parse: a note names it and the next file is followed.  supply_core.c
+// defines a function the kernel API models, so its gauge_core_helper() is
+// not followed: no read of "fixture,core-only".
 TEST(ProbeReach, ACallIntoAnotherFileOfTheTreeIsFollowed)
 {
 	const scratch_dir scratch;
@@ -69,6 +70,11 @@ TEST(ProbeReach, ACallIntoAnotherFileOfTheTreeIsFollowed)
 		  (std::vector<std::string> { "gauge_core.c:13 fixture,capacity-mah ok 4000",
 					      "gauge_core.c:7 fixture,term-ma fallback 100" }));
 	EXPECT_EQ(doc["drivers"][0]["probes"][0]["reads"][0]["from"], across + "/gauge_core.c:13");
+	EXPECT_NE(good.err.find("note: " + across +
+				"/gauge_bad.c:8:10: expected ';' after return "
+				"statement (its functions are not followed)"),
+		  std::string::npos)
+		<< good.err;
 
 	const tool_run bad = check(gauge_board(scratch, ""));
 	EXPECT_EQ(bad.status, 1) << bad.err;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +100,36 @@ void refuse_clashing_outputs(const std::vector<output_file> &outputs,
 std::string cannot_write(const std::string &path, int err)
 {
 	return "cannot write " + path + (err ? std::string(" (") + std::strerror(err) + ")" : "");
+}
+
+std::shared_ptr<const std::string> cached_text(const std::string &path)
+{
+	struct known_text {
+		std::uintmax_t size;
+		fs::file_time_type time;
+		std::shared_ptr<const std::string> text;
+	};
+	static std::mutex lock;
+	static std::map<std::string, known_text> known;
+	std::error_code size_ec, time_ec;
+	const std::uintmax_t size = fs::file_size(path, size_ec);
+	const fs::file_time_type time = fs::last_write_time(path, time_ec);
+	const bool stable = !size_ec && !time_ec;
+	{
+		const std::lock_guard guard(lock);
+		const auto it = known.find(path);
+		if (stable && it != known.end() && it->second.size == size &&
+		    it->second.time == time)
+			return it->second.text;
+	}
+	std::ifstream in(path, std::ios::binary);
+	auto text = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+							std::istreambuf_iterator<char>());
+	if (stable) {
+		const std::lock_guard guard(lock);
+		known[path] = { size, time, text };
+	}
+	return text;
 }
 
 } // namespace tavik::tool

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,11 @@ namespace tavik::tool {
 // It is opened without blocking, so that a FIFO no one writes is refused
 // at once.  tool_error says why it cannot be read (not naming @path).
 std::string read_regular_file(const std::string &path, std::size_t max_bytes);
+
+// The text of @path, read once while its size and modification time stay the
+// same (a run searches the same kernel sources for many drivers); empty when
+// it cannot be read.  Safe to call from several threads.
+std::shared_ptr<const std::string> cached_text(const std::string &path);
 
 // An output: the option that names it and its path ("-" is stdout).
 struct output_file {

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace tavik::tool {
 
@@ -21,7 +24,7 @@ using nlohmann::json;
 // A whole kernel's database (allyesconfig) is about 100 MiB.
 constexpr std::uintmax_t max_database_bytes = std::uintmax_t { 512 } << 20;
 
-json read_database(const fs::path &path)
+json parse_database(const fs::path &path)
 {
 	std::error_code ec;
 	if (!fs::is_regular_file(path, ec))
@@ -48,6 +51,38 @@ json read_database(const fs::path &path)
 	}
 	if (!db.is_array())
 		throw tool_error(path.string() + ": not a compile database: not a list of entries");
+	return db;
+}
+
+// The database at @path, parsed once while its size and time stay the same:
+// a run looks up an entry for every file it parses, and a kernel's database
+// takes longer to parse than most lookups.
+std::shared_ptr<const json> read_database(const fs::path &path)
+{
+	struct parsed {
+		std::uintmax_t size;
+		fs::file_time_type time;
+		std::shared_ptr<const json> db;
+	};
+	static std::mutex lock;
+	static std::map<fs::path, parsed> known;
+	std::error_code size_ec, time_ec;
+	const fs::path key = fs::absolute(path);
+	const std::uintmax_t size = fs::file_size(key, size_ec);
+	const fs::file_time_type time = fs::last_write_time(key, time_ec);
+	const bool stable = !size_ec && !time_ec;
+	{
+		const std::lock_guard guard(lock);
+		const auto it = known.find(key);
+		if (stable && it != known.end() && it->second.size == size &&
+		    it->second.time == time)
+			return it->second.db;
+	}
+	auto db = std::make_shared<const json>(parse_database(path));
+	if (stable) {
+		const std::lock_guard guard(lock);
+		known[key] = { size, time, db };
+	}
 	return db;
 }
 
@@ -193,7 +228,7 @@ std::vector<std::string> database_sources(const std::string &build_dir)
 {
 	const fs::path db_path = fs::path(build_dir) / "compile_commands.json";
 	std::vector<std::string> out;
-	for (const auto &e : sources(read_database(db_path), db_path, fs::absolute(build_dir)))
+	for (const auto &e : sources(*read_database(db_path), db_path, fs::absolute(build_dir)))
 		out.push_back(e.source.string());
 	return out;
 }
@@ -202,7 +237,8 @@ std::optional<compile_entry> derive_compile_entry(const std::string &build_dir,
 						  const std::string &file)
 {
 	const fs::path db_path = fs::path(build_dir) / "compile_commands.json";
-	const json db = read_database(db_path);
+	const auto shared = read_database(db_path);
+	const json &db = *shared;
 	const fs::path wanted = fs::absolute(file).lexically_normal();
 	const std::string tree = kernel_tree_of(wanted.parent_path().string());
 	const auto all = sources(db, db_path, fs::absolute(build_dir));
@@ -242,7 +278,8 @@ std::optional<compile_entry> find_compile_entry(const std::string &build_dir,
 						const std::string &file)
 {
 	const fs::path db_path = fs::path(build_dir) / "compile_commands.json";
-	const json db = read_database(db_path);
+	const auto shared = read_database(db_path);
+	const json &db = *shared;
 	const fs::path wanted = fs::absolute(file);
 	const fs::path db_dir = fs::absolute(build_dir);
 	for (std::size_t n = 0; n < db.size(); ++n) {

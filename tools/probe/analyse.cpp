@@ -17,7 +17,9 @@
 #include <atomic>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -319,6 +321,125 @@ void reach_beyond(std::vector<parsed_driver *> drivers, const scan_options &opti
 	}
 }
 
+// The files of every driver's other files (other_files::wanted) parsed at
+// once, up to @jobs children together: a file that cannot be parsed lets
+// the next file defining its functions be parsed, in further rounds.
+// Forks the parsing children: no other thread may run.
+void parse_wanted(const std::vector<other_files::wanted_files> &wants, const scan_options &options,
+		  unsigned jobs, other_files::parses &parsed)
+{
+	std::set<std::string> failed;
+	for (;;) {
+		std::vector<std::string> need;
+		std::set<std::string> seen;
+		for (const auto &w : wants)
+			for (const auto &path : w.to_parse(failed))
+				if (!parsed.contains(path) && seen.insert(path).second)
+					need.push_back(path);
+		if (need.empty())
+			return;
+		auto results = saved_parse::parse_all(need, options, jobs);
+		for (std::size_t i = 0; i < need.size(); ++i) {
+			if (!results[i].parse)
+				failed.insert(need[i]);
+			parsed.emplace(need[i], std::move(results[i]));
+		}
+	}
+}
+
+// The other files of the drivers @out[first, first + count) found, parsed
+// together and loaded on the threads; then every unit of them unloaded.
+void reach_other_files(std::vector<parse_outcome> &out, std::size_t first, std::size_t count,
+		       const scan_options &options, unsigned jobs, other_files::parses &parsed)
+{
+	std::vector<other_files::wanted_files> wants(count);
+	run_parallel(count, jobs, [&](std::size_t k) {
+		if (const auto &d = out[first + k].driver)
+			wants[k] = other_files::wanted(*d->unit, d->file, options);
+	});
+	parse_wanted(wants, options, jobs, parsed);
+	std::vector<std::vector<std::string>> notes(count);
+	run_parallel(count, jobs, [&](std::size_t k) {
+		if (auto &d = out[first + k].driver) {
+			d->others = other_files::from_parses(wants[k], parsed, notes[k]);
+			d->unit->unload();
+			d->others->unload();
+		}
+	});
+	for (const auto &each : notes)
+		for (const auto &note : each)
+			std::cerr << note;
+}
+
+// find_mfds() for every driver at once: the MFD files of the tree parsed
+// together, loaded on the threads, their units unloaded once read.
+void find_all_mfds(std::vector<parse_outcome> &out, const scan_options &options, unsigned jobs)
+{
+	std::vector<const parsed_driver *> given;
+	for (auto &o : out)
+		if (o.driver)
+			given.push_back(&*o.driver);
+	struct wanted_mfd {
+		parsed_driver *driver;
+		std::string cell;
+		std::string file;
+		std::unique_ptr<parsed_driver> loaded;
+		std::string error;
+	};
+	std::vector<wanted_mfd> wanted;
+	std::vector<std::string> files;
+	std::set<std::string> seen;
+	for (auto &o : out) {
+		if (!o.driver)
+			continue;
+		for (const auto &r : o.driver->reg.drivers) {
+			if (!binds_as_cell(r) ||
+			    std::ranges::any_of(given, [&](const parsed_driver *g) {
+				    return names_cell(*g, r.driver_name);
+			    }))
+				continue;
+			for (auto &file : mfd_sources_naming(r.driver_name, o.driver->file)) {
+				if (seen.insert(file).second)
+					files.push_back(file);
+				wanted.push_back({ &*o.driver, r.driver_name, file, nullptr, "" });
+			}
+		}
+	}
+	auto results = saved_parse::parse_all(files, options, jobs);
+	std::map<std::string, saved_parse::parsed_or_error> parsed;
+	for (std::size_t i = 0; i < files.size(); ++i)
+		parsed.emplace(files[i], std::move(results[i]));
+	run_parallel(wanted.size(), jobs, [&](std::size_t i) {
+		wanted_mfd &w = wanted[i];
+		const auto &p = parsed.at(w.file);
+		if (!p.parse) {
+			w.error = p.error;
+			return;
+		}
+		try {
+			w.loaded = std::make_unique<parsed_driver>(
+				load_parsed(shown_beside(w.file, w.driver->file),
+					    std::make_unique<translation_unit>(p.parse)));
+			w.loaded->unit->unload();
+		} catch (const tool_error &e) {
+			w.error = e.what();
+		}
+	});
+	for (auto &w : wanted) {
+		if (!w.loaded) {
+			std::cerr << (command_name() + ": note: " + w.error +
+				      " (its cells are not bound)\n");
+			continue;
+		}
+		if (!names_cell(*w.loaded, w.cell))
+			continue;
+		std::cerr << (command_name() + ": note: " + w.driver->file +
+			      " binds as the cell \"" + w.cell + "\" of " + w.loaded->file +
+			      ", found in the kernel tree\n");
+		w.driver->mfds.push_back(std::move(w.loaded));
+	}
+}
+
 } // namespace
 
 namespace {
@@ -368,30 +489,15 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 	// every unit of the batch unloaded, so that no more than a batch of
 	// units is ever loaded at once.
 	const std::size_t batch = 2 * std::size_t(std::max(jobs, 1u));
+	other_files::parses others; // kept for the drivers of later batches
 	for (std::size_t first = 0; first < files.size(); first += batch) {
 		const std::size_t count = std::min(batch, files.size() - first);
 		run_parallel(count, jobs, [&](std::size_t k) {
 			load_one(out[first + k], files[first + k], saved[first + k]);
 		});
-		for (std::size_t i = first; i < first + count; ++i)
-			if (out[i].driver) {
-				parsed_driver &d = *out[i].driver;
-				d.others = other_files::find(*d.unit, d.file, options);
-				d.unit->unload();
-				if (d.others)
-					d.others->unload();
-			}
+		reach_other_files(out, first, count, options, jobs, others);
 	}
-	std::vector<const parsed_driver *> given;
-	for (auto &o : out)
-		if (o.driver)
-			given.push_back(&*o.driver);
-	for (auto &o : out)
-		if (o.driver) {
-			find_mfds(*o.driver, given, options);
-			for (auto &mfd : o.driver->mfds)
-				mfd->unit->unload();
-		}
+	find_all_mfds(out, options, jobs);
 	return out;
 }
 

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/probe/mfd_sources.h"
 
+#include "tools/common/files.h"
 #include "tools/driver/kbuild_flags.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace tavik::tool::probe {
 
@@ -23,10 +22,9 @@ std::vector<std::string> mfd_sources_naming(const std::string &cell, const std::
 	for (const auto &e : fs::directory_iterator(fs::path(tree) / "drivers/mfd", ec)) {
 		if (e.path().extension() != ".c")
 			continue;
-		std::ifstream in(e.path(), std::ios::binary);
-		const std::string text(std::istreambuf_iterator<char>(in), {});
-		if (text.find(quoted) != std::string::npos &&
-		    text.find("mfd_cell") != std::string::npos)
+		const auto text = cached_text(e.path().string());
+		if (text->find(quoted) != std::string::npos &&
+		    text->find("mfd_cell") != std::string::npos)
 			out.push_back(e.path().string());
 	}
 	std::sort(out.begin(), out.end());

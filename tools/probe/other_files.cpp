@@ -3,6 +3,7 @@
 
 #include "host/kernel_api/kernel_api.h"
 #include "tools/common/errors.h"
+#include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/driver/compile_database.h"
 #include "tools/driver/kbuild_flags.h"
@@ -12,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <mutex>
 #include <set>
 
 namespace tavik::tool::probe {
@@ -59,21 +60,6 @@ bool defines_at(const std::string &text, std::size_t at, const std::string &name
 	return false;
 }
 
-bool text_defines(const std::string &text, const std::string &name)
-{
-	for (std::size_t at = text.find(name); at != std::string::npos;
-	     at = text.find(name, at + 1))
-		if (defines_at(text, at, name))
-			return true;
-	return false;
-}
-
-std::string read_text(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The entry points of the cores the interpreter models itself, beyond the
 // kernel API's table: adding an MFD's cells (bound as the driver core
 // binds them) and registering a power supply.
@@ -81,17 +67,57 @@ constexpr const char *modelled_entries[] = { "mfd_add_devices", "devm_mfd_add_de
 					     "power_supply_register",
 					     "devm_power_supply_register" };
 
-// A subsystem's core: it defines a function the kernel API model covers,
-// or one the interpreter models.
-bool is_modelled_core(const std::string &text)
+// What a C file's text defines: every function defines_at() finds, and
+// whether it is a subsystem's core (it defines a function the kernel API
+// model covers, or one the interpreter models).
+struct file_definitions {
+	std::set<std::string> functions;
+	bool modelled_core = false;
+};
+
+file_definitions definitions_in(const std::string &text)
 {
+	file_definitions out;
+	for (std::size_t at = 0; at < text.size();) {
+		if (!ident(text[at]) || (at > 0 && ident(text[at - 1]))) {
+			++at;
+			continue;
+		}
+		std::size_t end = at;
+		while (end < text.size() && ident(text[end]))
+			++end;
+		const std::string name = text.substr(at, end - at);
+		if (!std::isdigit(static_cast<unsigned char>(name.front())) &&
+		    defines_at(text, at, name))
+			out.functions.insert(name);
+		at = end;
+	}
 	for (const auto &fn : host::kernel_api::functions())
-		if (text_defines(text, std::string(fn.name)))
-			return true;
+		out.modelled_core =
+			out.modelled_core || out.functions.contains(std::string(fn.name));
 	for (const char *name : modelled_entries)
-		if (text_defines(text, name))
-			return true;
-	return false;
+		out.modelled_core = out.modelled_core || out.functions.contains(name);
+	return out;
+}
+
+// definitions_in() of @path, found once for each text of it: every driver of
+// a run looks through the same candidates.
+std::shared_ptr<const file_definitions> definitions_of(const std::string &path)
+{
+	static std::mutex lock;
+	static std::map<std::string, std::pair<std::shared_ptr<const std::string>,
+					       std::shared_ptr<const file_definitions>>>
+		known;
+	const auto text = cached_text(path);
+	{
+		const std::lock_guard guard(lock);
+		if (const auto it = known.find(path); it != known.end() && it->second.first == text)
+			return it->second.second;
+	}
+	auto found = std::make_shared<const file_definitions>(definitions_in(*text));
+	const std::lock_guard guard(lock);
+	known[path] = { text, found };
+	return found;
 }
 
 // The functions the main file of @tu calls and does not define, the kernel
@@ -155,8 +181,95 @@ std::vector<std::string> files_defining(const std::string &name,
 {
 	std::vector<std::string> out;
 	for (const auto &f : files)
-		if (text_defines(read_text(f), name))
+		if (definitions_of(f)->functions.contains(name))
 			out.push_back(f);
+	return out;
+}
+
+namespace {
+
+// The files of @wanted find() takes, in order: each giving the functions no
+// file before it gives, when @usable says it can be used.
+template <typename Usable>
+void take_in_order(const other_files::wanted_files &wanted, const Usable &usable)
+{
+	std::set<std::string> taken;
+	for (const auto &[path, defined] : wanted.files) {
+		std::vector<std::string> functions = defined;
+		std::erase_if(functions, [&](const std::string &n) { return taken.contains(n); });
+		if (functions.empty() || !usable(path, functions))
+			continue;
+		taken.insert(functions.begin(), functions.end());
+	}
+}
+
+std::string not_followed(const std::string &why)
+{
+	return std::string(command_name()) + ": note: " + why +
+	       " (its functions are not followed)\n";
+}
+
+} // namespace
+
+other_files::wanted_files other_files::wanted(const translation_unit &unit,
+					      const std::string &shown, const scan_options &options)
+{
+	wanted_files out { shown, {} };
+	const std::set<std::string> names = called_elsewhere(unit.get());
+	if (names.empty())
+		return out;
+	const fs::path main = fs::absolute(shown).lexically_normal();
+	std::map<std::string, std::vector<std::string>> found; // file -> functions
+	for (const auto &file : candidates(main, options)) {
+		const auto defined = definitions_of(file);
+		if (defined->modelled_core)
+			continue;
+		for (const auto &name : names)
+			if (defined->functions.contains(name))
+				found[file].push_back(name);
+	}
+	out.files.assign(found.begin(), found.end());
+	return out;
+}
+
+std::vector<std::string>
+other_files::wanted_files::to_parse(const std::set<std::string> &failed) const
+{
+	std::vector<std::string> out;
+	take_in_order(*this, [&](const std::string &path, const std::vector<std::string> &) {
+		if (failed.contains(path))
+			return false;
+		out.push_back(path);
+		return true;
+	});
+	return out;
+}
+
+std::unique_ptr<other_files> other_files::from_parses(const wanted_files &wanted,
+						      const parses &parsed,
+						      std::vector<std::string> &notes)
+{
+	auto out = std::make_unique<other_files>();
+	take_in_order(wanted, [&](const std::string &path,
+				  const std::vector<std::string> &functions) {
+		const auto it = parsed.find(path);
+		if (it == parsed.end() || !it->second.parse) {
+			notes.push_back(not_followed(it == parsed.end() ? path + ": not parsed"
+									: it->second.error));
+			return false;
+		}
+		try {
+			out->files_.push_back(
+				{ shown_name(path, wanted.shown),
+				  std::make_unique<translation_unit>(it->second.parse),
+				  functions });
+		} catch (const tool_error &e) {
+			notes.push_back(not_followed(e.what()));
+			return false;
+		}
+		return true;
+	});
+	out->index();
 	return out;
 }
 
@@ -165,36 +278,19 @@ std::unique_ptr<other_files> other_files::find(const translation_unit &unit,
 					       const scan_options &options)
 {
 	auto out = std::make_unique<other_files>();
-	const std::set<std::string> names = called_elsewhere(unit.get());
-	if (names.empty())
-		return out;
-	const fs::path main = fs::absolute(shown).lexically_normal();
-	std::map<std::string, std::vector<std::string>> wanted; // file -> functions
-	std::map<std::string, bool> core;
-	for (const auto &file : candidates(main, options)) {
-		const std::string text = read_text(file);
-		for (const auto &name : names)
-			if (text.find(name) != std::string::npos && text_defines(text, name))
-				wanted[file].push_back(name);
-		if (wanted.contains(file) && is_modelled_core(text))
-			wanted.erase(file);
-	}
-	std::set<std::string> taken;
-	for (auto &[path, functions] : wanted) {
-		std::erase_if(functions, [&](const std::string &n) { return taken.contains(n); });
-		if (functions.empty())
-			continue;
-		std::unique_ptr<translation_unit> unit;
+	const wanted_files files = wanted(unit, shown, options);
+	take_in_order(files, [&](const std::string &path,
+				 const std::vector<std::string> &functions) {
 		try {
-			unit = std::make_unique<translation_unit>(path, options);
+			out->files_.push_back({ shown_name(path, shown),
+						std::make_unique<translation_unit>(path, options),
+						functions });
 		} catch (const tool_error &e) {
-			std::cerr << (std::string(command_name()) + ": note: " + e.what() +
-				      " (its functions are not followed)\n");
-			continue;
+			std::cerr << not_followed(e.what());
+			return false;
 		}
-		taken.insert(functions.begin(), functions.end());
-		out->files_.push_back({ shown_name(path, shown), std::move(unit), functions });
-	}
+		return true;
+	});
 	out->index();
 	return out;
 }

@@ -23,7 +23,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavik::tool::probe {
@@ -36,6 +38,27 @@ public:
 	// cannot be parsed is named on stderr and left out.
 	static std::unique_ptr<other_files>
 	find(const translation_unit &unit, const std::string &shown, const scan_options &options);
+
+	// What find() looks for, in two steps, so that a run parses the files
+	// of many drivers at once: the files that define functions the driver
+	// calls (each with those functions, in the order find() takes them)...
+	struct wanted_files {
+		std::string shown; // the driver, as the user named it
+		std::vector<std::pair<std::string, std::vector<std::string>>> files;
+		// ...of which these are parsed: each file giving a function no
+		// file before it gives, when those of @failed cannot be parsed.
+		std::vector<std::string> to_parse(const std::set<std::string> &failed) const;
+	};
+	static wanted_files wanted(const translation_unit &unit, const std::string &shown,
+				   const scan_options &options);
+	// ...then the files loaded from @parses (each file of to_parse() with
+	// its parse or its error), as find() would have.  A file that cannot be
+	// loaded gets a note in @notes, to be shown in order.  Any thread may
+	// call it.
+	using parses = std::map<std::string, saved_parse::parsed_or_error>;
+	static std::unique_ptr<other_files> from_parses(const wanted_files &wanted,
+							const parses &parsed,
+							std::vector<std::string> &notes);
 
 	// Another copy, loaded from the same parses (for another thread).
 	std::unique_ptr<other_files> load_copy() const;
