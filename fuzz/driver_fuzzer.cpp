@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0
 //
 // libFuzzer target for the driver reader: the input is a driver's C text,
-// parsed from memory (libclang in a child process under limits, as the tool
-// parses a file) and scanned for its reads.  Every read found names its line
-// and is either evaluated with a reader or says why not, and the plan line
-// of each evaluated read parses back to the same line.  Then the text, as a
-// file, runs through the probe interpreter and the kernel-API model over a
-// small tree with the bounds of `tavik check`: every row names its line, and
-// a row not evaluated or not reached says why.
+// written to a file and parsed as the tool parses one (libclang in a child
+// process under limits).  Its probes run through the interpreter and the
+// kernel-API model over a small tree with the bounds of `tavik check`:
+// every row names its line, and a row not evaluated or not reached says
+// why.  Then its plan, as `tavik plan` finds it: every read names its line
+// and is a plan line or says why not, and each plan line parses back to
+// the same line.
 #include "host/device_tree.h"
 #include "tools/common/errors.h"
 #include "tools/plan/plan.h"
-#include "tools/plan/plan_scan.h"
+#include "tools/plan/driver_plan.h"
 #include "tools/probe/analyse.h"
 
 #include <cstddef>
@@ -27,8 +27,6 @@ namespace {
 
 using namespace tavik::tool;
 
-constexpr const char *driver_name = "/tavik-fuzz/driver.c";
-
 [[noreturn]] void fail(const char *what, const std::string &detail)
 {
 	std::fprintf(stderr, "driver_fuzzer: %s: %s\n", what, detail.c_str());
@@ -39,9 +37,9 @@ void check_read(const plan_read &read)
 {
 	if (read.from.empty() || read.from.find(':') == std::string::npos)
 		fail("a read without its line", read.function);
-	if (read.not_evaluated.empty() && !read.entry)
-		fail("a read neither evaluated nor explained", read.from);
-	if (!read.not_evaluated.empty())
+	if (read.unplanned.empty() && !read.entry)
+		fail("a read neither planned nor explained", read.from);
+	if (!read.unplanned.empty())
 		return;
 	const std::string line = plan_line(read);
 	const auto again = parse_plan(line + "\n", "fuzz");
@@ -87,7 +85,7 @@ void check_row(const tavik::tool::probe::read_row &row)
 		fail("a row not evaluated or not reached that does not say why", row.from);
 }
 
-// The text as a file, its probes run over fuzz_tree().
+// The text as a file, its probes run over fuzz_tree(), then planned.
 void probe_text(const std::string &text, const scan_options &options)
 {
 	char name[] = "/tmp/tavik-fuzz-XXXXXX.c";
@@ -106,6 +104,14 @@ void probe_text(const std::string &text, const scan_options &options)
 	} catch (const tool_error &) {
 		// Not C a driver's probe can be run from: one line in the tool.
 	}
+	try {
+		if (written)
+			for (const auto &plan : plan_drivers({ name }, options))
+				for (const auto &read : plan.reads)
+					check_read(read);
+	} catch (const tool_error &) {
+		// No driver to plan, or C that does not parse: one line in the tool.
+	}
 	::unlink(name);
 }
 
@@ -119,13 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			   .cpu_seconds = 5,
 			   .file_bytes = std::uint64_t { 64 } << 20,
 			   .wall_seconds = 5 };
-	try {
-		for (const auto &read : scan_driver_text(driver_name, text, options))
-			check_read(read);
-	} catch (const tool_error &) {
-		// Text libclang cannot parse at all, or a parse stopped at a limit.
-		return 0;
-	}
 	probe_text(text, options);
 	return 0;
 }

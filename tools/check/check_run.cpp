@@ -70,7 +70,7 @@ check_row make_row(const plan_read &read, std::string node, read_status status)
 	row.node = std::move(node);
 	row.status = status;
 	if (status == read_status::not_evaluated)
-		row.reason = read.not_evaluated;
+		row.reason = read.unplanned;
 	row.outcome.function = read.function.empty() ? function_name(*read.entry) : read.function;
 	return row;
 }
@@ -111,7 +111,7 @@ void count_buffer(const plan_read &read, std::uint64_t &total)
 void run_planned(const host::device_tree &tree, const plan_read &read, std::vector<check_row> &rows,
 		 std::uint64_t &elements)
 {
-	if (!read.not_evaluated.empty()) {
+	if (!read.unplanned.empty()) {
 		rows.push_back(make_row(read, "", read_status::not_evaluated));
 		return;
 	}

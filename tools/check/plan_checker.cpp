@@ -98,8 +98,8 @@ read_row converted(const check_row &row, const host::device_tree &tree)
 		r.result = row.outcome.result;
 	for (const auto &line : row.log)
 		r.log.push_back({ line.level, line.text });
-	if (!read.not_evaluated.empty())
-		r.reason = read.not_evaluated;
+	if (!read.unplanned.empty())
+		r.reason = read.unplanned;
 	else if (!row.met)
 		r.reason = "expected " + row.missed;
 	if (read.entry) {

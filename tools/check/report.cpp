@@ -22,7 +22,7 @@ namespace {
 std::string call_text(const check_row &row)
 {
 	const plan_read &read = *row.read;
-	if (!read.entry || !read.not_evaluated.empty())
+	if (!read.entry || !read.unplanned.empty())
 		return read.function + "(...)";
 	std::string text = std::string(read.entry->name) + "(";
 	if (read.entry->by_compatible)

@@ -52,9 +52,10 @@ struct plan_read {
 	call_args args;
 	expectation expect;
 	std::string from; // "driver.c:42", or empty
-	// Why a read found in a driver cannot run (an argument that is not a
-	// constant); empty for a read that can.  `function` names the call then.
-	std::string not_evaluated;
+	// Why a read found in a driver is no plan line, as the comment written
+	// for it says ("not evaluated: ...", "not reached: ..."); empty for a
+	// read that is one.  `function` names the call then.
+	std::string unplanned;
 	std::string function;
 };
 
@@ -64,8 +65,9 @@ std::vector<plan_read> parse_plan(std::string_view text, const std::string &name
 // Reads and parses the plan file @path ("-" for standard input).
 std::vector<plan_read> load_plan(const std::string &path);
 
-// One plan line for @read (without a newline); a read that cannot run
-// becomes a comment that names the call and the reason.
+// One plan line for @read (without a newline); a read that is no plan line
+// becomes a comment that names the call, its node and property where known,
+// and why.
 std::string plan_line(const plan_read &read);
 
 // @text as a plan token: as it is when it needs no quotes, else quoted.

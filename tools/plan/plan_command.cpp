@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/plan/plan_command.h"
 
+#include "tools/plan/driver_plan.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -10,20 +12,34 @@ namespace tavik::tool {
 namespace {
 
 constexpr const char *plan_footer =
-	R"(Every tavik_read_* call in the files is printed as one plan line, in source
-order, with from=FILE:LINE. Arguments that are constant expressions (literals,
-#defines, enum constants, arithmetic) are evaluated as the compiler would. A
-node argument that is the probed device's own (dev->of_node, dev_of_node(dev),
-or a variable set from them) becomes match:C1|C2, the compatibles of the
-file's of_device_id table: 'tavik check' runs the read on every enabled node
-that matches, as the driver core binds the driver. of_get_child_by_name(np,
-"name") and of_find_node_by_path("/path") are followed too. A call that cannot
-be evaluated is printed as a '#' comment naming the argument and why.
+	R"(Each probe the files register (the of_device_id table of a platform_driver,
+i2c_driver or spi_driver) is interpreted as 'tavik check --from' runs it, on a
+stand-in node per compatible of the table: first with only what the probe
+cannot do without, then with every property it reads given a value of the
+reader's type, so that the reads behind optional properties are made too.
+Every read the runs make is printed once, in source order, with
+from=FILE:LINE: a tavik_read_* call as a plan line, its arguments as the
+calls give them. A read of the probed device's node, or of a child of it by
+name, becomes match:C1|C2[/child], the compatibles whose runs make it: 'tavik
+check' runs it on every enabled node that matches, as the driver core binds
+the driver. A _compatible reader keeps its compatible.
 
-Missing headers do not stop the parse (they are noted on stderr): the kernel's
-integer types stand in with their widths, any other unknown name as a variable,
-so a call passing a macro of a missing header is not evaluated. Give the
-build's folders with -I, -D or -p so that the driver's macros resolve.
+A read the plan format cannot hold is a '#' comment naming its call, node
+and property where known, and why: a read of the kernel's API
+(of_property_read_*, device_property_*, ...; its fallback when known), which
+only 'tavik check --from' runs; a node a plan does not name (the parent's, a
+phandle's, one a lookup finds only on a board); an argument that comes from
+the board or differs between the calls that make the read (not evaluated);
+a read no run reaches (not reached, and why). Where a probe's exploration
+stopped at a bound (paths, steps, loop passes, call depth), a '#' note says
+so: the reads past it are not planned. A file that registers no driver is
+an error (exit 2); give its driver's file beside it.
+
+Missing headers do not stop the parse (they are noted on stderr): the
+kernel's integer types stand in with their widths, any other unknown name as
+a variable, so a call passing a macro of a missing header is not evaluated.
+Give the build's folders with -I, -D or -p so that the driver's macros
+resolve.
 
 Examples:
   tavik plan examples/acme_fg.c -I include -I examples/include
@@ -35,7 +51,8 @@ Examples:
 CLI::App *add_plan_command(CLI::App &app, plan_request &request)
 {
 	CLI::App *plan = app.add_subcommand(
-		"plan", "Print the reads a driver's C source makes, as a plan for 'tavik check'");
+		"plan", "Print the reads a driver's probes make on every path, as a plan for "
+			"'tavik check'");
 	plan->add_option("DRIVER.c", request.drivers, "the driver's C source(s)")
 		->type_name("")
 		->required();
@@ -46,10 +63,11 @@ CLI::App *add_plan_command(CLI::App &app, plan_request &request)
 
 int run_plan_command(const plan_request &request)
 {
-	for (const auto &driver : request.drivers) {
-		const auto reads = scan_driver(driver, request.scan);
-		std::cout << "# reads of " << driver << "\n";
-		for (const auto &read : reads)
+	for (const auto &plan : plan_drivers(request.drivers, request.scan)) {
+		std::cout << "# reads of " << plan.file << "\n";
+		for (const auto &note : plan.notes)
+			std::cout << "# note: " << note << "\n";
+		for (const auto &read : plan.reads)
 			std::cout << plan_line(read) << '\n';
 	}
 	std::cout.flush();

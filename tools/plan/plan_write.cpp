@@ -76,9 +76,11 @@ std::string expect_text(const expectation &expect)
 
 std::string plan_line(const plan_read &read)
 {
-	if (!read.not_evaluated.empty())
+	if (!read.unplanned.empty())
 		return "# " + (read.from.empty() ? "" : read.from + ": ") + read.function +
-		       ": not evaluated: " + read.not_evaluated;
+		       (read.where.empty() ? "" : " " + plan_token(read.where)) +
+		       (read.args.prop.empty() ? "" : " " + plan_token(read.args.prop)) + ": " +
+		       read.unplanned;
 	std::string line = std::string(read.entry->name) + " " + plan_token(read.where) + " " +
 			   plan_token(read.args.prop) + parameters_text(read);
 	line += " tag=" + plan_token(read.args.tag);

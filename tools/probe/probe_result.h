@@ -58,6 +58,19 @@ struct read_type {
 	bool is_phandle = false; // of_parse_phandle and friends
 };
 
+// A tavik reader's call as the driver made it, what a plan line of the read
+// repeats: its tag, a _compatible reader's compatible, and the constants
+// after `prop` by the reader's parameter name, as the C call converts them.
+struct reader_call {
+	std::string tag;
+	std::string compatible;
+	std::vector<std::pair<std::string, std::int64_t>> constants;
+	// Why the call is not the same on every board or at every call site:
+	// an argument that came from the board, or calls of the same line with
+	// other constants.  Empty when it is.
+	std::string varies;
+};
+
 struct read_row {
 	std::string from;		     // "FILE:LINE" of the call
 	std::string call;		     // the function as written
@@ -78,6 +91,7 @@ struct read_row {
 	bool used_unset = false;
 	std::vector<value_check> checks;
 	std::string comment; // the comment above the call in the driver, if any
+	std::optional<reader_call> reader; // a tavik reader's call
 };
 
 enum class verdict : std::uint8_t {

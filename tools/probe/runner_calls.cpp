@@ -135,6 +135,21 @@ std::size_t record_read(runner &r, read_row row, cell *output)
 	return at;
 }
 
+namespace {
+
+// The same read made again with other constants (a helper's parameter
+// given another default at each call site): no one call is the read's.
+void note_other_constants(read_row &kept, const read_row &again)
+{
+	if (!kept.reader || !again.reader || !kept.reader->varies.empty())
+		return;
+	if (kept.reader->constants != again.reader->constants ||
+	    kept.reader->tag != again.reader->tag)
+		kept.reader->varies = "its calls give it other arguments";
+}
+
+} // namespace
+
 std::size_t runner::push_read(path_read read)
 {
 	// The same read with the same outcome again on one path (a helper
@@ -151,6 +166,8 @@ std::size_t runner::push_read(path_read read)
 	const auto [it, added] = seen_reads_.emplace(key, result.reads.size());
 	if (added)
 		result.reads.push_back(std::move(read));
+	else
+		note_other_constants(result.reads[it->second].row, read.row);
 	return it->second;
 }
 
@@ -182,6 +199,33 @@ std::optional<std::string> compatible_node(const std::string &compatible)
 	std::string path = node_text(np);
 	tavik_node_put(np);
 	return path;
+}
+
+// The call as a plan line repeats it, and whether an argument came from
+// the board: a plan cannot repeat a value a read on this board gave.
+reader_call reader_call_of(const reader_entry &entry, const call_args &ca,
+			   const std::vector<value> &args)
+{
+	reader_call out;
+	out.tag = ca.tag;
+	if (entry.by_compatible)
+		out.compatible = args[1].text;
+	const auto from_board = [&](const value &v, const std::string &arg) {
+		if (out.varies.empty() && !v.origin.empty())
+			out.varies = "argument '" + arg + "' comes from the board (the call at " +
+				     v.origin + ")";
+	};
+	if (entry.by_compatible)
+		from_board(args[1], "compatible");
+	from_board(args[2], "prop");
+	const auto cargs = c_arguments(entry);
+	for (std::size_t i = 0; i < cargs.size(); ++i) {
+		if (!cargs[i].value)
+			continue;
+		out.constants.emplace_back(cargs[i].name, ca.*cargs[i].value);
+		from_board(args[3 + i], cargs[i].name);
+	}
+	return out;
 }
 
 value tavik_reader(runner &r, CXCursor call, const std::string &name,
@@ -236,6 +280,7 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 	}
 	if (buffer_elements(*entry, ca) > max_buffer_elements)
 		return fail("the buffer is larger than the tool holds");
+	row.reader = reader_call_of(*entry, ca, args);
 	ca.init = entry->output == output_kind::scalar ? ca.default_value + 1 : 0;
 	host::clear_log();
 	const call_outcome outcome = run_reader(*entry, ca, target);

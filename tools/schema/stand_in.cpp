@@ -130,15 +130,25 @@ void put_properties(void *fdt, const node_values &values)
 				       static_cast<int>(v.bytes.size())));
 }
 
-std::size_t blob_size(const node_values &values, const node_values &parent,
-		      const child_set &children)
+// The properties given to the device's children, by child name.
+using child_values = std::map<std::string, node_values>;
+
+std::size_t values_size(const node_values &values)
 {
-	std::size_t size = 4096;
-	for (const auto *node : { &values, &parent })
-		for (const auto &[name, v] : *node)
-			size += 2 * name.size() + v.bytes.size() + 32;
+	std::size_t size = 0;
+	for (const auto &[name, v] : values)
+		size += 2 * name.size() + v.bytes.size() + 32;
+	return size;
+}
+
+std::size_t blob_size(const node_values &values, const node_values &parent,
+		      const child_set &children, const child_values &in_children)
+{
+	std::size_t size = 4096 + values_size(values) + values_size(parent);
 	for (const auto &name : children)
 		size += name.size() + 16;
+	for (const auto &[name, child] : in_children)
+		size += values_size(child);
 	return size;
 }
 
@@ -148,9 +158,11 @@ std::size_t blob_size(const node_values &values, const node_values &parent,
 // the probes run over dozens of these, and compiling each costs a cpp and
 // a dtc run.
 host::device_tree stand_in_tree(const std::string &compatible, const node_values &values,
-				const node_values &parent = {}, const child_set &children = {})
+				const node_values &parent = {}, const child_set &children = {},
+				const child_values &in_children = {})
 {
-	std::vector<std::uint8_t> blob(blob_size(values, parent, children) + compatible.size());
+	std::vector<std::uint8_t> blob(blob_size(values, parent, children, in_children) +
+				       compatible.size());
 	void *fdt = blob.data();
 	check_fdt(fdt_create(fdt, static_cast<int>(blob.size())));
 	check_fdt(fdt_finish_reservemap(fdt));
@@ -165,6 +177,8 @@ host::device_tree stand_in_tree(const std::string &compatible, const node_values
 	put_properties(fdt, values);
 	for (const auto &name : children) {
 		check_fdt(fdt_begin_node(fdt, name.c_str()));
+		if (const auto child = in_children.find(name); child != in_children.end())
+			put_properties(fdt, child->second);
 		check_fdt(fdt_end_node(fdt));
 	}
 	check_fdt(fdt_end_node(fdt));
@@ -378,6 +392,74 @@ std::optional<probe::probe_result> probe_over(const parsed_drivers &drivers,
 	return probe ? std::optional<probe::probe_result>(*probe) : std::nullopt;
 }
 
+probe::read_type string_type()
+{
+	probe::read_type t;
+	t.is_string = true;
+	return t;
+}
+
+// Where a read that failed on a stand-in tree would find its property
+// once given: the device's node, its parent, or a child of the device
+// @children names; none for another node.
+node_values *given_to(const probe::read_row &row, node_values &values, node_values &parent,
+		      const child_set &children, child_values &in_children)
+{
+	const std::string device = stand_in_node;
+	if (!row.node || !row.property || !row.result || *row.result >= 0 ||
+	    (row.status != probe::read_status::failed &&
+	     row.status != probe::read_status::fallback))
+		return nullptr;
+	if (*row.node == device)
+		return &values;
+	if (*row.node == stand_in_parent)
+		return &parent;
+	if (!row.node->starts_with(device + "/"))
+		return nullptr;
+	const std::string child = row.node->substr(device.size() + 1);
+	return children.contains(child) ? &in_children[child] : nullptr;
+}
+
+// Runs over the stand-in node with every property the probe read and the
+// tree lacked (on the node, its parent and its children) given a value of
+// the reader's type, until a run reads nothing more (at most @passes
+// runs): the reads behind an optional property
+// (`if (of_property_read_bool(np, "x"))`) are made then.
+void run_with_every_read(stand_in_runs &runs, const parsed_drivers &drivers,
+			 const std::string &compatible, const child_set &children,
+			 node_values values, node_values parent, int passes)
+{
+	child_values in_children;
+	for (int pass = 0; pass < passes; ++pass) {
+		auto results = probe::probe_parsed(
+			stand_in_tree(compatible, values, parent, children, in_children), drivers);
+		bool added = false;
+		if (const probe::probe_result *probe = bound_probe(results))
+			for (const auto &row : probe->reads) {
+				node_values *target =
+					given_to(row, values, parent, children, in_children);
+				if (!target)
+					continue;
+				const auto given = target->find(*row.property);
+				if (given == target->end()) {
+					if (const auto v = give(reader_type(row), 1)) {
+						(*target)[*row.property] = *v;
+						added = true;
+					}
+				} else if (given->second == *give(string_type(), 1)) {
+					// tavik's string array and str2int readers read
+					// numbers written as text.
+					given->second = { "\"1\"", { '1', '\0' } };
+					added = true;
+				}
+			}
+		for (auto &r : results)
+			runs.results.push_back(std::move(r));
+		if (!added)
+			return;
+	}
+}
+
 // The values a compatible's runs start from: what the previous one's
 // probe accepted, so that entries of one chip family do not each find the
 // same properties one run at a time.  A property only an earlier entry
@@ -390,7 +472,8 @@ struct seed {
 // looks children up by name, with an empty child of each name, so that
 // the reads under them are reached.
 void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
-		    const std::string &compatible, const child_set &children, seed &from)
+		    const std::string &compatible, const child_set &children, seed &from,
+		    int every_read_passes)
 {
 	node_values values = from.values, parent = from.parent;
 	const run_end end = find_values(runs, drivers, compatible, {}, values, parent);
@@ -403,6 +486,9 @@ void run_compatible(stand_in_runs &runs, const parsed_drivers &drivers,
 		run_with_fallbacks_given(runs, drivers, compatible, values, parent, *settled);
 	if (!children.empty())
 		find_values(runs, drivers, compatible, children, values, parent);
+	if (every_read_passes > 0)
+		run_with_every_read(runs, drivers, compatible, children, values, parent,
+				    every_read_passes);
 	from = { values, parent };
 }
 
@@ -419,7 +505,7 @@ child_set stand_in_children(const parsed_drivers &drivers)
 
 } // namespace
 
-stand_in_runs run_without_board(const parsed_drivers &drivers)
+stand_in_runs run_without_board(const parsed_drivers &drivers, int every_read_passes)
 {
 	stand_in_runs runs;
 	const host::device_tree empty = stand_in_tree("", {}, {});
@@ -440,7 +526,7 @@ stand_in_runs run_without_board(const parsed_drivers &drivers)
 	const child_set children = stand_in_children(drivers);
 	seed from;
 	for (const auto &c : runs.compatibles)
-		run_compatible(runs, drivers, c, children, from);
+		run_compatible(runs, drivers, c, children, from, every_read_passes);
 	return runs;
 }
 

@@ -28,13 +28,18 @@ struct stand_in_runs {
 	std::vector<std::string> notes;	      // where the runs had to stop, and why
 };
 
-// Every run interprets the same parsed @drivers.  Throws tool_error when
-// they register no driver with a compatible.
-stand_in_runs run_without_board(const std::vector<probe::parsed_driver> &drivers);
+// Every run interprets the same parsed @drivers.  With @every_read_passes,
+// up to that many runs a compatible follow with every property the probe
+// read given a value, so that the reads behind optional properties are made
+// too.  Throws tool_error when they register no driver with a compatible.
+stand_in_runs run_without_board(const std::vector<probe::parsed_driver> &drivers,
+				int every_read_passes = 0);
 
 // The node a stand-in tree binds, and the node above it.
 constexpr const char *stand_in_node = "/parent/device";
 constexpr const char *stand_in_parent = "/parent";
+// The node a stand-in phandle points at.
+constexpr const char *stand_in_target = "/target";
 
 // A value of the reader's type, as device-tree source ("" for an empty
 // property); none for a read whose value no stand-in can give.
