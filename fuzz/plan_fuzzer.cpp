@@ -2,19 +2,18 @@
 //
 // libFuzzer target for plans: the input is a plan's text.  A plan that
 // parses is run against a tree full of aliases (chains, loops, aliases to
-// missing nodes, matches and children), reported as a table and as JSON,
+// missing nodes, matches and children) as `tavik check --plan` runs it (one
+// driver whose probes are its reads, each row naming its call), then
 // written back as plan lines and parsed again: the second parse must give
 // the same lines.  A bad plan must be refused with plan_error.
 #include "host/device_tree.h"
-#include "tools/check/check_run.h"
-#include "tools/check/report.h"
+#include "tools/check/plan_checker.h"
 #include "tools/common/errors.h"
 #include "tools/plan/plan.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,11 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		return 0;
 	}
 	try {
-		const auto rows = run_plan(alias_tree(), reads);
-		std::ostringstream out;
-		print_table(out, rows, true);
-		print_json(out, rows);
-		(void)all_met(rows);
+		const std::vector<planned_driver> drivers { { "fuzz.plan", reads } };
+		const auto result = plan_checker(drivers)("plan_tree.dts", alias_tree());
+		for (const auto &driver : result.drivers)
+			for (const auto &probe : driver.probes)
+				for (const auto &row : probe.reads)
+					if (row.call.empty())
+						std::abort(); // a row that does not name its call
 	} catch (const tool_error &) {
 		// the reads' buffers in all above the run's limit
 	}

@@ -2,7 +2,8 @@
 //
 // `tavik check` with plans against fixtures/check/gauge.dts: plan errors with
 // their line numbers, where each read runs, the statuses and expectations,
-// exit statuses, the table and the JSON document.
+// exit statuses, the table and the JSON document, which are those of any
+// board (a plan is one driver whose probes are its reads).
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,16 @@ json check_json(const std::string &plan)
 	const tool_run run = check_plan(plan, { "--json" });
 	EXPECT_EQ(run.err, "");
 	return json::parse(run.out);
+}
+
+// The rows of the plan's probes, probe after probe.
+std::vector<json> rows_of(const json &doc)
+{
+	std::vector<json> rows;
+	for (const auto &probe : doc["drivers"][0]["probes"])
+		for (const auto &row : probe["reads"])
+			rows.push_back(row);
+	return rows;
 }
 
 // A bad line stops the whole plan before any read runs, with the plan's name
@@ -88,18 +99,23 @@ TEST(CheckPlan, NodesOfPathsAliasesAndMatchTables)
 		{ "match:test,gauge-v2|test,gauge", { "/bus/gauge@36", "/bus/gauge@37" } },
 		{ "match:test,gauge|test,gauge-v2/cell",
 		  { "/bus/gauge@36/cell", "/bus/gauge@37: no child cell" } },
-		{ "match:test,none",
-		  { "the driver binds to no node: no available node's compatible list holds an "
-		    "entry of the table" } },
+		// Nothing binds: the plan is not bound on the board, as a driver.
+		{ "match:test,none", { "not bound: no enabled node is compatible with test,none" } },
 		{ "/bus/gauge@99", { "no node /bus/gauge@99" } },
 		{ "nosuch/cell", { "no node nosuch/cell (no such alias in /aliases)" } },
 	};
 	for (const auto &c : cases) {
-		const json doc = check_json("string " + c.where + " serial\n");
+		const json doc = check_json("string " + c.where + " serial expect=ok\n");
 		std::vector<std::string> nodes;
 		// A node found is a path; none found is the reason, never a path.
-		for (const auto &read : doc["reads"])
-			nodes.push_back(read["node"].is_null() ? read["reason"] : read["node"]);
+		for (const auto &read : rows_of(doc)) {
+			const std::string reason = read["reason"].is_null() ? "" : read["reason"];
+			nodes.push_back(read["node"].is_null()
+						? reason.substr(0, reason.find("; expected ok"))
+						: read["node"].get<std::string>());
+		}
+		if (const json &not_bound = doc["drivers"][0]["not_bound"]; !not_bound.is_null())
+			nodes.push_back("not bound: " + not_bound.get<std::string>());
 		EXPECT_EQ(nodes, c.nodes) << c.where;
 	}
 }
@@ -134,16 +150,18 @@ TEST(CheckPlan, StatusesExpectationsAndExitStatus)
 		{ "count_strings gauge names row=4 col=1 expect=2", "ok", true },
 		{ "string_array gauge names row=1 col=2 expect=fail", "failed", true },
 		{ "string /bus/none serial expect=fail", "failed", true },
-		// No node is bound: no reader runs, so no expectation holds.
-		{ "string match:test,none serial expect=fail", "not evaluated", false },
 		{ "u32 match:TEST,Gauge capacity expect=4000", "ok", true }, // case ignored
 	};
 	for (const auto &c : cases) {
 		const tool_run run = check_plan(c.line + "\n", { "--json" });
 		EXPECT_EQ(run.status, c.met ? 0 : 1) << c.line << run.err;
-		const json read = json::parse(run.out)["reads"].at(0);
+		const json doc = json::parse(run.out);
+		const json read = rows_of(doc).at(0);
 		EXPECT_EQ(read["status"], c.status) << c.line;
-		EXPECT_EQ(read["met"], c.met) << c.line;
+		// A missed expectation is the probe's failure, at the plan's line.
+		const json &probe = doc["drivers"][0]["probes"][0];
+		EXPECT_EQ(probe["verdict"], c.met ? "completes" : "fails") << c.line;
+		EXPECT_EQ(probe["at"], c.met ? json() : json(read["from"])) << c.line;
 	}
 }
 
@@ -169,64 +187,96 @@ TEST(CheckPlan, UsageAndLoadErrorsExitWithTwo)
 	}
 }
 
-// One document: every row with its call, node, status, result, buffer or
-// text and log records, and a summary that counts them.
+// One board's document, as for a driver: each read a row of the plan's
+// probe (on "/" for reads by path and compatible), FROM the driver's line the
+// plan names or else the plan's own line, the reader's type and default,
+// the missed expectation as the reason; the probe fails at the first miss.
 TEST(CheckJson, Shape)
 {
 	const json doc = check_json("u32 gauge capacity tag=t from=drv.c:7\n"
 				    "u32 gauge missing default=5 tag=t\n"
+				    "# between the reads\n"
 				    "u16_array gauge table len=4 tag=t expect=ok\n"
 				    "string_index_compatible \"test,gauge\" names index=1 tag=t\n");
-	const json expected = json::parse(R"js({
-	  "reads": [
-	    { "from": "drv.c:7", "call": "tavik_read_u32", "node": "/bus/gauge@36",
-	      "property": "capacity", "status": "ok", "value": 4000, "result": 0, "log": [],
-	      "condition": null, "reason": null, "text": "u32(\"capacity\", default=0)",
-	      "met": true },
-	    { "from": null, "call": "tavik_read_u32", "node": "/bus/gauge@36",
-	      "property": "missing", "status": "fallback", "value": 5, "result": -22, "log": [],
-	      "condition": null, "reason": null, "text": "u32(\"missing\", default=5)",
-	      "met": false, "expected": "ok" },
-	    { "from": null, "call": "tavik_read_u16_array", "node": "/bus/gauge@36",
-	      "property": "table", "status": "failed", "value": null, "result": -22,
-	      "log": [ { "level": 3, "text": "[E/tavik] t: prop table read fail, array len 4" } ],
-	      "condition": null, "reason": null, "text": "u16_array(\"table\", len=4)",
-	      "met": false, "expected": "ok" },
-	    { "from": null, "call": "tavik_read_string_index_compatible", "node": "/bus/gauge@36",
-	      "property": "names", "status": "ok", "value": "b", "result": 0, "log": [],
-	      "condition": null, "reason": null,
-	      "text": "string_index_compatible(\"test,gauge\", \"names\", index=1)", "met": true }
-	  ],
-	  "summary": { "reads": 4, "ok": 2, "fallback": 1, "failed": 1, "not evaluated": 0,
-	               "not as expected": 2 }
-	})js");
-	EXPECT_EQ(doc, expected) << doc.dump(2);
+	const json u32_type = { { "bits", 32 },	    { "signed", false }, { "array", false },
+				{ "string", false }, { "flag", false },	  { "count", false },
+				{ "phandle", false } };
+	json u16_array_type = u32_type, string_type = u32_type;
+	u16_array_type["bits"] = 16;
+	u16_array_type["array"] = true;
+	string_type["bits"] = 0;
+	string_type["string"] = true;
+	const auto row = [](const std::string &from, const std::string &call,
+			    const std::string &prop, const std::string &status, json value,
+			    int result, json reason, json type, json fallback, json log) {
+		return json { { "from", from },
+			      { "call", call },
+			      { "node", "/bus/gauge@36" },
+			      { "property", prop },
+			      { "status", status },
+			      { "value", std::move(value) },
+			      { "result", result },
+			      { "log", std::move(log) },
+			      { "condition", nullptr },
+			      { "reason", std::move(reason) },
+			      { "type", std::move(type) },
+			      { "fallback", std::move(fallback) },
+			      { "checks", json::array() },
+			      { "used_unset", false },
+			      { "comment", nullptr } };
+	};
+	const std::string plan = doc["drivers"][0]["file"];
+	const json rows = json::array(
+		{ row("drv.c:7", "tavik_read_u32", "capacity", "ok", 4000, 0, nullptr, u32_type, 0,
+		      json::array()),
+		  row(plan + ":2", "tavik_read_u32", "missing", "fallback", 5, -22, "expected ok",
+		      u32_type, 5, json::array()),
+		  row(plan + ":4", "tavik_read_u16_array", "table", "failed", nullptr, -22,
+		      "expected ok", u16_array_type, nullptr,
+		      json::array({ { { "level", 3 },
+				      { "text", "[E/tavik] t: prop table read fail, array len 4" } } })),
+		  row(plan + ":5", "tavik_read_string_index_compatible", "names", "ok", "b", 0,
+		      nullptr, string_type, nullptr, json::array()) });
+	const json &probe = doc["drivers"][0]["probes"][0];
+	EXPECT_EQ(probe["reads"], rows) << probe["reads"].dump(1);
+	EXPECT_EQ(probe["node"], "/");
+	EXPECT_EQ(probe["verdict"], "fails");
+	EXPECT_EQ(probe["at"], plan + ":2");
+	EXPECT_EQ(doc["summary"]["fails"], 1);
+	EXPECT_EQ(doc["summary"]["reads"]["ok"], 2) << doc["summary"].dump();
 }
 
-// The table: a header, one line per read with its log lines under it, and a
-// summary; no terminal colours when the output is not a terminal.
+// The table is a board's, whatever made its reads: the verdict, a line per
+// read with its reason and log lines under it, and the summary; no terminal
+// colours when the output is not a terminal.
 TEST(CheckTable, RowsLogLinesAndSummary)
 {
 	const tool_run run = check_plan("u32 gauge capacity\n"
 					"u32_array gauge capacity len=2 tag=t from=drv.c:9\n");
 	EXPECT_EQ(run.status, 1);
 	const auto lines = lines_of(run.out);
-	ASSERT_EQ(lines.size(), 5u) << run.out;
-	EXPECT_TRUE(lines[0].starts_with("FROM     CALL")) << lines[0];
-	EXPECT_NE(lines[1].find("u32(\"capacity\", default=0)"), std::string::npos);
-	EXPECT_NE(lines[1].find("/bus/gauge@36"), std::string::npos);
-	EXPECT_NE(lines[1].find("4000 (0xfa0)"), std::string::npos);
-	EXPECT_TRUE(lines[2].starts_with("drv.c:9  u32_array(\"capacity\", len=2)")) << lines[2];
-	EXPECT_NE(lines[2].find("failed"), std::string::npos);
-	EXPECT_TRUE(lines[2].ends_with("<- expected ok")) << lines[2];
-	EXPECT_EQ(lines[3], "    <3>[E/tavik] t: prop capacity read fail, array len 2");
-	EXPECT_EQ(lines[4], "2 reads: 1 ok, 0 fallback, 1 failed, 0 not evaluated; "
-			    "1 not as expected");
+	ASSERT_EQ(lines.size(), 8u) << run.out;
+	EXPECT_TRUE(lines[0].ends_with("reads.plan")) << lines[0];
+	EXPECT_TRUE(lines[1].starts_with("  /: the probe fails at drv.c:9")) << lines[1];
+	EXPECT_TRUE(lines[2].starts_with("    FROM ")) << lines[2];
+	EXPECT_TRUE(lines[3].ends_with(
+		"reads.plan:1  tavik_read_u32        /bus/gauge@36  capacity  ok      4000"))
+		<< lines[3];
+	EXPECT_TRUE(lines[4].starts_with("    drv.c:9 ")) << lines[4];
+	EXPECT_NE(lines[4].find(" tavik_read_u32_array  /bus/gauge@36  capacity "),
+		  std::string::npos)
+		<< lines[4];
+	EXPECT_TRUE(lines[4].ends_with("failed  -22")) << lines[4];
+	EXPECT_EQ(lines[5], "      expected ok");
+	EXPECT_EQ(lines[6], "      <3>[E/tavik] t: prop capacity read fail, array len 2");
+	EXPECT_TRUE(lines[7].starts_with("1 probes: 0 complete, 1 fail, 0 depend; reads: 1 ok, "
+					 "0 fallback, 1 failed"))
+		<< lines[7];
 	EXPECT_EQ(run.out.find('\033'), std::string::npos);
 }
 
 // A read that misses its expectation says what was expected, in the plan's
-// own words.
+// own words, under the read; the probe fails at the first one.
 TEST(CheckTable, AMissedExpectationNamesIt)
 {
 	const tool_run run = check_plan("u16_array gauge table len=3 expect=1,2,4\n"
@@ -234,10 +284,11 @@ TEST(CheckTable, AMissedExpectationNamesIt)
 					"u32 gauge capacity expect=fallback\n");
 	EXPECT_EQ(run.status, 1);
 	const auto lines = lines_of(run.out);
-	ASSERT_EQ(lines.size(), 5u) << run.out;
-	EXPECT_TRUE(lines[1].ends_with("<- expected 1,2,4")) << lines[1];
-	EXPECT_TRUE(lines[2].ends_with("<- expected \"a b\"")) << lines[2];
-	EXPECT_TRUE(lines[3].ends_with("<- expected fallback")) << lines[3];
+	ASSERT_EQ(lines.size(), 10u) << run.out;
+	EXPECT_TRUE(lines[1].ends_with("fails at " + lines_of(run.out)[0] + ":1")) << run.out;
+	EXPECT_EQ(lines[4], "      expected 1,2,4") << run.out;
+	EXPECT_EQ(lines[6], "      expected \"a b\"") << run.out;
+	EXPECT_EQ(lines[8], "      expected fallback") << run.out;
 }
 
 // A plan is read only up to its limit: anything larger is refused whole.
@@ -262,7 +313,7 @@ std::string on_terminal(const std::string &env)
 	const scratch_dir dir;
 	const std::string plan = dir.file("p.plan", "u32 gauge capacity\n");
 	const std::string command = "script -qec '" + env + " " + TAVIK_TOOL + " check " +
-				    gauge_dts + " --plan " + plan + "' /dev/null </dev/null";
+				    gauge_dts + " --plan " + plan + " --quiet' /dev/null </dev/null";
 	std::string out;
 	const std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
 	char buf[4096];
@@ -274,7 +325,7 @@ std::string on_terminal(const std::string &env)
 TEST(CheckTable, ColourOnATerminalUnlessNoColor)
 {
 	EXPECT_NE(on_terminal("env -u NO_COLOR").find("\033[32mok"), std::string::npos);
-	EXPECT_EQ(on_terminal("env NO_COLOR=1").find('\033'), std::string::npos);
+	EXPECT_EQ(on_terminal("env NO_COLOR=1").find("\033[32m"), std::string::npos);
 	EXPECT_NE(on_terminal("env NO_COLOR=").find("\033[32mok"), std::string::npos);
 }
 

@@ -2,9 +2,7 @@
 #include "tools/check/check_command.h"
 
 #include "tools/check/boardless_check.h"
-#include "tools/check/check_run.h"
 #include "tools/check/matrix_check.h"
-#include "tools/check/report.h"
 #include "tools/common/errors.h"
 #include "tools/common/files.h"
 #include "tools/matrix/board_list.h"
@@ -14,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -270,22 +269,12 @@ int run_check(const check_request &request)
 		return check_against_trace(request);
 	const report::options opts { request.wide, use_colour(), request.all, TAVIK_VERSION,
 				     report::path_roots::of(request.scan.build_dir) };
-	if (!request.drivers.empty() || !is_one_board(request))
-		return run_matrix_check(request, opts, true);
-	// A plan on one board: its own table of reads and expectations.
-	const std::string &tree_file = request.trees.front();
-	if (tree_file == "-" && request.plan == "-")
+	if (!request.plan.empty() && request.plan == "-" &&
+	    std::find(request.trees.begin(), request.trees.end(), "-") != request.trees.end())
 		throw usage_error("the tree and the plan cannot both come from standard input");
-	const auto reads = load_plan(request.plan);
-	const host::device_tree tree = load_tree(tree_file, request.tree_opts);
-	const auto rows = run_plan(tree, reads);
-	if (request.json)
-		print_json(std::cout, rows);
-	else
-		print_table(std::cout, rows, use_colour());
-	if (!request.junit.empty() || !request.sarif.empty())
-		run_matrix_check(request, opts, false);
-	return all_met(rows) ? 0 : 1;
+	// A plan is one driver whose probe is its reads, and one board a
+	// matrix of one: every check has the same result and reporters.
+	return run_matrix_check(request, opts);
 }
 
 } // namespace tavik::tool

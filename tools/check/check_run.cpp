@@ -162,9 +162,4 @@ std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector
 	return rows;
 }
 
-bool all_met(const std::vector<check_row> &rows)
-{
-	return std::all_of(rows.begin(), rows.end(), [](const check_row &row) { return row.met; });
-}
-
 } // namespace tavik::tool

@@ -43,7 +43,4 @@ struct check_row {
 // resolves to).  Makes @tree live for the duration.
 std::vector<check_row> run_plan(const host::device_tree &tree, const std::vector<plan_read> &reads);
 
-// Whether every evaluated row met its expectation.
-bool all_met(const std::vector<check_row> &rows);
-
 } // namespace tavik::tool

@@ -109,7 +109,7 @@ bool is_one_board(const check_request &request)
 	return request.trees.size() == 1 && request.board_dirs.empty();
 }
 
-int run_matrix_check(const check_request &request, const report::options &opts, bool show)
+int run_matrix_check(const check_request &request, const report::options &opts)
 {
 	matrix::matrix_options options;
 	options.boards = matrix::board_files(request.trees, request.board_dirs);
@@ -155,9 +155,7 @@ int run_matrix_check(const check_request &request, const report::options &opts, 
 			throw tool_error(idle.front());
 		result.errors.insert(result.errors.end(), idle.begin(), idle.end());
 	}
-	if (show)
-		report::make_reporter(request.json ? "json" : "table", opts)
-			->write(std::cout, result);
+	report::make_reporter(request.json ? "json" : "table", opts)->write(std::cout, result);
 	if (!request.junit.empty())
 		write_file(request.junit, "--junit", "junit", opts, result);
 	if (!request.sarif.empty())

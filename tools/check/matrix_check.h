@@ -16,8 +16,8 @@ bool is_one_board(const check_request &request);
 // Runs the drivers of @request (each --from file parsed once and its probes
 // interpreted on each board, or the plan's reads) over every board of
 // @request, one board being a run of one; writes the report @opts asks for
-// (on standard output when @show; the --junit and --sarif files always) and
-// returns the exit status as matrix::exit_status() gives it.
-int run_matrix_check(const check_request &request, const report::options &opts, bool show);
+// on standard output, and the --junit and --sarif files, and returns the
+// exit status as matrix::exit_status() gives it.
+int run_matrix_check(const check_request &request, const report::options &opts);
 
 } // namespace tavik::tool

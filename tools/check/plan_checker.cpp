@@ -82,11 +82,14 @@ bool is_node_path(const host::device_tree &tree, const std::string &path)
 	return np && shown_path(np) == path;
 }
 
-read_row converted(const check_row &row, const host::device_tree &tree)
+// A row's FROM: the driver's line the plan names, else the plan's own line.
+read_row converted(const check_row &row, const host::device_tree &tree, const std::string &plan)
 {
 	const plan_read &read = *row.read;
 	read_row r;
-	r.from = read.from;
+	r.from = !read.from.empty() ? read.from
+		 : read.line	    ? plan + ":" + std::to_string(read.line)
+				    : "";
 	r.call = row.outcome.function;
 	if (is_node_path(tree, row.node))
 		r.node = row.node;
@@ -98,10 +101,14 @@ read_row converted(const check_row &row, const host::device_tree &tree)
 		r.result = row.outcome.result;
 	for (const auto &line : row.log)
 		r.log.push_back({ line.level, line.text });
-	if (!read.unplanned.empty())
-		r.reason = read.unplanned;
-	else if (!row.met)
-		r.reason = "expected " + row.missed;
+	// Why: the read's node not found, and the expectation it missed.
+	std::string why = read.unplanned;
+	if (why.empty() && !r.node && !row.node.empty())
+		why = row.node;
+	if (!row.met)
+		why += (why.empty() ? "" : "; ") + std::string("expected ") + row.missed;
+	if (!why.empty())
+		r.reason = why;
 	if (read.entry) {
 		r.type = type_of(*read.entry);
 		if (read.entry->output == output_kind::scalar)
@@ -141,15 +148,24 @@ std::optional<std::string> bound_node(const plan_read &read, const check_row &ro
 	return is_node_path(tree, path) ? std::optional(path) : std::nullopt;
 }
 
-void judge(probe::probe_result &probe)
+// A read in its place in the plan, and whether it missed its expectation.
+struct placed {
+	const plan_read *read;
+	read_row row;
+	bool missed;
+};
+
+// The probe fails at the first read that missed its expectation, and
+// depends when a read could not be evaluated before that.
+void judge(probe::probe_result &probe, const std::vector<placed> &reads)
 {
-	for (const auto &row : probe.reads) {
-		if (row.result && row.reason) { // evaluated, and missed its expectation
+	for (const auto &r : reads) {
+		if (r.missed && r.row.result) {
 			probe.outcome = probe::verdict::fails;
-			probe.at = row.from;
+			probe.at = r.row.from;
 			return;
 		}
-		if (row.status == probe::read_status::not_evaluated)
+		if (r.row.status == probe::read_status::not_evaluated)
 			probe.outcome = probe::verdict::depends;
 	}
 }
@@ -162,11 +178,13 @@ probe::driver_result check_driver(const planned_driver &driver, const host::devi
 		if (read.where.starts_with(match_prefix) && out.compatibles.empty())
 			out.compatibles = match_compatibles(read.where);
 	const std::vector<check_row> rows = run_plan(tree, driver.reads);
-	// Rows of match: reads by node, in the order nodes first appear.
+	// Rows of match: reads by node, in the order nodes first appear; the
+	// other reads are every probe's.  Each keeps its place in the plan.
 	std::map<std::string, std::size_t> index;
-	std::vector<read_row> shared;
+	std::vector<std::vector<placed>> by_probe;
+	std::vector<placed> shared;
 	for (const auto &row : rows) {
-		read_row r = converted(row, tree);
+		placed r { row.read, converted(row, tree, driver.file), !row.met };
 		if (!row.read->where.starts_with(match_prefix)) {
 			shared.push_back(std::move(r));
 			continue;
@@ -178,20 +196,30 @@ probe::driver_result check_driver(const planned_driver &driver, const host::devi
 		if (fresh) {
 			out.probes.emplace_back();
 			out.probes.back().node = *node;
+			by_probe.emplace_back();
 		}
-		out.probes[it->second].reads.push_back(std::move(r));
+		by_probe[it->second].push_back(std::move(r));
 	}
 	if (out.compatibles.empty() && !shared.empty()) {
 		// Reads by path or compatible only: one probe over the tree.
 		probe::probe_result whole;
 		whole.node = std::string(1, '/');
 		out.probes.push_back(std::move(whole));
+		by_probe.emplace_back();
 	}
-	for (auto &probe : out.probes) {
-		probe.reads.insert(probe.reads.end(), shared.begin(), shared.end());
+	for (std::size_t i = 0; i < out.probes.size(); ++i) {
+		auto &mine = by_probe[i];
+		mine.insert(mine.end(), shared.begin(), shared.end());
+		// The reads point into driver.reads, which is in plan order.
+		std::stable_sort(mine.begin(), mine.end(), [](const placed &a, const placed &b) {
+			return std::less<const plan_read *>()(a.read, b.read);
+		});
+		auto &probe = out.probes[i];
+		judge(probe, mine);
+		for (auto &r : mine)
+			probe.reads.push_back(std::move(r.row));
 		if (!out.compatibles.empty())
 			probe.compatible = out.compatibles.front();
-		judge(probe);
 	}
 	if (out.probes.empty())
 		out.not_bound = out.compatibles.empty() ? "the driver makes no read"

@@ -215,8 +215,10 @@ std::vector<plan_read> parse_plan(std::string_view text, const std::string &name
 		++line_no;
 		try {
 			const auto words = split_words(line);
-			if (!words.empty())
+			if (!words.empty()) {
 				reads.push_back(parse_words(words));
+				reads.back().line = line_no;
+			}
 		} catch (const usage_error &e) {
 			throw plan_error(name + ":" + std::to_string(line_no) + ": " +
 					 one_line_text(e.what()));

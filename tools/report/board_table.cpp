@@ -50,6 +50,23 @@ std::string shown_value(const read_row &r, bool wide)
 	return value_text(r.value, wide);
 }
 
+// The terminal colour of a status: green, yellow, red, dim for the rest.
+std::string_view status_colour(read_status status)
+{
+	switch (status) {
+	case read_status::ok:
+		return "\033[32m";
+	case read_status::fallback:
+		return "\033[33m";
+	case read_status::failed:
+		return "\033[31m";
+	case read_status::not_reached:
+	case read_status::not_evaluated:
+		break;
+	}
+	return "\033[2m";
+}
+
 std::string padded(const std::string &s, std::size_t width)
 {
 	return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
@@ -59,14 +76,15 @@ void print_row_notes(std::ostream &os, const read_row &r)
 {
 	if (r.condition)
 		os << "      if " << visible(*r.condition) << '\n';
-	if (r.reason && r.status != read_status::ok)
+	if (r.reason)
 		os << "      " << visible(*r.reason) << '\n';
 	for (const auto &l : r.log)
 		os << "      <" << l.level << ">" << visible(l.text) << '\n';
 }
 
-void print_rows(std::ostream &os, const std::vector<read_row> &rows, const options &opts)
+void print_rows(std::ostream &os, const probe::probe_result &p, const options &opts)
 {
+	const std::vector<read_row> &rows = p.reads;
 	std::vector<std::array<std::string, 6>> lines { { "FROM", "CALL", "NODE", "PROPERTY",
 							  "STATUS", "VALUE" } };
 	for (const auto &r : rows)
@@ -80,8 +98,13 @@ void print_rows(std::ostream &os, const std::vector<read_row> &rows, const optio
 			width[i] = std::max(width[i], l[i].size());
 	for (std::size_t k = 0; k < lines.size(); ++k) {
 		std::string text = "    ";
-		for (std::size_t i = 0; i < 6; ++i)
-			text += i == 5 ? lines[k][i] : padded(lines[k][i], width[i]) + "  ";
+		for (std::size_t i = 0; i < 6; ++i) {
+			std::string cell = i == 5 ? lines[k][i] : padded(lines[k][i], width[i]);
+			if (i == 4 && k > 0 && opts.colour)
+				cell = std::string(status_colour(rows[k - 1].status)) + cell +
+				       "\033[0m";
+			text += cell + (i == 5 ? "" : "  ");
+		}
 		while (!text.empty() && text.back() == ' ')
 			text.pop_back();
 		os << text << '\n';
@@ -104,7 +127,7 @@ void print_driver(std::ostream &os, const matrix::checked_board &board, std::siz
 	for (const auto &p : driver.probes) {
 		os << "  " << visible(p.node + ": " + verdict_text(p)) << '\n';
 		if (!p.reads.empty())
-			print_rows(os, p.reads, opts);
+			print_rows(os, p, opts);
 		for (const auto &f : board.findings)
 			if (f.driver == d && f.probe == p.node)
 				os << finding_line(f) << '\n';
