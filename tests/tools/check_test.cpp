@@ -189,8 +189,9 @@ TEST(CheckPlan, UsageAndLoadErrorsExitWithTwo)
 
 // One board's document, as for a driver: each read a row of the plan's
 // probe (on "/" for reads by path and compatible), FROM the driver's line the
-// plan names or else the plan's own line, the reader's type and default,
-// the missed expectation as the reason; the probe fails at the first miss.
+// plan names or else the plan's own line, the reader's type, its default
+// where it is stored, why it failed and the missed expectation as the
+// reason; the probe fails at the first miss.
 TEST(CheckJson, Shape)
 {
 	const json doc = check_json("u32 gauge capacity tag=t from=drv.c:7\n"
@@ -227,10 +228,10 @@ TEST(CheckJson, Shape)
 	};
 	const std::string plan = doc["drivers"][0]["file"];
 	const json rows = json::array(
-		{ row("drv.c:7", "tavik_read_u32", "capacity", "ok", 4000, 0, nullptr, u32_type, 0,
-		      json::array()),
-		  row(plan + ":2", "tavik_read_u32", "missing", "fallback", 5, -22, "expected ok",
-		      u32_type, 5, json::array()),
+		{ row("drv.c:7", "tavik_read_u32", "capacity", "ok", 4000, 0, nullptr, u32_type,
+		      nullptr, json::array()),
+		  row(plan + ":2", "tavik_read_u32", "missing", "fallback", 5, -22,
+		      "the property is absent; expected ok", u32_type, 5, json::array()),
 		  row(plan + ":4", "tavik_read_u16_array", "table", "failed", nullptr, -22,
 		      "expected ok", u16_array_type, nullptr,
 		      json::array({ { { "level", 3 },

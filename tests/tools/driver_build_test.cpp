@@ -45,9 +45,17 @@ std::vector<std::string> folder(const fs::path &dir)
 // for a source with a missing header.
 const std::string clean_driver =
 	"#include <stdint.h>\n#include \"tavik.h\"\n"
-	"struct device_node *of_find_node_by_path(const char *path);\n"
-	"int probe(void)\n{\n\tuint32_t v;\n\treturn tavik_read_u32(\"t\", "
-	"of_find_node_by_path(\"/a\"), \"p\", &v, GAUGE_MIN);\n}\n";
+	"struct device { struct device_node *of_node; };\n"
+	"struct platform_device { struct device dev; };\n"
+	"struct of_device_id { char compatible[128]; };\n"
+	"struct device_driver { const char *name; const struct of_device_id *of_match_table; };\n"
+	"struct platform_driver { int (*probe)(struct platform_device *); "
+	"struct device_driver driver; };\n"
+	"static int p_probe(struct platform_device *pdev)\n{\n\tuint32_t v;\n"
+	"\treturn tavik_read_u32(\"t\", pdev->dev.of_node, \"p\", &v, GAUGE_MIN);\n}\n"
+	"static const struct of_device_id m[] = { { .compatible = \"x,y\" }, {} };\n"
+	"static struct platform_driver p = { .probe = p_probe, "
+	".driver = { .name = \"p\", .of_match_table = m } };\n";
 
 // A kernel tree as `make O=out` leaves it: the source under tree/, the
 // database in out/ naming it relative to its "directory", the tree.
@@ -80,7 +88,7 @@ TEST(DriverBuild, KernelLayoutRelativeNames)
 	const tool_run run = run_tool({ "plan", "tree/drivers/gauge.c", "-p", "out" },
 				      tool_io { .cwd = build.root.path.string() });
 	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_NE(run.out.find("u32 /bus/gauge@36 min default=11 tag=gauge "
+	EXPECT_NE(run.out.find("u32 match:test,gauge|test,gauge-v2 min default=11 tag=gauge "
 			       "from=tree/drivers/gauge.c:49\n"),
 		  std::string::npos)
 		<< run.out;
@@ -114,7 +122,7 @@ TEST(DriverBuild, ArgumentsThatWriteOrLoadAreDropped)
 				      tool_io { .cwd = build.root.path.string() });
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(run.out, "# reads of tree/drivers/gauge.c\n"
-			   "u32 /a p default=11 tag=t from=tree/drivers/gauge.c:7\n");
+			   "u32 match:x,y p default=11 tag=t from=tree/drivers/gauge.c:11\n");
 	EXPECT_EQ(folder(build.root.path), before);
 	EXPECT_EQ(run.err,
 		  "tavik plan: tree/drivers/gauge.c: build arguments dropped (they write, "

@@ -132,6 +132,57 @@ TEST(Matrix, OneBoardIsTheMatrixOfOne)
 	EXPECT_EQ(plan_keys, probe_keys);
 }
 
+// A plan is the matrix's too: the plan `tavik plan` writes of a driver gives
+// each board alone the document it has among the plan's boards, and on a
+// board its rows are the rows of the driver's probe (but for the plan's
+// expectation, which every read without one has: to succeed).
+TEST(Matrix, APlanOnOneBoardIsThePlansMatrixOfOne)
+{
+	const std::string tavik_driver = fixtures + "/probe/required_tavik.c";
+	const args_t from = { "--from", tavik_driver, "--from-I", fixtures + "/probe/include",
+			      "--from-I", std::string(TAVIK_SOURCE_DIR) + "/include", "--json" };
+	const scratch_dir dir;
+	const tool_run printed =
+		run_tool({ "plan", tavik_driver, "-I", fixtures + "/probe/include", "-I",
+			   std::string(TAVIK_SOURCE_DIR) + "/include" });
+	ASSERT_EQ(printed.status, 0) << printed.err;
+	const std::string plan = dir.file("gauge.plan", printed.out);
+	const std::string full =
+		dir.file("full.dts", "/dts-v1/;\n/ {\n\tgauge {\n\t\tcompatible = \"fixture,gauge\";\n"
+				     "\t\tfixture,calib-micro-ohms = <20000>;\n"
+				     "\t\tfixture,design-mah = <4000>;\n\t\tfixture,term-ma = <50>;\n"
+				     "\t};\n};\n");
+	const tool_run many =
+		run_tool({ "check", "--boards", boards, full, "--plan", plan, "--json" });
+	const json doc = json::parse(many.out);
+	ASSERT_EQ(doc["boards"].size(), 5u) << many.out;
+	const auto rows = [](const json &board) {
+		json out = board.at("drivers").at(0).at("probes").at(0).at("reads");
+		for (auto &row : out)
+			if (row["reason"].is_string()) {
+				std::string reason = row["reason"];
+				reason = reason.substr(0, reason.find("; expected ok"));
+				row["reason"] = reason == "expected ok" ? json() : json(reason);
+			}
+		return out;
+	};
+	for (const auto &board : doc["boards"]) {
+		const std::string tree = board["tree"];
+		const tool_run alone = run_tool({ "check", tree, "--plan", plan, "--json" });
+		EXPECT_EQ(json::parse(alone.out), board) << tree;
+		if (tree != full && tree != boards + "/good.dts")
+			continue;
+		args_t probed = { "check", tree };
+		probed.insert(probed.end(), from.begin(), from.end());
+		const json by_source = json::parse(run_tool(probed).out);
+		EXPECT_EQ(rows(board), rows(by_source)) << tree;
+		EXPECT_EQ(rows(board).size(), 3u) << tree;
+		EXPECT_EQ(board.at("drivers").at(0).at("probes").at(0).at("verdict"),
+			  tree == full ? "completes" : "fails")
+			<< tree;
+	}
+}
+
 // Planned reads run on every thread at once, each thread with its own live
 // tree and kernel log: many boards give the same document on 8 jobs as on one.
 TEST(Matrix, PlannedReadsOnManyThreadsEachSeeTheirOwnBoard)

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// `tavik plan` on fixtures/check/gauge.c (its kernel headers absent), the
-// build's macros from -D and compile_commands.json, `tavik check --from`,
-// and the Acme example that `make demo` shows.
+// `tavik plan` on fixtures/check/gauge.c (its kernel headers absent): the
+// reads its probe makes as the interpreter runs it; the build's macros from
+// -D and compile_commands.json, `tavik check --from`, helpers too deep to
+// follow, and the Acme example that `make demo` shows.
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <memory>
 #include <set>
 
 namespace {
@@ -38,13 +41,15 @@ std::string gauge_plan(int min)
 		"u32 " + bound + " capacity default=3000 tag=gauge" + at + "40",
 		"u16_array " + bound + " table len=3 tag=gauge" + at + "41",
 		"count_strings " + bound + " names row=2 col=1 tag=gauge" + at + "42",
-		not_evaluated + "43: tavik_read_string_index: not evaluated: argument 'index' is "
-				"not a constant",
+		not_evaluated + "43: tavik_read_string_index " + bound +
+			" names: not evaluated: argument 'index' comes from the board (the call "
+			"at " +
+			gauge_c + ":42)",
 		"str2int " + bound + " text default=-10 tag=gauge" + at + "44",
-		not_evaluated + "45: tavik_read_u32: not evaluated: argument 'prop' is not a "
-				"constant text",
+		not_evaluated + "45: tavik_read_u32: not evaluated: argument 'prop': "
+				"'pdev->name': the device's 'name' is not a device-tree value",
 		"u32_compatible test,charger limit default=100 tag=gauge-chg" + at + "48",
-		"u32 /bus/gauge@36 min default=" + std::to_string(min) + " tag=gauge" + at + "49",
+		"u32 " + bound + " min default=" + std::to_string(min) + " tag=gauge" + at + "49",
 		"u32_array_compatible test,gauge \"no such\" len=1 tag=\"gauge #2\"" + at + "51",
 	};
 	std::string text;
@@ -53,10 +58,11 @@ std::string gauge_plan(int min)
 	return text;
 }
 
-// Literal, #defined, enum and computed arguments evaluated; a run-time
-// index and property named as not evaluated; the probed device's node (by
-// .of_node, dev_of_node(), a variable, a child, a helper's parameter) planned
-// on the match table; a node by path.
+// Literal, #defined, enum and computed arguments evaluated; an index that
+// comes from an earlier read and a property that is no device-tree value
+// named as not evaluated; the probed device's node (by .of_node,
+// dev_of_node(), a variable, a child, a helper's parameter) planned on the
+// match table; a _compatible reader's compatible kept.
 TEST(Plan, EveryCallOfTheDriverWithoutItsKernelHeaders)
 {
 	const tool_run run = plan({ "-I", tavik_include });
@@ -78,8 +84,9 @@ TEST(Plan, KernelTypesAndNamesOfMissingHeaders)
 	EXPECT_EQ(run.out,
 		  "# reads of " + file + "\n" + "u32 match:test,kt a default=5" + at + "18\n" +
 			  "# " + file +
-			  ":20: tavik_read_u32: not evaluated: argument 'default_value' is "
-			  "not a constant\n" +
+			  ":20: tavik_read_u32 b: not evaluated: argument "
+			  "'default_value': 'KT_MACRO_FROM_A_MISSING_HEADER' has no value in what "
+			  "was parsed (a header may be missing)\n" +
 			  "u32 match:test,kt c default=9" + at + "21\n" +
 			  "u8 match:test,kt d default=1" + at + "22\n");
 }
@@ -108,9 +115,8 @@ TEST(Plan, MacrosOfTheBuildFromDefinesAndCompileCommands)
 }
 
 // The plan `tavik plan` writes runs the reads the probe makes: each planned
-// read's row (without the plan's own fields) is the probe's row on the same
-// node, and the probe evaluates what the plan cannot (an index computed
-// from an earlier read).
+// read's row is the probe's row on the same node, and the probe evaluates
+// what the plan cannot (an index computed from an earlier read).
 TEST(Plan, CheckFromRunsThePlanOfTheSource)
 {
 	const std::string dts = fixtures + "/gauge.dts";
@@ -144,8 +150,13 @@ TEST(Plan, CheckFromRunsThePlanOfTheSource)
 				probed.insert(gone_on_without(row));
 		}
 	const json plan_doc = json::parse(by_plan.out);
-	ASSERT_FALSE(plan_doc["reads"].empty());
-	for (const auto &row : plan_doc["reads"]) {
+	std::vector<json> plan_rows;
+	for (const auto &probe : plan_doc["drivers"][0]["probes"])
+		for (const auto &row : probe["reads"])
+			plan_rows.push_back(row);
+	// Each gauge: its 6 match: reads and the 2 by compatible.
+	ASSERT_EQ(plan_rows.size(), 16u) << by_plan.out;
+	for (const auto &row : plan_rows) {
 		if (row["status"] == "failed") {
 			EXPECT_TRUE(probed.contains(key(row)) ||
 				    probed.contains(gone_on_without(row)))
@@ -199,8 +210,9 @@ TEST(Example, FallbackOnTheBaseTreeFixedByTheOverlay)
 namespace {
 
 // A node expression of another node (the parent device's, the node's
-// parent) is never planned on the probed device's node, with the structs'
-// definitions and without them; a node variable set from itself ends.
+// parent, one found by path) is never planned on the probed device's node,
+// with the structs' definitions and without them; a node variable set to
+// its child is that child.
 TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
 {
 	const std::string reads =
@@ -212,8 +224,11 @@ TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
 		"\ttavik_read_u32(\"t\", np->parent, \"parent\", &v, 0);\n"
 		"\tnp = of_get_child_by_name(np, \"x\");\n"
 		"\ttavik_read_u32(\"t\", np, \"again\", &v, 0);\n"
+		"\ttavik_read_u32(\"t\", of_find_node_by_path(\"/a\"), \"path\", &v, 0);\n"
 		"\treturn 0;\n}\n"
-		"static const struct of_device_id m[] = { { .compatible = \"x,y\" }, {} };\n";
+		"static const struct of_device_id m[] = { { .compatible = \"x,y\" }, {} };\n"
+		"static struct platform_driver p_driver = {\n"
+		"\t.probe = p_probe, .driver = { .name = \"p\", .of_match_table = m } };\n";
 	const std::string structs =
 		"struct device_node { struct device_node *parent; };\n"
 		"struct device { struct device *parent; struct device_node *of_node; };\n"
@@ -222,13 +237,33 @@ TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
 	for (const bool defined : { true, false }) {
 		const scratch_dir dir;
 		const std::string c = "#include \"tavik.h\"\n" + (defined ? structs : "") + reads;
-		const tool_run run = run_tool({ "plan", dir.file("p.c", c), "-I", tavik_include });
+		const std::string file = dir.file("p.c", c);
+		const tool_run run = run_tool({ "plan", file, "-I", tavik_include });
 		EXPECT_EQ(run.status, 0) << run.err;
-		std::vector<std::string> planned;
+		std::vector<std::string> planned, comments;
 		for (const auto &line : lines_of(run.out))
-			if (!line.starts_with("#"))
-				planned.push_back(line.substr(0, line.find(" default=")));
-		EXPECT_EQ(planned, std::vector<std::string> { "u32 match:x,y own" }) << run.out;
+			(line.starts_with("#") ? comments : planned)
+				.push_back(line.substr(0, line.find(" default=")));
+		EXPECT_EQ(planned,
+			  (std::vector<std::string> { "u32 match:x,y own", "u32 match:x,y/x again" }))
+			<< run.out;
+		const std::string at = "# " + file + ":";
+		const int base = defined ? 4 : 0; // the lines of the structs
+		const auto line = [&](int n) { return std::to_string(base + n); };
+		EXPECT_EQ(comments,
+			  (std::vector<std::string> {
+				  "# reads of " + file,
+				  at + line(7) + ": tavik_read_u32 bus: not evaluated: its node is the bound "
+				       "node's parent, which a plan does not name",
+				  at + line(8) + ": tavik_read_u32 parent: not evaluated: its node is the "
+				       "bound node's parent, which a plan does not name",
+				  at + line(11) +
+					  ": tavik_read_u32 path: not evaluated: its node, from the "
+					  "lookup at " +
+					  file + ":" + line(11) +
+					  ", is NULL on a stand-in node: which node it is "
+					  "depends on the board" }))
+			<< run.out;
 	}
 }
 
@@ -254,6 +289,43 @@ TEST(Plan, CThatDoesNotParseIsOneLine)
 	EXPECT_EQ(run.status, 2);
 	EXPECT_EQ(run.err, "tavik plan: " + file + ":5:58: expected expression\n");
 	EXPECT_EQ(run.out, "");
+}
+
+} // namespace
+
+namespace {
+
+// The output and exit status of @command run by the shell, stderr included.
+std::pair<std::string, int> shell(const std::string &command)
+{
+	std::string out;
+	FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+	char buf[4096];
+	for (std::size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+		out.append(buf, n);
+	const int status = pipe ? pclose(pipe) : -1;
+	return { out, WIFEXITED(status) ? WEXITSTATUS(status) : -1 };
+}
+
+// Helpers 7 deep with 12 call sites each (12^7 reads): the interpreter's
+// bounds end every run, and the plan says where it stopped and that the
+// read, made with other arguments at each call, is not one plan line.  Run
+// under a time limit, so that a hang fails the test rather than stalls it.
+TEST(Plan, HelpersSevenDeepEndAtTheInterpretersBounds)
+{
+	const std::string deep = fixtures + "/deep.c";
+	const auto [out, status] =
+		shell("timeout -s KILL 120 " + std::string(TAVIK_TOOL) + " plan " + deep + " -I " +
+		      tavik_include);
+	ASSERT_EQ(status, 0) << out;
+	const auto lines = lines_of(out);
+	ASSERT_EQ(lines.size(), 3u) << out;
+	EXPECT_EQ(lines[0], "# reads of " + deep);
+	EXPECT_EQ(lines[1], "# note: test,deep: exploration stopped (more than 200000 steps on "
+			    "one path): the paths past it are not planned");
+	EXPECT_EQ(lines[2], "# " + deep +
+				    ":10: tavik_read_u32 match:test,deep deep,value: not evaluated: "
+				    "its calls give it other arguments");
 }
 
 } // namespace

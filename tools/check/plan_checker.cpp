@@ -3,6 +3,8 @@
 
 #include "tools/check/check_run.h"
 #include "tools/check/targets.h"
+#include "tools/matrix/read_reasons.h"
+#include "tools/probe/tavik_reads.h"
 
 #include <algorithm>
 #include <map>
@@ -13,44 +15,6 @@ namespace tavik::tool {
 namespace {
 
 using probe::read_row;
-
-probe::read_type type_of(const reader_entry &entry)
-{
-	probe::read_type type;
-	switch (entry.kind) {
-	case reader_kind::u8:
-		type.bits = 8;
-		break;
-	case reader_kind::u32:
-		type.bits = 32;
-		break;
-	case reader_kind::u8_array:
-		type.bits = 8;
-		type.is_array = true;
-		break;
-	case reader_kind::u16_array:
-		type.bits = 16;
-		type.is_array = true;
-		break;
-	case reader_kind::u32_array:
-		type.bits = 32;
-		type.is_array = true;
-		break;
-	case reader_kind::string:
-	case reader_kind::string_index:
-	case reader_kind::str2int:
-		type.is_string = true;
-		break;
-	case reader_kind::string_array:
-		type.is_string_array = true;
-		break;
-	case reader_kind::u32_count:
-	case reader_kind::count_strings:
-		type.is_count = true;
-		break;
-	}
-	return type;
-}
 
 probe::read_value value_of(const check_row &row)
 {
@@ -82,6 +46,18 @@ bool is_node_path(const host::device_tree &tree, const std::string &path)
 	return np && shown_path(np) == path;
 }
 
+// Why a read of @prop on @node failed, from what the board holds there, as
+// a probe's row says it; "" when its shape does not explain the code.
+std::string board_reason(const host::device_tree &tree, const std::string &node,
+			 const probe::read_type &type, const std::string &prop, std::int64_t result)
+{
+	std::optional<std::span<const std::uint8_t>> value;
+	for (const auto &p : host::node_properties(tree.find_node(node)))
+		if (p.name == prop)
+			value = p.value;
+	return matrix::failed_read_reason(type, result, value).value_or("");
+}
+
 // A row's FROM: the driver's line the plan names, else the plan's own line.
 read_row converted(const check_row &row, const host::device_tree &tree, const std::string &plan)
 {
@@ -101,17 +77,22 @@ read_row converted(const check_row &row, const host::device_tree &tree, const st
 		r.result = row.outcome.result;
 	for (const auto &line : row.log)
 		r.log.push_back({ line.level, line.text });
-	// Why: the read's node not found, and the expectation it missed.
+	// Why: the read's node not found or what the board holds there, and
+	// the expectation it missed.
 	std::string why = read.unplanned;
 	if (why.empty() && !r.node && !row.node.empty())
 		why = row.node;
+	if (why.empty() && r.node && read.entry && row.ran && row.outcome.result < 0)
+		why = board_reason(tree, *r.node, probe::tavik_read_type(*read.entry), read.args.prop,
+				   row.outcome.result);
 	if (!row.met)
 		why += (why.empty() ? "" : "; ") + std::string("expected ") + row.missed;
 	if (!why.empty())
 		r.reason = why;
 	if (read.entry) {
-		r.type = type_of(*read.entry);
-		if (read.entry->output == output_kind::scalar)
+		r.type = probe::tavik_read_type(*read.entry);
+		// The default is what the driver goes on with once it is stored.
+		if (row.status == read_status::fallback)
 			r.fallback = read.args.default_value;
 	}
 	return r;

@@ -29,8 +29,11 @@ std::optional<std::string> bound_suffix(const read_row &row, std::string &why)
 {
 	const std::string device = schema::stand_in_node;
 	if (!row.node) {
-		why = "its node is NULL on a stand-in node: a lookup finds nothing there, so the "
-		      "node depends on the board";
+		const std::string lookup = row.reader && !row.reader->node_from.empty()
+						   ? ", from the lookup at " + row.reader->node_from + ","
+						   : "";
+		why = "its node" + lookup +
+		      " is NULL on a stand-in node: which node it is depends on the board";
 		return std::nullopt;
 	}
 	if (*row.node == device)

@@ -65,6 +65,7 @@ struct reader_call {
 	std::string tag;
 	std::string compatible;
 	std::vector<std::pair<std::string, std::int64_t>> constants;
+	std::string node_from; // "FILE:LINE" of the lookup that gave the node, if any
 	// Why the call is not the same on every board or at every call site:
 	// an argument that came from the board, or calls of the same line with
 	// other constants.  Empty when it is.

@@ -13,6 +13,7 @@
 #include "tools/probe/other_files.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
+#include "tools/probe/tavik_reads.h"
 #include "tools/read/readers_table.h"
 
 #include <algorithm>
@@ -210,6 +211,8 @@ reader_call reader_call_of(const reader_entry &entry, const call_args &ca,
 	out.tag = ca.tag;
 	if (entry.by_compatible)
 		out.compatible = args[1].text;
+	else
+		out.node_from = args[1].origin;
 	const auto from_board = [&](const value &v, const std::string &arg) {
 		if (out.varies.empty() && !v.origin.empty())
 			out.varies = "argument '" + arg + "' comes from the board (the call at " +
@@ -281,6 +284,7 @@ value tavik_reader(runner &r, CXCursor call, const std::string &name,
 	if (buffer_elements(*entry, ca) > max_buffer_elements)
 		return fail("the buffer is larger than the tool holds");
 	row.reader = reader_call_of(*entry, ca, args);
+	row.type = tavik_read_type(*entry);
 	ca.init = entry->output == output_kind::scalar ? ca.default_value + 1 : 0;
 	host::clear_log();
 	const call_outcome outcome = run_reader(*entry, ca, target);
