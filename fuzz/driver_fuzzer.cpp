@@ -10,8 +10,8 @@
 // the same line.
 #include "host/device_tree.h"
 #include "tools/common/errors.h"
-#include "tools/plan/plan.h"
 #include "tools/plan/driver_plan.h"
+#include "tools/plan/plan.h"
 #include "tools/probe/analyse.h"
 
 #include <cstddef>

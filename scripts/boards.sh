@@ -53,8 +53,9 @@ loaded=$(grep -c '^ok ' "$work/all" || true)
 failed=$(grep -c '^FAIL ' "$work/all" || true)
 sed -n 's/^FAIL //p' "$work/all"
 echo "boards: $(wc -l <"$work/list") arm64 board trees of $(basename "$linux"), $(($(date +%s) - start)) s with $jobs jobs" >&2
-# Each check's summary: "6 reads: 5 ok, 0 fallback, 1 failed, ...".
-awk '/^[0-9]+ reads: / { ok += $3; fallback += $5; failed += $7 }
+# Each check's summary: "... probes: ...; reads: 5 ok, 0 fallback, 1 failed, ...".
+awk '/; reads: / { sub(/.*; reads: /, ""); split($0, n, /[ ,]+/)
+		ok += n[1]; fallback += n[3]; failed += n[5] }
 	END { printf "reads over the loaded boards: %d ok, %d fallback, %d failed\n", ok, fallback, failed }' \
 	"$work/all" >&2
 echo "$loaded loaded, $failed failed"

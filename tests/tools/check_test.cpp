@@ -100,7 +100,8 @@ TEST(CheckPlan, NodesOfPathsAliasesAndMatchTables)
 		{ "match:test,gauge|test,gauge-v2/cell",
 		  { "/bus/gauge@36/cell", "/bus/gauge@37: no child cell" } },
 		// Nothing binds: the plan is not bound on the board, as a driver.
-		{ "match:test,none", { "not bound: no enabled node is compatible with test,none" } },
+		{ "match:test,none",
+		  { "not bound: no enabled node is compatible with test,none" } },
 		{ "/bus/gauge@99", { "no node /bus/gauge@99" } },
 		{ "nosuch/cell", { "no node nosuch/cell (no such alias in /aliases)" } },
 	};
@@ -199,7 +200,7 @@ TEST(CheckJson, Shape)
 				    "# between the reads\n"
 				    "u16_array gauge table len=4 tag=t expect=ok\n"
 				    "string_index_compatible \"test,gauge\" names index=1 tag=t\n");
-	const json u32_type = { { "bits", 32 },	    { "signed", false }, { "array", false },
+	const json u32_type = { { "bits", 32 },	     { "signed", false }, { "array", false },
 				{ "string", false }, { "flag", false },	  { "count", false },
 				{ "phandle", false } };
 	json u16_array_type = u32_type, string_type = u32_type;
@@ -235,7 +236,8 @@ TEST(CheckJson, Shape)
 		  row(plan + ":4", "tavik_read_u16_array", "table", "failed", nullptr, -22,
 		      "expected ok", u16_array_type, nullptr,
 		      json::array({ { { "level", 3 },
-				      { "text", "[E/tavik] t: prop table read fail, array len 4" } } })),
+				      { "text",
+					"[E/tavik] t: prop table read fail, array len 4" } } })),
 		  row(plan + ":5", "tavik_read_string_index_compatible", "names", "ok", "b", 0,
 		      nullptr, string_type, nullptr, json::array()) });
 	const json &probe = doc["drivers"][0]["probes"][0];
@@ -314,7 +316,8 @@ std::string on_terminal(const std::string &env)
 	const scratch_dir dir;
 	const std::string plan = dir.file("p.plan", "u32 gauge capacity\n");
 	const std::string command = "script -qec '" + env + " " + TAVIK_TOOL + " check " +
-				    gauge_dts + " --plan " + plan + " --quiet' /dev/null </dev/null";
+				    gauge_dts + " --plan " + plan +
+				    " --quiet' /dev/null </dev/null";
 	std::string out;
 	const std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
 	char buf[4096];

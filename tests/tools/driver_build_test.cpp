@@ -215,7 +215,8 @@ TEST_P(Runaway, EndsAtItsLimitInOneLine)
 		source.replace(at, 4, fifo);
 	const std::string file = dir.file("runaway.c", source);
 	const tool_run run = run_tool(
-		{ "plan", file, "--parse-memory", "256", "--parse-time", GetParam().seconds }, tmp.path.string());
+		{ "plan", file, "--parse-memory", "256", "--parse-time", GetParam().seconds },
+		tmp.path.string());
 	EXPECT_EQ(run.status, 2);
 	EXPECT_EQ(run.err, "tavik plan: " + file + ": the parse was stopped at its " +
 				   GetParam().limit + "\n");

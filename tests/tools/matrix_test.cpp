@@ -139,19 +139,20 @@ TEST(Matrix, OneBoardIsTheMatrixOfOne)
 TEST(Matrix, APlanOnOneBoardIsThePlansMatrixOfOne)
 {
 	const std::string tavik_driver = fixtures + "/probe/required_tavik.c";
-	const args_t from = { "--from", tavik_driver, "--from-I", fixtures + "/probe/include",
-			      "--from-I", std::string(TAVIK_SOURCE_DIR) + "/include", "--json" };
+	const args_t from = { "--from",	  tavik_driver,
+			      "--from-I", fixtures + "/probe/include",
+			      "--from-I", std::string(TAVIK_SOURCE_DIR) + "/include",
+			      "--json" };
 	const scratch_dir dir;
-	const tool_run printed =
-		run_tool({ "plan", tavik_driver, "-I", fixtures + "/probe/include", "-I",
-			   std::string(TAVIK_SOURCE_DIR) + "/include" });
+	const tool_run printed = run_tool({ "plan", tavik_driver, "-I", fixtures + "/probe/include",
+					    "-I", std::string(TAVIK_SOURCE_DIR) + "/include" });
 	ASSERT_EQ(printed.status, 0) << printed.err;
 	const std::string plan = dir.file("gauge.plan", printed.out);
-	const std::string full =
-		dir.file("full.dts", "/dts-v1/;\n/ {\n\tgauge {\n\t\tcompatible = \"fixture,gauge\";\n"
-				     "\t\tfixture,calib-micro-ohms = <20000>;\n"
-				     "\t\tfixture,design-mah = <4000>;\n\t\tfixture,term-ma = <50>;\n"
-				     "\t};\n};\n");
+	const std::string full = dir.file(
+		"full.dts", "/dts-v1/;\n/ {\n\tgauge {\n\t\tcompatible = \"fixture,gauge\";\n"
+			    "\t\tfixture,calib-micro-ohms = <20000>;\n"
+			    "\t\tfixture,design-mah = <4000>;\n\t\tfixture,term-ma = <50>;\n"
+			    "\t};\n};\n");
 	const tool_run many =
 		run_tool({ "check", "--boards", boards, full, "--plan", plan, "--json" });
 	const json doc = json::parse(many.out);

@@ -244,25 +244,29 @@ TEST(Plan, OnlyTheDevicesOwnNodeIsPlannedOnItsMatchTable)
 		for (const auto &line : lines_of(run.out))
 			(line.starts_with("#") ? comments : planned)
 				.push_back(line.substr(0, line.find(" default=")));
-		EXPECT_EQ(planned,
-			  (std::vector<std::string> { "u32 match:x,y own", "u32 match:x,y/x again" }))
+		EXPECT_EQ(planned, (std::vector<std::string> { "u32 match:x,y own",
+							       "u32 match:x,y/x again" }))
 			<< run.out;
 		const std::string at = "# " + file + ":";
 		const int base = defined ? 4 : 0; // the lines of the structs
 		const auto line = [&](int n) { return std::to_string(base + n); };
-		EXPECT_EQ(comments,
-			  (std::vector<std::string> {
-				  "# reads of " + file,
-				  at + line(7) + ": tavik_read_u32 bus: not evaluated: its node is the bound "
-				       "node's parent, which a plan does not name",
-				  at + line(8) + ": tavik_read_u32 parent: not evaluated: its node is the "
-				       "bound node's parent, which a plan does not name",
-				  at + line(11) +
-					  ": tavik_read_u32 path: not evaluated: its node, from the "
-					  "lookup at " +
-					  file + ":" + line(11) +
-					  ", is NULL on a stand-in node: which node it is "
-					  "depends on the board" }))
+		EXPECT_EQ(
+			comments,
+			(std::vector<std::string> {
+				"# reads of " + file,
+				at + line(7) +
+					": tavik_read_u32 bus: not evaluated: its node is the "
+					"bound "
+					"node's parent, which a plan does not name",
+				at + line(8) +
+					": tavik_read_u32 parent: not evaluated: its node is the "
+					"bound node's parent, which a plan does not name",
+				at + line(11) +
+					": tavik_read_u32 path: not evaluated: its node, from the "
+					"lookup at " +
+					file + ":" + line(11) +
+					", is NULL on a stand-in node: which node it is "
+					"depends on the board" }))
 			<< run.out;
 	}
 }
@@ -314,18 +318,18 @@ std::pair<std::string, int> shell(const std::string &command)
 TEST(Plan, HelpersSevenDeepEndAtTheInterpretersBounds)
 {
 	const std::string deep = fixtures + "/deep.c";
-	const auto [out, status] =
-		shell("timeout -s KILL 120 " + std::string(TAVIK_TOOL) + " plan " + deep + " -I " +
-		      tavik_include);
+	const auto [out, status] = shell("timeout -s KILL 120 " + std::string(TAVIK_TOOL) +
+					 " plan " + deep + " -I " + tavik_include);
 	ASSERT_EQ(status, 0) << out;
 	const auto lines = lines_of(out);
 	ASSERT_EQ(lines.size(), 3u) << out;
 	EXPECT_EQ(lines[0], "# reads of " + deep);
 	EXPECT_EQ(lines[1], "# note: test,deep: exploration stopped (more than 200000 steps on "
 			    "one path): the paths past it are not planned");
-	EXPECT_EQ(lines[2], "# " + deep +
-				    ":10: tavik_read_u32 match:test,deep deep,value: not evaluated: "
-				    "its calls give it other arguments");
+	EXPECT_EQ(lines[2],
+		  "# " + deep +
+			  ":10: tavik_read_u32 match:test,deep deep,value: not evaluated: "
+			  "its calls give it other arguments");
 }
 
 } // namespace

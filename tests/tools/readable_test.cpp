@@ -39,7 +39,8 @@ TEST(Readable, TwoCompatibleMatchOverSeveralBoards)
 	ASSERT_EQ(run.status, 1) << run.err;
 	const auto lines = lines_of(run.out);
 	ASSERT_EQ(lines.size(), 6u) << run.out;
-	EXPECT_TRUE(lines[2].starts_with("  fails at " + plan + ":1   0   1     0         1  "
+	EXPECT_TRUE(lines[2].starts_with("  fails at " + plan +
+					 ":1   0   1     0         1  "
 					 "matrix/boards/nested/misspelt.dts"))
 		<< run.out;
 	EXPECT_TRUE(lines[2].ends_with("  /gauge")) << run.out;

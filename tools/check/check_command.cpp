@@ -77,18 +77,22 @@ reached or not evaluated. --json prints one board's document: {"tree",
 NODE is a full path, an alias (with an optional sub-path) or match:C1|C2[/child]
 (every enabled node whose compatible list holds C1 or C2, or the named child of
 each). Texts may be double-quoted; '#' starts a comment. 'tavik plan DRIVER.c'
-writes the plan of a driver's tavik reads. Its --json rows are ROWs with the
-plan's "text", "met" and "expected".
+writes the plan of the tavik reads a driver's probes make. A plan runs as one
+driver whose probe is its reads (one per node its match: binds; reads by path
+or compatible on "/"), in the table and documents of any board: a row's FROM
+is the driver's line the plan names, else PLAN:LINE, and a read that misses
+its expectation (none: it must succeed) has "expected ..." as its reason and
+fails the probe there.
 
 Reads run with the module's default log mask (0x07). Colour only on a
 terminal, never with NO_COLOR.
 
-Exit status: 0 when every bound probe completes (nothing bound is 0) or every
-planned read met its expectation; 1 when a probe fails, an expectation is
-missed, or a finding is at least as severe as --fail-on (default error;
-never: findings do not count) (--strict: also a probe that depends, a read
-not evaluated); 2 for a usage error, a bad plan, a tree or driver that
-cannot be loaded, or sources with no read and no driver.
+Exit status: 0 when every bound probe completes (nothing bound is 0: a plan's
+match: that binds no node too); 1 when a probe fails (for a plan, an
+expectation is missed), or a finding is at least as severe as --fail-on
+(default error; never: findings do not count) (--strict: also a probe that
+depends, a read not evaluated); 2 for a usage error, a bad plan, a tree or
+driver that cannot be loaded, or sources with no read and no driver.
 
 Many boards at once (the matrix): several TREEs, or --boards DIR for every
 .dts under DIR, each loaded once and checked on -j N threads. The table's

@@ -83,8 +83,8 @@ read_row converted(const check_row &row, const host::device_tree &tree, const st
 	if (why.empty() && !r.node && !row.node.empty())
 		why = row.node;
 	if (why.empty() && r.node && read.entry && row.ran && row.outcome.result < 0)
-		why = board_reason(tree, *r.node, probe::tavik_read_type(*read.entry), read.args.prop,
-				   row.outcome.result);
+		why = board_reason(tree, *r.node, probe::tavik_read_type(*read.entry),
+				   read.args.prop, row.outcome.result);
 	if (!row.met)
 		why += (why.empty() ? "" : "; ") + std::string("expected ") + row.missed;
 	if (!why.empty())

@@ -29,9 +29,10 @@ std::optional<std::string> bound_suffix(const read_row &row, std::string &why)
 {
 	const std::string device = schema::stand_in_node;
 	if (!row.node) {
-		const std::string lookup = row.reader && !row.reader->node_from.empty()
-						   ? ", from the lookup at " + row.reader->node_from + ","
-						   : "";
+		const std::string lookup =
+			row.reader && !row.reader->node_from.empty()
+				? ", from the lookup at " + row.reader->node_from + ","
+				: "";
 		why = "its node" + lookup +
 		      " is NULL on a stand-in node: which node it is depends on the board";
 		return std::nullopt;
@@ -142,11 +143,12 @@ public:
 			if (said.insert(call + "|" + read.unplanned).second)
 				out.push_back(std::move(read));
 		}
-		std::stable_sort(out.begin(), out.end(), [](const plan_read &a, const plan_read &b) {
-			const std::string fa = a.from.substr(0, a.from.rfind(':')),
-					  fb = b.from.substr(0, b.from.rfind(':'));
-			return fa != fb ? fa < fb : line_of(a.from) < line_of(b.from);
-		});
+		std::stable_sort(
+			out.begin(), out.end(), [](const plan_read &a, const plan_read &b) {
+				const std::string fa = a.from.substr(0, a.from.rfind(':')),
+						  fb = b.from.substr(0, b.from.rfind(':'));
+				return fa != fb ? fa < fb : line_of(a.from) < line_of(b.from);
+			});
 		return out;
 	}
 
@@ -186,8 +188,9 @@ private:
 		else if (p.suffix)
 			read.where = match_of(p);
 		if (!read.entry || !row.reader) {
-			read.unplanned = "a read of the kernel's API, which only 'tavik check --from' "
-					 "runs";
+			read.unplanned =
+				"a read of the kernel's API, which only 'tavik check --from' "
+				"runs";
 			if (p.fallback)
 				read.unplanned += " (fallback " + std::to_string(*p.fallback) + ")";
 			if (!by_compatible && !p.suffix)
@@ -218,10 +221,11 @@ private:
 		read.entry = find_reader_function(row.call);
 		read.args.prop = row.property.value_or("");
 		const std::string why = row.reason.value_or(row.condition.value_or("not known"));
-		read.unplanned = row.status != read_status::not_reached ? "not evaluated: " + why
-				 : why == probe::off_path_reason
-					 ? std::string("not reached: on no path the stand-in nodes take")
-					 : "not reached: " + why;
+		read.unplanned =
+			row.status != read_status::not_reached ? "not evaluated: " + why
+			: why == probe::off_path_reason
+				? std::string("not reached: on no path the stand-in nodes take")
+				: "not reached: " + why;
 		return read;
 	}
 
@@ -257,13 +261,48 @@ bool made_in(const std::vector<driver_plan> &plans, const std::string &file)
 	return false;
 }
 
+// The plans of drivers no stand-in node binds: each read of the files a
+// comment, with @why as the note.
+std::vector<driver_plan> unrun_plans(const std::vector<probe::parsed_driver> &drivers,
+				     const std::string &why)
+{
+	std::vector<driver_plan> plans;
+	for (const auto &d : drivers) {
+		driver_plan plan;
+		plan.file = d.file;
+		plan.notes.push_back("no probe was run: " + why);
+		plan_builder builder({});
+		for (const auto &row : d.rows) {
+			read_row unrun = row;
+			unrun.status = read_status::not_evaluated;
+			unrun.reason = "no stand-in node binds the driver";
+			builder.add(unrun, "");
+		}
+		plan.reads = builder.reads();
+		plans.push_back(std::move(plan));
+	}
+	return plans;
+}
+
 } // namespace
 
 std::vector<driver_plan> plan_drivers(const std::vector<std::string> &files,
 				      const scan_options &options)
 {
 	const std::vector<probe::parsed_driver> drivers = probe::parse_drivers(files, options);
-	const schema::stand_in_runs runs = schema::run_without_board(drivers, every_read_passes);
+	schema::stand_in_runs runs;
+	try {
+		runs = schema::run_without_board(drivers, every_read_passes);
+	} catch (const tool_error &e) {
+		// A driver that registers, but no stand-in node binds (an MFD
+		// cell without a compatible of its own): its reads are said, not
+		// planned.
+		if (std::none_of(drivers.begin(), drivers.end(), [](const probe::parsed_driver &d) {
+			    return !d.reg.drivers.empty();
+		    }))
+			throw;
+		return unrun_plans(drivers, e.what());
+	}
 	std::vector<driver_plan> plans;
 	for (const auto &file : files) {
 		driver_plan plan;
@@ -295,9 +334,10 @@ std::vector<driver_plan> plan_drivers(const std::vector<std::string> &files,
 	}
 	for (const auto &file : files)
 		if (!registers_driver(runs, file) && !made_in(plans, file))
-			throw tool_error(file + ": registers no platform, i2c or spi driver and no "
-						"other file given calls into it: nothing of it can be "
-						"planned");
+			throw tool_error(file +
+					 ": registers no platform, i2c or spi driver and no "
+					 "other file given calls into it: nothing of it can be "
+					 "planned");
 	return plans;
 }
 

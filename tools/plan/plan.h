@@ -51,7 +51,7 @@ struct plan_read {
 	std::string where; // NODE or COMPATIBLE as written, unquoted
 	call_args args;
 	expectation expect;
-	std::string from; // "driver.c:42", or empty
+	std::string from;     // "driver.c:42", or empty
 	std::size_t line = 0; // the plan's line it was written on (0: none)
 	// Why a read found in a driver is no plan line, as the comment written
 	// for it says ("not evaluated: ...", "not reached: ..."); empty for a

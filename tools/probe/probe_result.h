@@ -91,7 +91,7 @@ struct read_row {
 	// nothing set it before the read.
 	bool used_unset = false;
 	std::vector<value_check> checks;
-	std::string comment; // the comment above the call in the driver, if any
+	std::string comment;		   // the comment above the call in the driver, if any
 	std::optional<reader_call> reader; // a tavik reader's call
 };
 

@@ -101,9 +101,10 @@ void print_rows(std::ostream &os, const probe::probe_result &p, const options &o
 		for (std::size_t i = 0; i < 6; ++i) {
 			std::string cell = i == 5 ? lines[k][i] : padded(lines[k][i], width[i]);
 			if (i == 4 && k > 0 && opts.colour)
-				cell = std::string(status_colour(rows[k - 1].status)) + cell +
-				       "\033[0m";
-			text += cell + (i == 5 ? "" : "  ");
+				cell.insert(0, status_colour(rows[k - 1].status)).append("\033[0m");
+			text += cell;
+			if (i != 5)
+				text += "  ";
 		}
 		while (!text.empty() && text.back() == ' ')
 			text.pop_back();
