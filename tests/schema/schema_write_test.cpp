@@ -215,7 +215,8 @@ TEST(SchemaWrite, ReaderTypeFromItsName)
 
 namespace {
 
-// The comment right above a line, and nothing for anything else above it.
+// The comment right above a line, and nothing for anything else above it;
+// each property of a model described from the comment above its read.
 TEST(SourceComments, OnlyTheCommentRightAbove)
 {
 	const std::filesystem::path file = std::filesystem::temp_directory_path() /
@@ -246,7 +247,31 @@ TEST(SourceComments, OnlyTheCommentRightAbove)
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(comment_above(file.string(), c.line), c.comment) << "line " << c.line;
+
+	// A model's properties, a child node's too, get the comment above their
+	// first read; a comment the model has is kept, and a read whose line is
+	// not known gets none.
+	binding_model model;
+	const auto prop = [](const std::string &name, const std::string &from,
+			     const std::string &comment = "") {
+		property_model p;
+		p.name = name;
+		p.from = from;
+		p.comment = comment;
+		return p;
+	};
+	const std::string f = file.string();
+	model.node.properties = { prop("a", f + ":2"), prop("b", f + ":7", "Kept."),
+				  prop("c", f + ":"), prop("d", "no line") };
+	model.node.children["child"].properties = { prop("e", f + ":17") };
+	describe_from_source(model);
 	std::filesystem::remove(file);
+	const auto &props = model.node.properties;
+	EXPECT_EQ(props[0].comment, "One line");
+	EXPECT_EQ(props[1].comment, "Kept.");
+	EXPECT_EQ(props[2].comment, "");
+	EXPECT_EQ(props[3].comment, "");
+	EXPECT_EQ(model.node.children["child"].properties[0].comment, "first\nsecond");
 }
 
 } // namespace

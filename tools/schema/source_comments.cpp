@@ -3,9 +3,11 @@
 
 #include "tools/common/source_comment.h"
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace tavik::tool::schema {
@@ -20,7 +22,8 @@ const std::string &text_of(const std::string &file, file_texts &texts)
 	auto [it, added] = texts.try_emplace(file);
 	if (added) {
 		std::ifstream in(file);
-		it->second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		it->second.assign(std::istreambuf_iterator<char>(in),
+				  std::istreambuf_iterator<char>());
 	}
 	return it->second;
 }
@@ -33,9 +36,14 @@ void describe(node_model &node, file_texts &texts)
 		const auto colon = prop.from.rfind(':');
 		if (colon == std::string::npos)
 			continue;
-		const unsigned line =
-			static_cast<unsigned>(std::stoul(prop.from.substr(colon + 1)));
-		prop.comment = tool::comment_above(text_of(prop.from.substr(0, colon), texts), line);
+		const std::string_view digits = std::string_view(prop.from).substr(colon + 1);
+		unsigned line = 0;
+		const auto [end, err] =
+			std::from_chars(digits.data(), digits.data() + digits.size(), line);
+		if (err != std::errc() || end != digits.data() + digits.size())
+			continue;
+		prop.comment =
+			tool::comment_above(text_of(prop.from.substr(0, colon), texts), line);
 	}
 	for (auto &[name, child] : node.children)
 		describe(child, texts);
