@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/common/source_comment.h"
 
+#include <optional>
 #include <vector>
 
 namespace tavik::tool {
@@ -52,59 +53,75 @@ std::string joined(const std::vector<std::string> &lines)
 	return text;
 }
 
-using source_lines = std::vector<std::string>;
+// A comment is walked up at most this many lines: a longer one is no
+// description, and each read's row would walk all of it.
+constexpr unsigned max_comment_lines = 1000;
 
-source_lines lines_of(std::string_view source)
+// The line that ends right before @start, the start of a line, moving @start
+// to that line's start; none at the top of @source.
+std::optional<std::string> line_before(std::string_view source, std::size_t &start)
 {
-	source_lines lines;
-	for (std::size_t at = 0; at < source.size();) {
-		const std::size_t end = std::min(source.find('\n', at), source.size());
-		lines.emplace_back(source.substr(at, end - at));
-		at = end + 1;
-	}
-	return lines;
+	if (start == 0 || start > source.size())
+		return std::nullopt;
+	const std::size_t end = start - 1; // its '\n'
+	const std::size_t newline = end == 0 ? std::string_view::npos : source.rfind('\n', end - 1);
+	start = newline == std::string_view::npos ? 0 : newline + 1;
+	return trimmed(std::string(source.substr(start, end - start)));
 }
 
-std::string above(const source_lines &lines, unsigned line)
+// The comment ending on the line above the one starting at @start.
+std::string above(std::string_view source, std::size_t start)
 {
-	if (line < 2 || line - 1 > lines.size())
+	auto line = line_before(source, start);
+	if (!line)
 		return "";
-	std::size_t at = line - 2; // the line above, 0-based
-	const std::string last = trimmed(lines[at]);
 	std::vector<std::string> found;
-	if (starts_with(last, "//")) {
-		for (;; --at) {
-			const std::string l = trimmed(lines[at]);
-			if (!starts_with(l, "//"))
-				break;
-			found.insert(found.begin(), comment_text(l));
-			if (at == 0)
-				break;
-		}
-		return joined(found);
-	}
-	if (!ends_with(last, "*/"))
-		return "";
-	for (;; --at) {
-		const std::string l = trimmed(lines[at]);
-		found.insert(found.begin(), comment_text(l));
-		if (starts_with(l, "/*")) {
-			const auto close = l.find("*/");
-			// "/* a */ code; /* b */" is code with comments.
-			if (close != std::string::npos && close != l.size() - 2)
+	if (starts_with(*line, "//")) {
+		for (; line && starts_with(*line, "//"); line = line_before(source, start)) {
+			if (found.size() == max_comment_lines)
 				return "";
-			return joined(found);
+			found.push_back(comment_text(*line));
 		}
-		if (at == 0 || l.find("/*") != std::string::npos)
+		return joined({ found.rbegin(), found.rend() });
+	}
+	if (!ends_with(*line, "*/"))
+		return "";
+	for (; line && found.size() < max_comment_lines; line = line_before(source, start)) {
+		found.push_back(comment_text(*line));
+		if (starts_with(*line, "/*")) {
+			const auto close = line->find("*/");
+			// "/* a */ code; /* b */" is code with comments.
+			if (close != std::string::npos && close != line->size() - 2)
+				return "";
+			return joined({ found.rbegin(), found.rend() });
+		}
+		if (line->find("/*") != std::string::npos)
 			return ""; // a comment that starts after code on its line
 	}
+	return "";
 }
 
 } // namespace
 
 std::string comment_above(std::string_view source, unsigned line)
 {
-	return above(lines_of(source), line);
+	std::size_t start = 0;
+	for (unsigned n = 1; n < line; ++n) {
+		start = source.find('\n', start);
+		if (start == std::string_view::npos)
+			return "";
+		++start;
+	}
+	return line < 2 ? "" : above(source, start);
+}
+
+std::string comment_above_offset(std::string_view source, std::size_t offset)
+{
+	if (offset > source.size())
+		return "";
+	const std::size_t newline =
+		offset == 0 ? std::string_view::npos : source.rfind('\n', offset - 1);
+	return above(source, newline == std::string_view::npos ? 0 : newline + 1);
 }
 
 } // namespace tavik::tool

@@ -5,6 +5,7 @@
 // it from here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ namespace tavik::tool {
 // its lines joined with '\n'; "" when the line above is code, blank, or a
 // comment that starts after code on its line.
 std::string comment_above(std::string_view source, unsigned line);
+
+// The same for the line holding byte @offset of @source: the time it takes
+// is the comment's, not the file's.
+std::string comment_above_offset(std::string_view source, std::size_t offset);
 
 } // namespace tavik::tool

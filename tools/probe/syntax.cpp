@@ -289,7 +289,8 @@ namespace tavik::tool::probe {
 std::optional<std::string> mirrored_comparison(std::string_view op)
 {
 	static constexpr std::pair<std::string_view, std::string_view> pairs[] = {
-		{ "<", ">" }, { ">", "<" }, { "<=", ">=" }, { ">=", "<=" }, { "==", "==" }, { "!=", "!=" },
+		{ "<", ">" },	{ ">", "<" },	{ "<=", ">=" },
+		{ ">=", "<=" }, { "==", "==" }, { "!=", "!=" },
 	};
 	for (const auto &[from, to] : pairs)
 		if (op == from)
@@ -301,11 +302,11 @@ std::string comment_above(CXCursor c)
 {
 	const CXTranslationUnit tu = clang_Cursor_getTranslationUnit(c);
 	CXFile file = nullptr;
-	unsigned line = 0;
-	clang_getExpansionLocation(clang_getCursorLocation(c), &file, &line, nullptr, nullptr);
+	unsigned offset = 0;
+	clang_getExpansionLocation(clang_getCursorLocation(c), &file, nullptr, nullptr, &offset);
 	std::size_t size = 0;
 	const char *data = file ? clang_getFileContents(tu, file, &size) : nullptr;
-	return data ? tool::comment_above(std::string_view(data, size), line) : "";
+	return data ? tool::comment_above_offset(std::string_view(data, size), offset) : "";
 }
 
 std::string decl_key(CXCursor decl)
@@ -313,7 +314,8 @@ std::string decl_key(CXCursor decl)
 	const CXCursor first = clang_getCanonicalCursor(decl);
 	CXFile file = nullptr;
 	unsigned offset = 0;
-	clang_getExpansionLocation(clang_getCursorLocation(first), &file, nullptr, nullptr, &offset);
+	clang_getExpansionLocation(clang_getCursorLocation(first), &file, nullptr, nullptr,
+				   &offset);
 	return clang::take(clang_getCursorUSR(first)) + "@" +
 	       (file ? clang::take(clang_getFileName(file)) : "") + ":" + std::to_string(offset);
 }
