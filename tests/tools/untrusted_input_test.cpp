@@ -323,6 +323,45 @@ TEST(Limits, MemoryAndFileSize)
 	}
 }
 
+// A driver of a million reads (47 MB of C) saves a parse far larger than
+// any real driver's; loaded, it would take gigabytes of the tool's own
+// memory.  It is left out with one line naming it and why, and the other
+// driver still runs.
+TEST(Limits, AnOversizedParseIsLeftOutNamed)
+{
+	const scratch_dir dir;
+	std::string c = "#include <linux/probe_fixture.h>\n"
+			"static int big_probe(struct platform_device *pdev)\n{\n"
+			"\tstruct device_node *np = pdev->dev.of_node;\n\tu32 v;\n";
+	for (int i = 0; i < 1000000; i++)
+		c += "\tof_property_read_u32(np, \"fixture,p" + std::to_string(i % 1000) +
+		     "\", &v);\n";
+	c += "\treturn 0;\n}\n"
+	     "static const struct of_device_id big_match[] = {\n"
+	     "\t{ .compatible = \"fixture,gauge\" },\n\t{},\n};\n"
+	     "static struct platform_driver big_driver = {\n\t.probe = big_probe,\n"
+	     "\t.driver = { .name = \"fixture-big\", .of_match_table = big_match },\n};\n";
+	const std::string big = dir.file("big.c", c);
+	const scratch_dir tmp;
+	const std::string tools = TOOLS_FIXTURES;
+	const tool_run run =
+		run_tool({ "check", tools + "/matrix/boards/good.dts", "--from", big, "--from",
+			   tools + "/probe/required.c", "--from-I", tools + "/probe/include" },
+			 tmp.path.string());
+	EXPECT_EQ(run.status, 2) << run.err;
+	const std::string line = error_line(run);
+	const std::string start = "tavik check: " + big + ": its parse is ";
+	const std::string end =
+		" MiB, more than the 96 MiB a driver's loaded parse may take (left out of the run)";
+	ASSERT_EQ(line.rfind(start, 0), 0u) << run.err;
+	ASSERT_GT(line.size(), start.size() + end.size()) << run.err;
+	EXPECT_EQ(line.substr(line.size() - end.size()), end) << run.err;
+	EXPECT_GT(std::stoul(line.substr(start.size())), 96u) << run.err;
+	EXPECT_NE(run.out.find("required.c"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("1 probes: 1 complete"), std::string::npos) << run.out;
+	EXPECT_TRUE(std::filesystem::is_empty(tmp.path)) << "a temporary file was left";
+}
+
 // cpp blocks opening a FIFO that no one writes: the wall-clock limit ends
 // it.  (One test each, so that the two waits run side by side.)
 TEST(Limits, IncludedFifoEndsAtTheWallClockLimit)

@@ -426,9 +426,32 @@ translation_unit::translation_unit(const std::string &file, const scan_options &
     : translation_unit(std::make_shared<const saved_parse>(file, options, text))
 {}
 
+namespace {
+
+// A loaded unit takes several times its saved size in the tool's own process
+// (the parse child is bounded by its limits), and more as its probes run.
+// The largest power driver of Linux 6.1 saves about 22 MiB with its headers;
+// a unit beyond this bound is left out, so that the process stays bounded
+// by the units a batch loads.
+constexpr std::uintmax_t max_loaded_unit_bytes = std::uintmax_t { 96 } << 20;
+
+void refuse_oversized(const saved_parse &parse)
+{
+	std::error_code ec;
+	const std::uintmax_t size = fs::file_size(parse.saved(), ec);
+	if (!ec && size > max_loaded_unit_bytes)
+		throw tool_error(parse.file() + ": its parse is " + std::to_string(size >> 20) +
+				 " MiB, more than the " +
+				 std::to_string(max_loaded_unit_bytes >> 20) +
+				 " MiB a driver's loaded parse may take");
+}
+
+} // namespace
+
 translation_unit::translation_unit(std::shared_ptr<const saved_parse> parse)
     : parse_(std::move(parse))
 {
+	refuse_oversized(*parse_);
 	{
 		// libclang's index turns on LLVM's crash recovery, whose first use
 		// sets up shared state without a lock of its own: units loaded on
