@@ -7,6 +7,7 @@
 // reads it cannot place named; and the result passes dt-doc-validate.
 #include "probe_builder.h"
 
+#include "tools/common/source_comment.h"
 #include "tools/schema/binding_model.h"
 #include "tools/schema/binding_types.h"
 #include "tools/schema/schema_write.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -247,6 +249,28 @@ TEST(SourceComments, OnlyTheCommentRightAbove)
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(comment_above(file.string(), c.line), c.comment) << "line " << c.line;
+	// The same from any byte of the line.
+	std::ifstream in(file);
+	const std::string text { std::istreambuf_iterator<char>(in), {} };
+	for (const auto &c : cases) {
+		std::size_t start = 0;
+		for (unsigned n = 1; n < c.line && start != std::string::npos; ++n)
+			start = text.find('\n', start) + 1;
+		if (c.line > 17)
+			continue;
+		for (const std::size_t at : { start, start + 3 })
+			EXPECT_EQ(tavik::tool::comment_above_offset(text, at), c.comment)
+				<< "line " << c.line << " byte " << at;
+	}
+	// A comment of more than 1000 lines is no description.
+	std::string long_comment;
+	for (int i = 0; i < 1001; i++)
+		long_comment += "// line\n";
+	EXPECT_EQ(tavik::tool::comment_above_offset(long_comment + "x;\n", long_comment.size()),
+		  "");
+	EXPECT_EQ(tavik::tool::comment_above_offset("/*\n" + long_comment + " */\nx;\n",
+						    long_comment.size() + 7),
+		  "");
 
 	// A model's properties, a child node's too, get the comment above their
 	// first read; a comment the model has is kept, and a read whose line is
