@@ -2,8 +2,8 @@
 # Checks the example fuel-gauge driver (examples/acme_fg.c, tavik's readers)
 # and charger driver (examples/acme_charger.c, the kernel's own API) against
 # the Acme Phone One tree (examples/acme-phone.dts, which #includes a .dtsi
-# and a bindings header) before it boots: first the reads tavik plan finds in
-# the gauge, then both probes run on the base tree, where a gauge read
+# and a bindings header) before it boots: first the reads tavik plan finds the
+# gauge's probe making, then both probes run on the base tree, where a gauge read
 # silently falls back and the charger's probe fails (exit status 1), then on
 # the tree with the overlay that fixes both (exit status 0).  Each section
 # says first what it should show; a note tavik repeats (the kernel headers it
@@ -58,7 +58,7 @@ run() {
 driver="examples/acme_fg.c --from examples/acme_charger.c --from-I include --from-I examples/include"
 tree="examples/acme-phone.dts -I examples/include"
 
-run 0 "1. The reads the driver makes, found in its C source" \
+run 0 "1. The reads the driver's probe makes, interpreted from its C source" \
 	"Expected: a note that the kernel headers are not here (tavik stands in for them), then
 the driver's eleven reads as a plan, one line each; exit status 0." \
 	plan examples/acme_fg.c -I include -I examples/include

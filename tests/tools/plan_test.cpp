@@ -333,3 +333,36 @@ TEST(Plan, HelpersSevenDeepEndAtTheInterpretersBounds)
 }
 
 } // namespace
+
+namespace {
+
+// What no stand-in node can bind is not planned, and says why: a cell of an
+// MFD without a compatible has its reads as comments; a file that
+// registers no driver is an error, as nothing of it can run.
+TEST(Plan, DriversNoStandInNodeBinds)
+{
+	const std::string probe_fixtures = std::string(TOOLS_FIXTURES) + "/probe";
+	const std::string cell = probe_fixtures + "/cell.c";
+	const tool_run cell_run = run_tool({ "plan", cell, "-I", probe_fixtures + "/include" });
+	EXPECT_EQ(cell_run.status, 0) << cell_run.err;
+	EXPECT_EQ(cell_run.out,
+		  "# reads of " + cell +
+			  "\n# note: no probe was run: no of_device_id table with a compatible in "
+			  "the driver\n# " +
+			  cell +
+			  ":14: of_property_read_u32 fixture,limit-ma: not evaluated: no stand-in "
+			  "node binds the driver\n");
+
+	const scratch_dir dir;
+	const std::string helpers =
+		dir.file("helpers.c", "#include \"tavik.h\"\n"
+				      "int helper(struct device_node *np)\n{\n\tunsigned int v;\n"
+				      "\treturn tavik_read_u32(\"t\", np, \"p\", &v, 0);\n}\n");
+	const tool_run none = run_tool({ "plan", helpers, "-I", tavik_include });
+	EXPECT_EQ(none.status, 2);
+	EXPECT_EQ(none.out, "");
+	EXPECT_EQ(none.err, "tavik plan: " + helpers +
+				    ": no of_device_id table with a compatible in the driver\n");
+}
+
+} // namespace

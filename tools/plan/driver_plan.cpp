@@ -300,7 +300,8 @@ std::vector<driver_plan> plan_drivers(const std::vector<std::string> &files,
 		if (std::none_of(drivers.begin(), drivers.end(), [](const probe::parsed_driver &d) {
 			    return !d.reg.drivers.empty();
 		    }))
-			throw;
+			throw tool_error((files.size() == 1 ? files.front() + ": " : "") +
+					 e.what());
 		return unrun_plans(drivers, e.what());
 	}
 	std::vector<driver_plan> plans;

@@ -32,8 +32,9 @@ phandle's, one a lookup finds only on a board); an argument that comes from
 the board or differs between the calls that make the read (not evaluated);
 a read no run reaches (not reached, and why). Where a probe's exploration
 stopped at a bound (paths, steps, loop passes, call depth), a '#' note says
-so: the reads past it are not planned. A file that registers no driver is
-an error (exit 2); give its driver's file beside it.
+so: the reads past it are not planned. A driver no stand-in node binds (an
+MFD cell without a compatible) has its reads as comments; a file that
+registers no driver is an error (exit 2): give its driver's file beside it.
 
 Missing headers do not stop the parse (they are noted on stderr): the
 kernel's integer types stand in with their widths, any other unknown name as
