@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0
 //
-// The lookups of Linux 6.1's gpiolib (of_find_gpio), regulator core
-// (of_get_regulator) and power-supply core (power_supply_get_battery_info)
-// as far as they read the device tree; what comes from a provider driver is
-// not modelled.  Each is proven in both debug kernels on real providers (a
-// registered gpio controller, fixed regulators, power supplies on battery
-// nodes: tests/kernel_api/consumer_calls.c, scripts/kernel/kunit.sh).
+// The lookups of Linux 6.1's regulator core (of_get_regulator) and
+// power-supply core (power_supply_get_battery_info) as far as they read the
+// device tree; what comes from a provider driver is not modelled.  Each is
+// proven in both debug kernels on real providers (fixed regulators, power
+// supplies on battery nodes: tests/kernel_api/consumer_calls.c,
+// scripts/kernel/kunit.sh).  gpiolib's lookups are in gpio.cpp.
 #include "host/errno.h"
 #include "host/kernel_api/runners.h"
 #include "host/node.h"
@@ -25,33 +25,6 @@ std::string cut(std::string name, std::size_t size)
 	return name;
 }
 
-bool has(const device_node *np, const std::string &name)
-{
-	return find_property(np, name.c_str()) != nullptr;
-}
-
-// of_find_gpio's fallbacks, tried in this order once both ordinary names
-// are missing.
-std::optional<gpio_lookup> legacy_gpio(const device_node *np, const std::string &con)
-{
-	const std::string spi_gpio = cut("gpio-" + con, 32);
-	if (of_device_is_compatible(np, "spi-gpio") && has(np, spi_gpio))
-		return gpio_lookup { spi_gpio, "CONFIG_SPI_MASTER" };
-	const bool fsl_spi = of_device_is_compatible(np, "fsl,spi") ||
-			     of_device_is_compatible(np, "aeroflexgaisler,spictrl") ||
-			     of_device_is_compatible(np, "ibm,ppc4xx-spi");
-	if (fsl_spi && con == "cs" && has(np, "gpios"))
-		return gpio_lookup { "gpios", "CONFIG_SPI_MASTER" };
-	const bool ldo = con == "wlf,ldoena" || con == "wlf,ldo1ena" || con == "wlf,ldo2ena";
-	if (ldo && has(np, con))
-		return gpio_lookup { con, "CONFIG_REGULATOR" };
-	if (con == "wlf,reset" && has(np, con))
-		return gpio_lookup { con, "CONFIG_MFD_ARIZONA" };
-	if (con == "fcs,int_n" && has(np, con))
-		return gpio_lookup { con, "CONFIG_TYPEC_FUSB302" };
-	return std::nullopt;
-}
-
 // The first descendant of @parent (depth first, children in order) whose
 // @prop names a node, as of_get_child_regulator() searches.
 device_node *child_supply(const device_node *parent, const char *prop)
@@ -67,46 +40,12 @@ device_node *child_supply(const device_node *parent, const char *prop)
 
 } // namespace
 
-std::optional<gpio_lookup> find_gpio(const device_node *np,
-				     const std::optional<std::string> &con_id)
-{
-	for (const char *suffix : { "gpios", "gpio" }) {
-		const std::string name = cut(con_id ? *con_id + "-" + suffix : suffix, 32);
-		if (has(np, name))
-			return gpio_lookup { name, "" };
-	}
-	return con_id ? legacy_gpio(np, *con_id) : std::nullopt;
-}
-
 device_node *find_supply(const device_node *np, const std::string &name)
 {
 	const std::string prop = cut(name + "-supply", 64);
 	if (device_node *found = of_parse_phandle(np, prop.c_str(), 0))
 		return found;
 	return np ? child_supply(np, prop.c_str()) : nullptr;
-}
-
-outcome gpio_get(const call &c, bool optional, bool legacy)
-{
-	outcome o;
-	if (!c.node) {
-		o.not_known = "the device has no device-tree node: gpiolib's lookup tables decide";
-		return o;
-	}
-	std::optional<gpio_lookup> found = find_gpio(c.node, c.string);
-	if (found && !legacy && !found->needs_config.empty())
-		found.reset();
-	if (!found) {
-		// Board-file lookup tables come next; device-tree boards have none.
-		o.result = optional ? 0 : -ENOENT;
-		return o;
-	}
-	o.strings.push_back(found->property);
-	o.not_known =
-		found->needs_config.empty()
-			? "the gpio provider's answer (a descriptor, or -EPROBE_DEFER)"
-			: "found only through a legacy name that needs " + found->needs_config;
-	return o;
 }
 
 outcome regulator_get(const call &c, bool optional)

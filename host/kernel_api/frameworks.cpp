@@ -105,6 +105,16 @@ outcome irq_by_name(const device_node *np, const char *name, bool platform)
 	return irq_get(np, index, platform);
 }
 
+// The node after @np in the walk of the whole tree (depth first).
+const device_node *next_of_all(const device_node *np)
+{
+	if (np->child())
+		return np->child();
+	while (np->parent() && !np->sibling())
+		np = np->parent();
+	return np->sibling();
+}
+
 outcome no_node(const char *why)
 {
 	outcome o;
@@ -121,6 +131,19 @@ outcome of_irq(const call &c)
 	if (c.fn->name == "of_irq_get_byname")
 		return irq_by_name(c.node, c_str(c.string), false);
 	return irq_get(c.node, static_cast<int>(c.index), false);
+}
+
+// irq_of_parse_and_map() (drivers/of/irq.c:36-44): 0 for an entry that
+// does not parse, else the irq the controller's domain maps (positive once
+// its driver registers it).
+outcome irq_of_map(const call &c)
+{
+	if (!c.node)
+		return no_node("the node is NULL");
+	outcome o = irq_get(c.node, static_cast<int>(c.index), false);
+	if (o.not_known.empty())
+		o.result = 0;
+	return o;
 }
 
 // platform_get_irq*() of a device created from the tree: its node's irqs.
@@ -197,6 +220,30 @@ outcome usb_phy_lookup(const call &c)
 	o.node = phy;
 	o.not_known = "the phy driver's answer (the phy, or -EPROBE_DEFER until it registers)";
 	return o;
+}
+
+std::optional<std::string> power_off_handler()
+{
+	// psci_dt_init() (drivers/firmware/psci/psci.c:744-762): the first node
+	// of the tree that psci_of_match matches, with its best entry.
+	static constexpr const char *versions[] = { "arm,psci", "arm,psci-0.2", "arm,psci-1.0" };
+	for (const device_node *np = live_root(); np; np = next_of_all(np)) {
+		int best = -1, score = 0;
+		for (int i = 0; i < 3; i++)
+			if (const int s = of_device_is_compatible(np, versions[i]); s > score)
+				best = i, score = s;
+		if (best < 0)
+			continue;
+		const char *method = nullptr;
+		// v0.1 sets no pm_power_off; v0.2 and v1.0 need a conduit
+		// (get_set_conduit_method(), :576-596).
+		const bool sets =
+			best > 0 && is_available(np) &&
+			!of_property_read_string(np, "method", &method) &&
+			(std::string_view(method) == "hvc" || std::string_view(method) == "smc");
+		return sets ? std::optional<std::string>("psci_sys_poweroff") : std::nullopt;
+	}
+	return std::nullopt;
 }
 
 } // namespace tavik::host::kernel_api

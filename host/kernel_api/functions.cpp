@@ -51,6 +51,8 @@ constexpr arg d_con_i_flags[] = { device, con_id, index, flags };
 constexpr arg d_supply[] = { device, supply };
 constexpr arg psy_out[] = { node, output };
 constexpr arg n_p_cells_i_o[] = { node, property, cells_name, index, output };
+constexpr arg n_p_cells[] = { node, property, cells_name };
+constexpr arg d_con[] = { device, con_id };
 constexpr arg f_p_cells_c_i_o[] = { fwnode, property, cells_name, count, index, output };
 constexpr arg n_compat_child[] = { node, compatible };
 constexpr arg f_con_i_flags_label[] = { fwnode, con_id, index, flags, label };
@@ -354,6 +356,11 @@ std::vector<entry> counts_and_tests()
 		      [](const call &c) -> std::int64_t {
 			      return of_property_count_strings(c.node, c_str(c.property));
 		      }),
+		value("of_count_phandle_with_args", n_p_cells, k::count, of, false,
+		      [](const call &c) -> std::int64_t {
+			      return of_count_phandle_with_args(c.node, c_str(c.property),
+								c_str(c.string));
+		      }),
 		value("of_property_match_string", n_p_s, k::match, of, false,
 		      [](const call &c) -> std::int64_t {
 			      return of_property_match_string(c.node, c_str(c.property),
@@ -619,11 +626,13 @@ std::vector<entry> framework_lookups()
 	for (const char *name : { "gpiod_get_array_optional", "devm_gpiod_get_array_optional" })
 		out.push_back(consumer(name, d_con_flags, kind::lookup,
 				       [](const call &c) { return gpio_get(c, true, false); }));
+	out.push_back(consumer("gpiod_count", d_con, kind::count, gpio_count));
 	// include/linux/gpio/consumer.h:574: devm_fwnode_gpiod_get_index() at 0.
 	out.push_back(consumer("devm_fwnode_gpiod_get", d_f_con_flags_label, kind::lookup,
 			       [](const call &c) { return gpio_get(c, false, false); }));
 	out.push_back(consumer("of_irq_get", n_i, kind::irq, of_irq));
 	out.push_back(consumer("of_irq_get_byname", n_s, kind::irq, of_irq));
+	out.push_back(consumer("irq_of_parse_and_map", n_i, kind::irq, irq_of_map));
 	for (const char *name : { "platform_get_irq", "platform_get_irq_optional" })
 		out.push_back(consumer(name, d_i, kind::irq, platform_irq));
 	for (const char *name : { "platform_get_irq_byname", "platform_get_irq_byname_optional" })

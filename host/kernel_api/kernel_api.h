@@ -225,10 +225,10 @@ std::vector<battery_read> regulator_init_reads(device_node *np);
 // of_find_gpio() looks: "<con_id>-gpios", then "<con_id>-gpio" (NULL con_id:
 // "gpios", then "gpio"), the name cut to 31 characters as the kernel's
 // buffer cuts it; then its fallbacks for legacy bindings, each built in only
-// with a kernel option, named in @needs_config.  An existing property means
-// the lookup goes on to the gpio provider, whose answer (a descriptor, or
-// -EPROBE_DEFER, or -ENOENT for an entry past the list's end) is not
-// modelled.  nullopt: gpiod_get() returns -ENOENT, the _optional forms NULL.
+// with a kernel option, named in @needs_config.  nullopt: gpiod_get()
+// returns -ENOENT, the _optional forms NULL.  What evaluate() of a gpio
+// lookup gives from the entry and its provider node (a line held as 1, or
+// -ENOENT, -EINVAL, -EPROBE_DEFER, -EBUSY) is described in gpio.cpp.
 struct gpio_lookup {
 	std::string property;
 	std::string needs_config; // "" for the ordinary names, else "CONFIG_..."
@@ -247,5 +247,13 @@ std::optional<gpio_lookup> find_gpio(const device_node *np,
 // is not modelled.  Lookups through a board file's supply map are not
 // modelled either: device-tree boards have none.
 device_node *find_supply(const device_node *np, const std::string &name);
+
+// The handler pm_power_off holds when a driver of the live tree probes, if
+// the tree says: PSCI v0.2 and later set it to psci_sys_poweroff at boot,
+// before any driver probes, when the tree's PSCI node is available and
+// names its conduit ("hvc" or "smc"; the firmware is taken to implement
+// the version the node gives).  nullopt: not known (no such node, or a
+// PSCI v0.1 one): a driver probed before may have claimed it.
+std::optional<std::string> power_off_handler();
 
 } // namespace tavik::host::kernel_api

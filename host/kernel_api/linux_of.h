@@ -128,6 +128,8 @@ struct of_phandle_args {
 int __of_parse_phandle_with_args(const struct device_node *np, const char *list_name,
 				 const char *cells_name, int cell_count, int index,
 				 struct of_phandle_args *out_args);
+int of_count_phandle_with_args(const struct device_node *np, const char *list_name,
+			       const char *cells_name);
 
 /* ---- drivers/of/property.c (beside those of dt/kernel_services.h) ---- */
 

@@ -63,7 +63,6 @@ device_node *next_in_walk(const device_node *np)
 	return np->sibling();
 }
 
-
 // One entry of a phandle list, as of_phandle_iterator_next() walks it.
 struct phandle_entry {
 	std::uint32_t handle;
@@ -275,6 +274,31 @@ int __of_parse_phandle_with_args(const struct device_node *np, const char *list_
 		return 0;
 	}
 	return -ENOENT;
+}
+
+// The entries of the phandle list @list_name: -ENOENT without the
+// property; with no @cells_name every cell is one (its length over 4,
+// nothing parsed); else as the entries parse, -EINVAL at one that does not.
+int of_count_phandle_with_args(const struct device_node *np, const char *list_name,
+			       const char *cells_name)
+{
+	int size = 0;
+	const auto *cur = static_cast<const std::uint8_t *>(of_get_property(np, list_name, &size));
+	if (!cur)
+		return -ENOENT;
+	if (!cells_name)
+		return size / 4;
+	const std::uint8_t *end = cur + static_cast<std::ptrdiff_t>(size / 4) * 4;
+	int count = 0;
+	while (cur < end) {
+		tavik::host::phandle_entry e {};
+		const int rc = tavik::host::next_entry(np, cells_name, -1, cur, end, e);
+		if (rc)
+			return rc;
+		of_node_put(e.node);
+		count++;
+	}
+	return count;
 }
 
 } // extern "C"

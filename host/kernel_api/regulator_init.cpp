@@ -39,12 +39,12 @@ void constraint_reads(device_node *np, std::vector<battery_read> &out)
 	const auto flag = [&](const char *property, std::string_view field) {
 		out.push_back(reg_read("of_property_read_bool", np, property, field, unset));
 	};
-	// of_count_phandle_with_args(np, "regulator-coupled-with", NULL): a
-	// list of phandles without arguments, one cell each.
-	out.push_back(reg_read("of_property_count_u32_elems", np, "regulator-coupled-with",
+	// A list of phandles without arguments: one cell each, its length
+	// over 4 (no cells name), -ENOENT when absent.
+	out.push_back(reg_read("of_count_phandle_with_args", np, "regulator-coupled-with",
 			       "n_phandles",
 			       "0: coupled with none (a negative count is taken as 0)"));
-	const int coupled = of_property_count_u32_elems(np, "regulator-coupled-with");
+	const int coupled = of_count_phandle_with_args(np, "regulator-coupled-with", nullptr);
 	out.push_back(reg_read("of_get_property", np, "regulator-name", "name", "NULL"));
 	u32("regulator-min-microvolt", "min_uV");
 	u32("regulator-max-microvolt", "max_uV");

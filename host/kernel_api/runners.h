@@ -58,10 +58,12 @@ outcome run(const entry &e, const call &c);
 // The lookups (consumers.cpp).
 // @legacy: of_find_gpio's fallbacks for legacy names are tried too.
 outcome gpio_get(const call &c, bool optional, bool legacy);
+outcome gpio_count(const call &c);
 outcome regulator_get(const call &c, bool optional);
 outcome battery_info(const call &c);
 // The frameworks' lookups (frameworks.cpp).
 outcome of_irq(const call &c);
+outcome irq_of_map(const call &c);
 outcome platform_irq(const call &c);
 outcome platform_irq_count_of(const call &c);
 outcome syscon_lookup(const call &c);

@@ -350,6 +350,13 @@ static void pick_arguments(struct tavik_gen_rng *rng, const struct kapi_gen_tree
 	case KAPI_FW_NEXT_AVAILABLE_CHILD:
 		pick_from(rng, tree, n, call);
 		break;
+	case KAPI_OF_COUNT_PHANDLE_WITH_ARGS:
+		if (!one_in(rng, 4)) {
+			snprintf(call->text, sizeof(call->text), "%s",
+				 one_in(rng, 8) ? "#nobody-cells" : KAPI_GEN_CELLS);
+			c->text = call->text;
+		}
+		break;
 	case KAPI_OF_PARSE_PHANDLE_WITH_ARGS:
 	case KAPI_FW_REFERENCE_ARGS:
 		c->index = pick_index(rng, 0x7fffffff);

@@ -373,6 +373,18 @@ const struct kapi_case kapi_cases[] = {
 	{ .name = "phandle with arguments naming no node", .fn = KAPI_OF_PARSE_PHANDLE_WITH_ARGS,
 	  .node = PROVIDERS, .prop = "args-bad", .text = "#kapi-cells", .result = -EINVAL_,
 	  .log = "OF: " PROVIDERS ": could not find phandle 2147483632" },
+	/* The count: every entry that parses, to the end; a list that does not
+	 * parse is its error; no cells name counts the cells. */
+	{ .name = "count of phandles with arguments", .fn = KAPI_OF_COUNT_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-ok", .text = "#kapi-cells", .result = 2 },
+	{ .name = "count of phandles with too few arguments",
+	  .fn = KAPI_OF_COUNT_PHANDLE_WITH_ARGS, .node = PROVIDERS, .prop = "args-short",
+	  .text = "#kapi-cells", .result = -EINVAL_,
+	  .log = "OF: " PROVIDERS ": #kapi-cells = 2 found 1" },
+	{ .name = "count of phandles, no cells name", .fn = KAPI_OF_COUNT_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "args-ok", .result = 6 },
+	{ .name = "count of absent phandles", .fn = KAPI_OF_COUNT_PHANDLE_WITH_ARGS,
+	  .node = PROVIDERS, .prop = "absent", .text = "#kapi-cells", .result = -ENOENT_ },
 	{ .name = "phandle with two fixed arguments",
 	  .fn = KAPI_OF_PARSE_PHANDLE_WITH_FIXED_ARGS, .node = PROVIDERS, .prop = "args-ok",
 	  .count = 2, .index = 1, .stored = 2,
@@ -519,6 +531,7 @@ static const char *const fn_names[KAPI_FN_COUNT] = {
 	[KAPI_FW_GET_PARENT] = "fwnode_get_parent",
 	[KAPI_OF_GET_COMPATIBLE_CHILD] = "of_get_compatible_child",
 	[KAPI_FW_REFERENCE_ARGS] = "fwnode_property_get_reference_args",
+	[KAPI_OF_COUNT_PHANDLE_WITH_ARGS] = "of_count_phandle_with_args",
 };
 
 const char *kapi_fn_name(enum kapi_fn fn)

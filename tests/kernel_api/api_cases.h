@@ -106,6 +106,7 @@ enum kapi_fn {
 	KAPI_OF_GET_COMPATIBLE_CHILD, /* compatible in .text */
 	/* nargs_prop in .text, nargs in .count; as the phandle rows */
 	KAPI_FW_REFERENCE_ARGS,
+	KAPI_OF_COUNT_PHANDLE_WITH_ARGS, /* cells name in .text (NULL: none) */
 	KAPI_FN_COUNT
 };
 

@@ -192,6 +192,8 @@ static int call_reads(const struct kapi_args *a, int device_form)
 		return of_property_count_u64_elems(a->np, p);
 	case KAPI_OF_COUNT_STRINGS:
 		return of_property_count_strings(a->np, p);
+	case KAPI_OF_COUNT_PHANDLE_WITH_ARGS:
+		return of_count_phandle_with_args(a->np, p, c->text);
 	case KAPI_OF_MATCH_STRING:
 		return of_property_match_string(a->np, p, c->text);
 	case KAPI_OF_READ_BOOL:

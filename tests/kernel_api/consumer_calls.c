@@ -20,6 +20,7 @@
 #define D "/tavik-consumer-d"
 #define E "/tavik-consumer-e"
 #define F "/tavik-consumer-f"
+#define G "/tavik-consumer-g"
 
 /* clang-format off */
 const struct kapi_consumer_call kapi_consumer_calls[] = {
@@ -51,6 +52,15 @@ const struct kapi_consumer_call kapi_consumer_calls[] = {
 	{ "devm_fwnode_gpiod_get_index", B, "led", "enable", 0 },
 	{ "devm_fwnode_gpiod_get", B, "led", "led", 0 },
 	{ "devm_fwnode_gpiod_get", B, "led", "power", 0 },
+	{ "gpiod_get", G, NULL, NULL, 0 },	/* the provider's node is disabled */
+	{ "gpiod_get", G, NULL, "hogged", 0 },	/* a line the chip hogs */
+	{ "gpiod_get_index", A, NULL, "enable", 2 },	/* past the list */
+	{ "gpiod_get_index_optional", A, NULL, "enable", 2 },
+	{ "gpiod_count", A, NULL, "enable", 0 },
+	{ "gpiod_count", A, NULL, NULL, 0 },
+	{ "gpiod_count", B, NULL, "reset", 0 },
+	{ "gpiod_count", D, NULL, NULL, 0 },
+	{ "gpiod_count", G, NULL, NULL, 0 },
 	{ "gpiod_get_array", A, NULL, "enable", 0 },
 	{ "gpiod_get_array", A, NULL, "power", 0 },
 	{ "devm_gpiod_get_array", A, NULL, NULL, 0 },
@@ -87,6 +97,10 @@ const struct kapi_consumer_call kapi_consumer_calls[] = {
 	{ "of_irq_get", E, NULL, NULL, 2 },	/* past the list */
 	{ "of_irq_get", D, NULL, NULL, 0 },
 	{ "of_irq_get", F, NULL, NULL, 0 },	/* interrupts-extended */
+	{ "irq_of_parse_and_map", E, NULL, NULL, 1 },
+	{ "irq_of_parse_and_map", E, NULL, NULL, 2 },	/* past the list: 0 */
+	{ "irq_of_parse_and_map", D, NULL, NULL, 0 },
+	{ "irq_of_parse_and_map", F, NULL, NULL, 0 },
 	{ "of_irq_get_byname", E, NULL, "wake", 0 },
 	{ "of_irq_get_byname", E, NULL, "nobody", 0 },
 	{ "platform_get_irq", E, NULL, NULL, 1 },

@@ -2,9 +2,9 @@
 //
 // The gpio, regulator and battery lookups over consumers.dts: which
 // property each finds (the kernel's name lengths included), what a get
-// returns when nothing is found, that a found provider is "not known"
-// rather than guessed, and power_supply_get_battery_info's result and
-// property table.
+// returns when nothing is found, the line an available gpio controller
+// hands out and the regulator provider's answer "not known" rather than
+// guessed, and power_supply_get_battery_info's result and property table.
 #include "host/device_tree.h"
 #include "host/errno.h"
 #include "host/kernel_api/kernel_api.h"
@@ -62,9 +62,14 @@ TEST_F(consumers, gpio_get)
 	const api::outcome optional = get("devm_gpiod_get_optional", "/charger", "power");
 	EXPECT_EQ(optional.result, 0);
 	EXPECT_EQ(optional.not_known, "");
+	// An available gpio controller hands out the line (1: a descriptor).
 	const api::outcome found = get("gpiod_get_index", "/charger", "enable");
-	EXPECT_NE(found.not_known, "") << "the provider's answer is not the model's";
+	EXPECT_EQ(found.not_known, "");
+	EXPECT_EQ(found.result, 1);
+	EXPECT_EQ(node_path(found.node), "/gpio-controller");
 	EXPECT_EQ(found.strings, std::vector<std::string> { "enable-gpios" });
+	EXPECT_EQ(get("gpiod_count", "/charger", "enable").result, 1);
+	EXPECT_EQ(get("gpiod_count", "/charger", "power").result, -ENOENT);
 	// The fwnode form knows no legacy names.
 	EXPECT_NE(get("devm_gpiod_get", "/spi", "sck").not_known, "");
 	EXPECT_EQ(get("fwnode_gpiod_get_index", "/spi", "sck").result, -ENOENT);

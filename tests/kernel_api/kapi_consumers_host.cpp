@@ -39,8 +39,12 @@ std::string gpio_answer(const api::outcome &o, const api::call &call)
 {
 	if (call.fn->name.find("_array") != std::string_view::npos)
 		return gpio_array_answer(o, call);
+	if (o.not_known.empty() && o.result == 1)
+		return "1 gpio=" + host::node_path(o.node) + ":" + o.values.at(0).text();
 	if (o.not_known.empty())
 		return std::to_string(o.result);
+	// A line another consumer names too: the calls here run one at a
+	// time, each releasing what it got.
 	// The provider (#gpio-cells = <2>) hands out the line the entry names.
 	struct of_phandle_args args {};
 	if (__of_parse_phandle_with_args(call.node, o.strings.at(0).c_str(), "#gpio-cells", -1,
@@ -135,7 +139,10 @@ std::vector<std::string> consumer_call_lines(const host::device_tree &tree, unsi
 	const api::outcome o = api::evaluate(call);
 	const std::string_view name = c.fn;
 	std::string answer;
-	if (name.find("gpiod_get") != std::string_view::npos)
+	if (name == "gpiod_count")
+		answer = o.not_known.empty() ? std::to_string(o.result)
+					     : "not known: " + o.not_known;
+	else if (name.find("gpiod_get") != std::string_view::npos)
 		answer = gpio_answer(o, call);
 	else if (name.find("regulator_get") != std::string_view::npos)
 		answer = regulator_answer(o, name);

@@ -45,7 +45,7 @@ static void line_set(struct gpio_chip *gc, unsigned int offset, int value) {}
 static struct gpio_chip test_gpio = {
 	.label = "tavik-test-gpio",
 	.base = -1,
-	.ngpio = 8,
+	.ngpio = 9,
 	.get_direction = line_direction,
 	.get = line_get,
 	.set = line_set,
@@ -69,6 +69,8 @@ static int irq_call(const struct kapi_consumer_call *c, struct platform_device *
 
 	if (!strcmp(fn, "of_irq_get"))
 		irq = of_irq_get(np, c->index);
+	else if (!strcmp(fn, "irq_of_parse_and_map"))
+		irq = (int)irq_of_parse_and_map(np, c->index);
 	else if (!strcmp(fn, "of_irq_get_byname"))
 		irq = of_irq_get_byname(np, c->id);
 	else if (!strcmp(fn, "platform_get_irq"))
@@ -279,6 +281,10 @@ static void consumer_call(unsigned int index, struct platform_device *pdev,
 	}
 	if (regulator_call(c, dev, what) || gpio_array_call(c, dev, what))
 		return;
+	if (!strcmp(c->fn, "gpiod_count")) {
+		pr_info("tavik-test: %s = %d\n", what, gpiod_count(dev, c->id));
+		return;
+	}
 	desc = get_gpio(c, dev, child, &devm);
 	print_gpio(what, desc);
 	if (!devm && !IS_ERR_OR_NULL(desc))

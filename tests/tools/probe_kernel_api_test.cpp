@@ -60,7 +60,8 @@ struct lookup_case {
 // fwnode form (-ENOENT); the irq count, an irq by index past the list
 // (-ENXIO) and by name, from "interrupts" or "interrupts-extended"; a
 // syscon by phandle (-EINVAL when not "syscon"); a usb phy by phandle
-// (-ENODEV without it).  What only the provider answers is not evaluated.
+// (-ENODEV without it), a gpio of an available controller (gpio.cpp).
+// What only the provider answers is not evaluated.
 // The probe goes on whatever they return: a failed lookup is a fallback.
 class Lookups : public testing::TestWithParam<lookup_case> {};
 
@@ -75,16 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
 		lookup_case {
 			"present",
 			"\tsys: sys { compatible = \"fixture,sys\", \"syscon\"; };\n\tphy: phy { "
-			"};\n"
+			"};\n\tgpio: gpio { gpio-controller; #gpio-cells = <2>; };\n"
 			"\tfw@10 { compatible = \"fixture,frameworks\"; reg = <0x10>; "
 			"interrupt-parent = <&intc>; interrupts = <1>, <2>; interrupt-names = "
 			"\"main\", \"alert\"; fixture,syscon = <&sys>; usb-phy = <&phy>; "
-			"reset-gpios = <&intc 1>;\n\t\tchild { status = \"disabled\"; };\n\t};",
+			"reset-gpios = <&gpio 1 0>;\n\t\tchild { status = \"disabled\"; };\n\t};",
 			{ "12 /fw@10/child status ok 0", "13 /fw@10 enable-gpios ok 0",
 			  "14 /fw@10 interrupts ok 2", "15 /fw@10 interrupts fallback (-6)",
 			  "16 /fw@10 interrupts ok", "17 /fw@10 fixture,syscon not evaluated",
-			  "18 /fw@10 usb-phy not evaluated",
-			  "19 /fw@10 reset-gpios not evaluated" } },
+			  "18 /fw@10 usb-phy not evaluated", "19 /fw@10 reset-gpios ok 1" } },
 		lookup_case {
 			"absent",
 			"\tsys: sys { compatible = \"fixture,sys\"; };\n"
@@ -183,7 +183,7 @@ TEST(ProbeRegulatorInit, ReadsTheConstraintsInTheCoresOrder)
 	ASSERT_GE(all.size(), 12u);
 	EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 4),
 		  (std::vector<std::string> {
-			  "11 /ldo@1 regulator-coupled-with fallback 0 (-22)",
+			  "11 /ldo@1 regulator-coupled-with fallback 0 (-2)",
 			  "11 /ldo@1 regulator-name ok \"vdd_fixture\"",
 			  "11 /ldo@1 regulator-min-microvolt ok 1800000",
 			  "11 /ldo@1 regulator-max-microvolt fallback 0 (-22)" }));
@@ -247,6 +247,45 @@ TEST(ProbeSummary, AHelperCallingThroughAPointerIsSummarised)
 	EXPECT_EQ(probe["verdict"], "completes") << probe.dump(1);
 	EXPECT_TRUE(probe["bounded"].is_null()) << probe["bounded"];
 	EXPECT_EQ(rows(probe), (std::vector<std::string> { "37 /c@1 fixture,limit-ma ok 500" }));
+}
+
+} // namespace
+
+namespace {
+
+// pm_power_off as Linux 6.1 holds it when a driver probes: PSCI v0.2 and
+// v1.0 set it at boot from an available node naming its conduit, so a
+// driver claiming it fails with -EBUSY (syscon-poweroff on QEMU's virt).
+// Without such a node another driver may have claimed it first: not known,
+// and the -EBUSY it would give is no outcome the board decides.
+TEST(ProbePowerOff, ClaimedByPsciAtBoot)
+{
+	struct power_off_case {
+		const char *psci;
+		const char *verdict;
+		std::optional<int> returns;
+	};
+	const power_off_case cases[] = {
+		{ "compatible = \"arm,psci-1.0\", \"arm,psci-0.2\", \"arm,psci\"; method = "
+		  "\"hvc\";",
+		  "fails", -16 },
+		{ "compatible = \"arm,psci-0.2\"; method = \"smc\";", "fails", -16 },
+		{ "compatible = \"arm,psci-0.2\"; method = \"smc\"; status = \"disabled\";",
+		  "completes", std::nullopt },
+		{ "compatible = \"arm,psci-0.2\";", "completes", std::nullopt },
+		{ "compatible = \"arm,psci\"; method = \"smc\";", "completes", std::nullopt },
+		{ "", "completes", std::nullopt },
+	};
+	for (const auto &c : cases) {
+		const std::string psci = *c.psci ? "\tpsci { " + std::string(c.psci) + " };\n" : "";
+		const json probe =
+			probe_of("poweroff.c", psci + "\tpoweroff { compatible = "
+						      "\"fixture,poweroff\"; offset = <4>; };");
+		EXPECT_EQ(probe["verdict"], c.verdict) << c.psci;
+		if (c.returns) {
+			EXPECT_EQ(probe["returns"], *c.returns) << c.psci;
+		}
+	}
 }
 
 } // namespace

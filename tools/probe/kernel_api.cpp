@@ -131,6 +131,10 @@ struct builder {
 
 bool is_a_read(const api::function &fn)
 {
+	// The irq it maps is a lookup the check follows: gpio-keys maps each
+	// key's node, most of which have no "interrupts".
+	if (fn.name == "irq_of_parse_and_map")
+		return false;
 	for (const api::arg a : fn.args)
 		if (a == api::arg::property || a == api::arg::con_id || a == api::arg::supply)
 			return true;
@@ -249,6 +253,12 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 			       : gpio		  ? (con.empty() ? "gpios" : con + "-gpios")
 						  : con + "-supply";
 	}
+	if (fn->name == "gpiod_count") {
+		const std::string con = b.call.string.value_or("");
+		out.property = !o.strings.empty() ? o.strings[0]
+			       : con.empty()	  ? "gpios"
+						  : con + "-gpios";
+	}
 	if (fn->what == api::kind::irq)
 		out.property = o.strings.empty() ? "interrupts" : o.strings[0];
 	if (fn->name == "of_device_is_available")
@@ -269,6 +279,9 @@ api_outcome call_kernel_api(std::string_view name, const std::vector<value> &arg
 		return out;
 	}
 	out.result = returned(*fn, o);
+	if (fn->what == api::kind::lookup && o.node && o.result == 1 &&
+	    std::string_view(fn->name).find("gpio") != std::string_view::npos)
+		out.gpio_provider = o.node;
 	if (fn->what == api::kind::battery) {
 		out.battery = o.node;
 		out.property = "monitored-battery";

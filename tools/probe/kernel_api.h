@@ -36,6 +36,8 @@ struct api_outcome {
 	std::vector<log_line> log;
 	// power_supply_get_battery_info: the battery node it found, if any.
 	device_node *battery = nullptr;
+	// A gpio lookup that gives a line: its provider (the chip's node).
+	device_node *gpio_provider = nullptr;
 };
 
 // The reads power_supply_get_battery_info() of Linux 6.1 makes from

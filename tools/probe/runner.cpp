@@ -4,6 +4,7 @@
 // and globals, decisions on unknown conditions, and how the run ends.
 #include "tools/probe/runner.h"
 
+#include "host/kernel_api/kernel_api.h"
 #include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/errno_names.h"
@@ -64,6 +65,24 @@ bool runner::decide(const value &v, CXCursor cond)
 	return taken;
 }
 
+namespace {
+
+// The kernel's pm_power_off as a driver's probe finds it: the handler PSCI
+// set at boot, where the tree says so; else not known.
+value power_off_handler()
+{
+	if (const auto handler = host::kernel_api::power_off_handler()) {
+		value v;
+		v.kind = value_kind::function;
+		v.text = *handler;
+		return v;
+	}
+	return value::unknown("'pm_power_off': no PSCI v0.2 node of the tree sets it at boot, "
+			      "and a driver probed before may have claimed it");
+}
+
+} // namespace
+
 cell *runner::global(CXCursor decl)
 {
 	const std::string key = decl_key(decl);
@@ -78,6 +97,8 @@ cell *runner::global(CXCursor decl)
 		slot->content = eval(init, none);
 	else if (clang_getCursorLinkage(decl) == CXLinkage_Internal)
 		slot->content = value::number(0); // a static without initializer is zero
+	else if (clang::spelling(decl) == "pm_power_off")
+		slot->content = power_off_handler();
 	else if (const auto error = errno_number(clang::spelling(decl)))
 		// A stand-in for an error name the missing headers define: its
 		// number is the kernel's ABI.

@@ -7,6 +7,7 @@
 #include "host/device_tree.h"
 #include "host/kernel_api/kernel_api.h"
 #include "host/kernel_log.h"
+#include "host/node.h"
 #include "src/dt/kernel_services.h"
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
@@ -456,6 +457,14 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 		ok = out.result.np != nullptr;
 		row.value = row_value(out.result);
 	}
+	if (out.gpio_provider) {
+		// The line's descriptor: a valid pointer, whose chip is the
+		// provider's (gpiod_to_irq() asks it).
+		const std::string origin = ret.origin;
+		ret = object_value(r.memory(), false);
+		ret.np = out.gpio_provider;
+		ret.origin = origin;
+	}
 	row.status = ok ? read_status::ok : read_status::failed;
 	if (!ok)
 		row.value = {};
@@ -698,6 +707,41 @@ std::optional<value> string_compare(const std::string &name, const std::vector<v
 	return std::nullopt;
 }
 
+// gpiod_to_irq() of a line a lookup gave: the irq the chip's domain maps
+// when the provider is an interrupt controller (gpiolib's irqchip gives
+// such a chip its to_irq); else what the chip's driver does, not known.
+// request_irq() and its forms on such an irq succeed, as registrations
+// do: 0, or for request_any_context_irq() IRQC_IS_HARDIRQ or
+// IRQC_IS_NESTED, whichever the irq chip is.
+std::optional<value> gpio_irq(const std::string &name, const std::vector<value> &args)
+{
+	if (name == "gpiod_to_irq" && args.size() == 1 && args[0].kind == value_kind::object &&
+	    args[0].np) {
+		if (!host::find_property(args[0].np, "interrupt-controller"))
+			return value::unknown("gpiod_to_irq(): the gpio chip of " +
+					      node_text(args[0].np) +
+					      " is no interrupt controller: its driver decides");
+		value v = value::unknown("gpiod_to_irq(): the irq the gpio chip's domain maps");
+		v.positive = true;
+		return v;
+	}
+	static const std::set<std::string> requests = {
+		"request_irq",	    "request_threaded_irq",	 "request_any_context_irq",
+		"devm_request_irq", "devm_request_threaded_irq", "devm_request_any_context_irq",
+	};
+	if (!requests.contains(name) || args.size() < 2)
+		return std::nullopt;
+	const value &irq = args[name.starts_with("devm_") ? 1 : 0];
+	if (!irq.positive && !(irq.kind == value_kind::integer && irq.integer > 0))
+		return std::nullopt;
+	if (!name.ends_with("any_context_irq"))
+		return value::number(0);
+	value v = value::unknown(name + "(): IRQC_IS_HARDIRQ or IRQC_IS_NESTED, as the irq "
+					"chip is");
+	v.non_negative = true;
+	return v;
+}
+
 // The kernel helpers that pass a node or an error on, allocate, or log.
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
@@ -765,6 +809,8 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	}
 	if (name == "dev_err_probe" && args.size() >= 2)
 		return args[1];
+	if (auto v = gpio_irq(name, args))
+		return v;
 	// Every fwnode of a tree-created device is a device-tree node.
 	if (name == "is_of_node" && args.size() == 1 && args[0].kind == value_kind::node)
 		return value::number(args[0].np != nullptr);

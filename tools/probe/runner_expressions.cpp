@@ -326,18 +326,20 @@ std::optional<value> folded(CXCursor expr)
 	return std::nullopt;
 }
 
-// `x OP c` or `c OP x` where x is known only to be greater than 0: the
-// comparisons that hold or fail for every such x.
+// `x OP c` or `c OP x` where x is known only to be greater than 0 (or at
+// least 0): the comparisons that hold or fail for every such x.  x >= 0 is
+// decided as x + 1 >= 1 against c + 1.
 std::optional<bool> positive_comparison(const std::string &op, const value &a, const value &b)
 {
-	const bool left = a.positive && b.kind == value_kind::integer;
-	if (!left && !(b.positive && a.kind == value_kind::integer))
+	const auto bounded = [](const value &v) { return v.positive || v.non_negative; };
+	const bool left = bounded(a) && b.kind == value_kind::integer;
+	if (!left && !(bounded(b) && a.kind == value_kind::integer))
 		return std::nullopt;
 	const auto swapped = mirrored_comparison(op);
 	if (!swapped)
 		return std::nullopt;
 	const std::string o = left ? op : *swapped;
-	const std::int64_t c = left ? b.integer : a.integer;
+	const std::int64_t c = (left ? b.integer : a.integer) + ((left ? a : b).positive ? 0 : 1);
 	// x >= 1: x > c and x != c hold for c <= 0, x >= c for c <= 1.
 	if ((o == ">" || o == "!=") && c <= 0)
 		return true;
@@ -356,6 +358,29 @@ value unknown_chosen(value v, bool chosen)
 {
 	v.environmental = v.environmental || chosen;
 	return v;
+}
+
+// The kernel's to_of_node() and of_fwnode_handle() as their statement
+// expressions hold them: the argument in a variable of its own, then a
+// cast through container_of() or a member's address.  A node is its own
+// fwnode here: the value is the argument's, a node or NULL.
+std::optional<value> kernel_node_cast(runner &r, CXCursor expr, const std::vector<CXCursor> &body,
+				      frame &f)
+{
+	const std::string macro = first_token(expr);
+	if ((macro != "to_of_node" && macro != "of_fwnode_handle") || body.empty() ||
+	    clang_getCursorKind(body[0]) != CXCursor_DeclStmt)
+		return std::nullopt;
+	const auto vars = clang::children(body[0]);
+	if (vars.size() != 1)
+		return std::nullopt;
+	const CXCursor init = clang_Cursor_getVarDeclInitializer(vars[0]);
+	if (clang_Cursor_isNull(init))
+		return std::nullopt;
+	const value v = r.eval(init, f);
+	if (v.kind == value_kind::node || (v.kind == value_kind::integer && v.integer == 0))
+		return v;
+	return std::nullopt;
 }
 
 // A GNU statement expression `({ ...; last; })` (the kernel's min, max,
@@ -410,6 +435,8 @@ value statement_expression(runner &r, CXCursor expr, frame &f)
 		return unknown_of(expr, "a statement expression without a value");
 	if (const auto v = kernel_min_max(r, expr, body, f))
 		return *v;
+	if (const auto v = kernel_node_cast(r, expr, body, f))
+		return *v;
 	for (std::size_t i = 0; i + 1 < body.size(); ++i)
 		if (r.exec(body[i], f) != flow::normal)
 			throw bound_hit { "a statement expression leaves the function at " +
@@ -450,6 +477,35 @@ std::optional<value> pointer_moved(const std::string &op, const value &a, const 
 
 // `p[i]` of a struct in memory the driver allocated (not a table): the
 // struct @i elements of @size bytes on, in the same allocation.
+// An array that is a member of an allocated struct (`ddata->data[]`, a
+// flexible array sized by the allocation): its memory as an object of its
+// own, made where nothing was written to it yet (zeroed where the struct
+// is), so that its elements can be indexed and their fields set.
+std::optional<value> array_member(runner &r, CXCursor base, frame &f)
+{
+	// The array decays to a pointer to its first element: the member is
+	// under the implicit cast.
+	for (auto kids = clang::children(base);
+	     clang_getCursorKind(base) == CXCursor_UnexposedExpr && kids.size() == 1;
+	     kids = clang::children(base))
+		base = kids[0];
+	const CXType type = clang_getCanonicalType(clang_getCursorType(base));
+	if (type.kind != CXType_ConstantArray && type.kind != CXType_IncompleteArray)
+		return std::nullopt;
+	cell *slot = r.lvalue(base, f);
+	if (!slot)
+		return std::nullopt;
+	if (slot->content.kind == value_kind::object)
+		return slot->content;
+	if (slot->set && !slot->zero_filled)
+		return std::nullopt;
+	value array;
+	array.kind = value_kind::object;
+	array.obj = r.memory().new_object(slot->zero_filled);
+	slot->content = array;
+	return array;
+}
+
 cell *allocated_element(const value &base, const value &index, std::int64_t size)
 {
 	if (base.kind != value_kind::object || !base.obj || !base.obj->elements.empty() ||
@@ -727,7 +783,10 @@ cell *runner::lvalue(CXCursor expr, frame &f)
 						       : nullptr;
 	}
 	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
-		const value base = pointee(eval(kids[0], f));
+		value base = pointee(eval(kids[0], f));
+		if (base.kind != value_kind::object)
+			if (const auto array = array_member(*this, kids[0], f))
+				base = *array;
 		const value index = eval(kids[1], f);
 		if (clang_getCanonicalType(clang_getCursorType(expr)).kind == CXType_Record)
 			if (auto element = allocated_element(base, index, pointee_size(kids[0])))

@@ -158,13 +158,106 @@ bool leaves(CXCursor branch)
 	return false;
 }
 
+// Whether @e is made only of variables, fields, elements, constants and
+// operators: no call, nothing written.
+bool plain_expression(CXCursor e)
+{
+	bool plain = true;
+	clang::walk(e, [&plain](CXCursor c) {
+		switch (clang_getCursorKind(c)) {
+		case CXCursor_DeclRefExpr:
+		case CXCursor_MemberRefExpr:
+		case CXCursor_ArraySubscriptExpr:
+		case CXCursor_IntegerLiteral:
+		case CXCursor_CharacterLiteral:
+		case CXCursor_ParenExpr:
+		case CXCursor_UnexposedExpr:
+		case CXCursor_CStyleCastExpr:
+		case CXCursor_BinaryOperator:
+			break;
+		case CXCursor_UnaryOperator: {
+			const std::string op = unary_operator(c).op;
+			plain = plain && op != "++" && op != "--";
+			break;
+		}
+		default:
+			plain = false;
+		}
+	});
+	return plain &&
+	       !(clang_getCursorKind(e) == CXCursor_BinaryOperator && binary_operator(e) == "=");
+}
+
+// The targets a branch made only of assignments writes (`x = v;`, `x |= v;`,
+// `x++;`), each assigned a plain expression; none when it does anything
+// else (a call, a read, a return, a declaration).
+std::optional<std::vector<CXCursor>> assigned_only(CXCursor branch)
+{
+	const auto kind = clang_getCursorKind(branch);
+	const auto statements = kind == CXCursor_CompoundStmt ? clang::children(branch)
+							      : std::vector<CXCursor> { branch };
+	std::vector<CXCursor> targets;
+	for (const CXCursor s : statements) {
+		const auto k = clang_getCursorKind(s);
+		const auto kids = clang::children(s);
+		const bool assigns = kids.size() == 2 &&
+				     (k == CXCursor_CompoundAssignOperator ||
+				      (k == CXCursor_BinaryOperator && binary_operator(s) == "="));
+		const bool steps = k == CXCursor_UnaryOperator && kids.size() == 1 &&
+				   (unary_operator(s).op == "++" || unary_operator(s).op == "--");
+		if (!assigns && !steps)
+			return std::nullopt;
+		if (!plain_expression(kids[0]) || (assigns && !plain_expression(kids[1])))
+			return std::nullopt;
+		targets.push_back(kids[0]);
+	}
+	return targets;
+}
+
+// An if the board does not decide whose sides only assign: neither side is
+// taken, and what either writes is not known after it.  Exploring both
+// would double the runs for a value that only one of them holds (gpio-keys'
+// software debounce on each key, after a gpiod_set_debounce() the chip
+// answers).  False when the if is not such a one.
+bool join_assignments(runner &r, CXCursor stmt, const std::vector<CXCursor> &kids,
+		      const value &cond, frame &f)
+{
+	if (truth(cond) || r.unknown_is_false_ || r.summarising > 0)
+		return false;
+	std::vector<CXCursor> targets;
+	for (std::size_t i = 1; i < kids.size() && i < 3; ++i) {
+		const auto side = assigned_only(kids[i]);
+		if (!side)
+			return false;
+		targets.insert(targets.end(), side->begin(), side->end());
+	}
+	std::vector<cell *> cells;
+	for (const CXCursor t : targets) {
+		cell *c = r.lvalue(t, f);
+		if (!c)
+			return false;
+		cells.push_back(c);
+	}
+	for (std::size_t i = 0; i < cells.size(); ++i)
+		r.assign(cells[i],
+			 value::unknown("'" + source_text(targets[i]) +
+					"' is set only on one side of '" + source_text(kids[0]) +
+					"' (" + r.from(stmt) + "), which is not known"));
+	return true;
+}
+
 flow exec_if(runner &r, CXCursor stmt, frame &f)
 {
 	const auto kids = clang::children(stmt);
 	if (kids.size() < 2)
 		return flow::normal;
 	r.pending_checks_.clear();
-	const bool side = r.decide(r.eval(kids[0], f), kids[0]);
+	const value cond = r.eval(kids[0], f);
+	if (join_assignments(r, stmt, kids, cond, f)) {
+		r.pending_checks_.clear();
+		return flow::normal;
+	}
+	const bool side = r.decide(cond, kids[0]);
 	if (leaves(kids[1]))
 		for (const auto &[row, k] : r.pending_checks_)
 			r.result.reads[row].row.checks[k].rejects = true;

@@ -67,6 +67,9 @@ struct value {
 	// Unknown, but greater than 0 (an irq number a controller maps): a
 	// comparison with a constant of at most 0 or 1 is decided.
 	bool positive = false;
+	// Unknown, but at least 0 (request_any_context_irq(): which of its
+	// success codes is the irq chip's): a check for an error is decided.
+	bool non_negative = false;
 	// Taken from the matched entry's data (its .data, the i2c id's
 	// driver_data, or a table entry they pick): it differs by compatible.
 	bool from_match = false;
