@@ -75,11 +75,10 @@ struct gpio_case {
 // A line of an available gpio controller is handed out, and so is the
 // irq it maps (the provider is an interrupt controller): the probe
 // completes.  Linux 6.1's gpiolib otherwise gives -ENOENT to gpiod_count()
-// of no gpios, -EPROBE_DEFER while the provider's node is disabled, -EBUSY
-// for a line the chip hogs, the phandle list's -EINVAL where the provider
-// has no "#gpio-cells".  A line two consumers name, or a chip that is no
-// interrupt controller, is the order of probes or the chip driver's to
-// decide: not evaluated.
+// of no gpios (an array of that many, a size_t, is no allocation: -ENOMEM), -EPROBE_DEFER while the
+// provider's node is disabled, -EBUSY for a line the chip hogs, the phandle list's -EINVAL where
+// the provider has no "#gpio-cells".  A line two consumers name, or a chip that is no interrupt
+// controller, is the order of probes or the chip driver's to decide: not evaluated.
 class GpioLookups : public testing::TestWithParam<gpio_case> {};
 
 TEST_P(GpioLookups, AsLinuxOnTheBoardsProviders)
@@ -96,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 			      "gpios ok 1", "linux,code ok 102" } },
 		gpio_case { "no_led_gpios",
 			    keys(key(1, "&gpio 1 1"), ""),
-			    { "declines -19", "led-gpios failed (-2)", "- not reached",
+			    { "fails -12", "led-gpios failed (-2)", "- not reached",
 			      "linux,code not reached" } },
 		gpio_case { "two_led_gpios",
 			    keys(key(1, "&gpio 1 1"), "led-gpios = <&gpio 20 0>, <&gpio 21 0>;"),

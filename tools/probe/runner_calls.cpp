@@ -742,6 +742,30 @@ std::optional<value> gpio_irq(const std::string &name, const std::vector<value> 
 	return v;
 }
 
+// kcalloc(n, size) and devm_kcalloc(dev, n, size) of a count and a size the
+// run knows: NULL when n * size overflows size_t (check_mul_overflow() in
+// kmalloc_array() and devm_kmalloc_array()), as a negative count does once
+// it is a size_t (gpio-regulator's ngpios, gpiod_count()'s -ENOENT).
+// The NULL carries the count's origin: a read that gave it fails the probe.
+std::optional<value> overflowed_array(const std::string &name, const std::vector<value> &args)
+{
+	const bool devm = name == "devm_kcalloc" || name == "devm_kmalloc_array";
+	if (!devm && name != "kcalloc" && name != "kmalloc_array")
+		return std::nullopt;
+	const std::size_t at = devm ? 1 : 0;
+	if (args.size() < at + 2 || args[at].kind != value_kind::integer ||
+	    args[at + 1].kind != value_kind::integer)
+		return std::nullopt;
+	std::uint64_t bytes = 0;
+	if (!__builtin_mul_overflow(static_cast<std::uint64_t>(args[at].integer),
+				    static_cast<std::uint64_t>(args[at + 1].integer), &bytes))
+		return std::nullopt;
+	value null = value::number(0);
+	null.origin = args[at].origin;
+	null.origin_read = args[at].origin_read;
+	return null;
+}
+
 // The kernel helpers that pass a node or an error on, allocate, or log.
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
@@ -791,6 +815,8 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	if (name == "i2c_client_get_device_id" || name == "i2c_match_id" ||
 	    name == "spi_get_device_id")
 		return r.id_entry();
+	if (auto null = overflowed_array(name, args))
+		return *null;
 	if (name == "devm_kzalloc" || name == "kzalloc" || name == "devm_kcalloc" ||
 	    name == "kcalloc")
 		return object_value(r.memory(), true);
