@@ -1,8 +1,9 @@
 #!/bin/sh
 # HACKING.md follows the tree: its layout names every folder down to two
-# levels (as `tests/oracle/`, or as `oracle/` in the row of `tests/`), and its
-# CI list gives the make commands of .ci/run, each as written there and in
-# the same order.
+# levels (as `tests/oracle/`, or as `oracle/` in the row of `tests/`), its
+# fuzzing section each target of the Makefile's FUZZ_TARGETS, and its CI list
+# gives the make commands of .ci/run, each as written there and in the same
+# order.
 #
 # usage: hacking_test.sh REPO
 set -u
@@ -41,6 +42,15 @@ for folder in $(folders); do
 done
 [ "$named" -gt 0 ] || { echo "FAIL no folder found in HACKING.md's layout"; problems=$((problems + 1)); }
 
+# The fuzz targets, each named as `NAME` in its section.
+fuzzing=$(section Fuzzing)
+targets=$(sed -n 's/^FUZZ_TARGETS[[:space:]]*=//p' Makefile)
+[ -n "$targets" ] || { echo "FAIL no FUZZ_TARGETS in the Makefile"; problems=$((problems + 1)); }
+for target in $targets; do
+	printf '%s\n' "$fuzzing" | grep -qF "\`$target\`" ||
+		{ echo "FAIL HACKING.md's fuzzing section does not name $target"; problems=$((problems + 1)); }
+done
+
 # The CI list: items "N. `make ...`: ..." against the make lines of .ci/run.
 section CI | sed -n 's/^[0-9]*\. `\(make [^`]*\)`.*/\1/p' >"$work/listed"
 grep '^make ' .ci/run >"$work/steps"
@@ -52,5 +62,5 @@ diff -u "$work/steps" "$work/listed" >"$work/diff" || {
 steps=$(wc -l <"$work/steps")
 [ "$steps" -gt 0 ] || { echo "FAIL .ci/run has no make step"; problems=$((problems + 1)); }
 
-echo "hacking: $named folders named, $steps CI steps listed, $problems problem(s)"
+echo "hacking: $named folders named, $(echo $targets | wc -w) fuzz targets, $steps CI steps listed, $problems problem(s)"
 [ "$problems" -eq 0 ]
