@@ -49,9 +49,12 @@ std::vector<planned_driver> plan_driver(const check_request &request)
 // have their findings judged in parallel.
 matrix::board_checker probe_checker(const std::vector<probe::parsed_driver> &drivers, unsigned jobs)
 {
-	// About two loaded units a thread stay between boards; the shared ones
-	// were unloaded after their registrations were read.
-	auto copies = std::make_shared<probe::driver_copies>(drivers, 2 * std::size_t(jobs));
+	// At most one loaded copy for two threads (the shared units were
+	// unloaded after their registrations were read): a copy is some 50 MiB,
+	// and most boards bind none of a run's drivers, so that threads seldom
+	// wait for one.
+	const std::size_t loaded = std::max<std::size_t>(2, (std::size_t(jobs) + 1) / 3);
+	auto copies = std::make_shared<probe::driver_copies>(drivers, loaded, loaded);
 	return [&drivers, copies](const std::string &board, const host::device_tree &tree) {
 		probe::board_result result;
 		result.tree = board;

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace tavik::tool {
 
@@ -62,13 +64,32 @@ std::optional<std::string> content_hash(const std::string &path)
 	return known.emplace(path, hash).first->second;
 }
 
+// The hash of a file too large to hold whole for it (the tool itself, with
+// its debug information, is about 100 MiB), read a piece at a time.
+std::optional<std::string> streamed_hash(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		return std::nullopt;
+	const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(),
+									     XXH3_freeState);
+	if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+		return std::nullopt;
+	std::vector<char> piece(std::size_t { 1 } << 20);
+	while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0)
+		XXH3_128bits_update(state.get(), piece.data(), std::size_t(in.gcount()));
+	if (in.bad())
+		return std::nullopt;
+	return hex(XXH3_128bits_digest(state.get()));
+}
+
 // What the tool itself is: a rebuilt tool may parse (its stand-ins) or
 // save differently, so its entries are not another build's.
 const std::string &tool_identity()
 {
 	static const std::string identity = [] {
 		std::string id = clang::take(clang_getClangVersion());
-		if (const auto exe = content_hash("/proc/self/exe"))
+		if (const auto exe = streamed_hash("/proc/self/exe"))
 			id += " " + *exe;
 		return id;
 	}();

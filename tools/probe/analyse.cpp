@@ -484,11 +484,11 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 		reach_beyond(loaded, options);
 		return out;
 	}
-	// A batch of drivers at a time: loaded on the threads, the other files
-	// each calls into found once they are done (parsing in children), then
-	// every unit of the batch unloaded, so that no more than a batch of
-	// units is ever loaded at once.
-	const std::size_t batch = 2 * std::size_t(std::max(jobs, 1u));
+	// A batch of drivers at a time, a driver a job: loaded on the threads,
+	// the other files each calls into found once they are done (parsing in
+	// children), then every unit of the batch unloaded, so that no more
+	// than a batch of units (some 50 MiB each) is ever loaded at once.
+	const std::size_t batch = std::max(jobs, 1u);
 	other_files::parses others; // kept for the drivers of later batches
 	for (std::size_t first = 0; first < files.size(); first += batch) {
 		const std::size_t count = std::min(batch, files.size() - first);
@@ -501,16 +501,33 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 	return out;
 }
 
-driver_copies::driver_copies(const std::vector<parsed_driver> &shared, std::size_t max_idle)
-    : shared_(shared), free_(shared.size()), max_idle_(max_idle)
+driver_copies::driver_copies(const std::vector<parsed_driver> &shared, std::size_t max_idle,
+			     std::size_t max_loaded)
+    : shared_(shared), free_(shared.size()), max_idle_(max_idle),
+      max_loaded_(std::max<std::size_t>(1, max_loaded))
 {}
+
+std::unique_ptr<parsed_driver> driver_copies::evict_oldest()
+{
+	const std::size_t oldest = idle_order_.front();
+	idle_order_.pop_front();
+	auto &free = free_[oldest];
+	std::unique_ptr<parsed_driver> evicted = std::move(free.front());
+	free.erase(free.begin());
+	return evicted;
+}
 
 driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
     : owner_(owner), index_(std::size_t(&shared - owner.shared_.data()))
 {
+	std::unique_ptr<parsed_driver> evicted;
 	{
-		const std::lock_guard guard(owner_.lock_);
+		std::unique_lock guard(owner_.lock_);
 		auto &free = owner_.free_[index_];
+		owner_.returned_.wait(guard, [&] {
+			return !free.empty() || owner_.loaded_ < owner_.max_loaded_ ||
+			       !owner_.idle_order_.empty();
+		});
 		if (!free.empty()) {
 			copy_ = std::move(free.back());
 			free.pop_back();
@@ -518,27 +535,50 @@ driver_copies::lease::lease(driver_copies &owner, const parsed_driver &shared)
 			order.erase(std::find(order.rbegin(), order.rend(), index_).base() - 1);
 			return;
 		}
+		if (owner_.loaded_ < owner_.max_loaded_)
+			owner_.loaded_++;
+		else // another driver's idle copy makes room for this one
+			evicted = owner_.evict_oldest();
 	}
-	copy_ = std::make_unique<parsed_driver>(load_parsed(shared.file, shared.unit->load_copy()));
-	if (shared.others)
-		copy_->others = shared.others->load_copy();
-	if (!same_registrations(copy_->reg, shared.reg))
+	evicted.reset();
+	try {
+		copy_ = std::make_unique<parsed_driver>(
+			load_parsed(shared.file, shared.unit->load_copy()));
+		if (shared.others)
+			copy_->others = shared.others->load_copy();
+	} catch (...) {
+		copy_.reset();
+		{
+			const std::lock_guard guard(owner_.lock_);
+			owner_.loaded_--;
+		}
+		owner_.returned_.notify_one();
+		throw;
+	}
+	if (!same_registrations(copy_->reg, shared.reg)) {
+		copy_.reset();
+		{
+			const std::lock_guard guard(owner_.lock_);
+			owner_.loaded_--;
+		}
+		owner_.returned_.notify_one();
 		throw tool_error(shared.file + ": its parse loaded again registers other drivers");
+	}
 }
 
 driver_copies::lease::~lease()
 {
 	std::unique_ptr<parsed_driver> evicted;
-	const std::lock_guard guard(owner_.lock_);
-	owner_.free_[index_].push_back(std::move(copy_));
-	owner_.idle_order_.push_back(index_);
-	if (owner_.idle_order_.size() > owner_.max_idle_) {
-		const std::size_t oldest = owner_.idle_order_.front();
-		owner_.idle_order_.pop_front();
-		auto &free = owner_.free_[oldest];
-		evicted = std::move(free.front());
-		free.erase(free.begin());
+	{
+		const std::lock_guard guard(owner_.lock_);
+		owner_.free_[index_].push_back(std::move(copy_));
+		owner_.idle_order_.push_back(index_);
+		if (owner_.idle_order_.size() > owner_.max_idle_) {
+			evicted = owner_.evict_oldest();
+			owner_.loaded_--;
+		}
 	}
+	owner_.returned_.notify_all();
 }
 
 std::vector<parsed_driver> parse_drivers(const std::vector<std::string> &files,

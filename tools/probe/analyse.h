@@ -12,6 +12,7 @@
 #include "tools/probe/probe_result.h"
 #include "tools/probe/registration.h"
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -62,11 +63,14 @@ std::vector<parse_outcome> parse_each(const std::vector<std::string> &files,
 // copies as threads ran its probes at once, not one a thread.
 class driver_copies {
 public:
-	// At most @max_idle copies are kept loaded while no thread leases them
-	// (the least recently used go first), so that a run over many drivers
-	// holds about as many units as it has threads.
+	// At most @max_loaded copies are loaded at once, leased or idle: a
+	// thread wanting another waits for one to come back, or unloads the
+	// least recently used idle copy, so that memory is bounded whatever the
+	// threads (a copy is some 50 MiB).  At most @max_idle of them stay
+	// loaded while no thread leases them.
 	explicit driver_copies(const std::vector<parsed_driver> &shared,
-			       std::size_t max_idle = std::size_t(-1));
+			       std::size_t max_idle = std::size_t(-1),
+			       std::size_t max_loaded = std::size_t(-1));
 
 	// A copy of @shared (one of the run's drivers) for this thread until the
 	// lease is gone.  Throws tool_error when it cannot be loaded, or when
@@ -86,10 +90,17 @@ public:
 	};
 
 private:
+	// Unloads the oldest idle copy (the lock held): the caller unloads it
+	// once the lock is released.
+	std::unique_ptr<parsed_driver> evict_oldest();
+
 	const std::vector<parsed_driver> &shared_;
 	std::mutex lock_;
+	std::condition_variable returned_;
 	std::vector<std::vector<std::unique_ptr<parsed_driver>>> free_; // per driver
 	std::size_t max_idle_;
+	std::size_t max_loaded_;
+	std::size_t loaded_ = 0;	     // leased and idle
 	std::deque<std::size_t> idle_order_; // the driver of each idle copy, oldest first
 };
 
