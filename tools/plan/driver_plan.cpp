@@ -7,6 +7,7 @@
 #include "tools/schema/stand_in.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -109,40 +110,13 @@ public:
 		made_calls_.insert(row.from + "|" + row.call);
 	}
 
+	// The plan lines and comments, in source order.
 	std::vector<plan_read> reads() const
 	{
-		std::vector<plan_read> out;
-		// A read some run made on a node a plan names is that read's line:
-		// the same call on NULL (its lookup found nothing in another run)
-		// adds nothing.
-		const auto plannable = [](const planned &p) {
-			return p.suffix || (p.row.reader && !p.row.reader->compatible.empty());
-		};
-		const auto call_of = [](const planned &p) {
-			return p.row.from + "|" + p.row.call + "|" + p.row.property.value_or("");
-		};
-		std::set<std::string> on_a_node;
-		for (const auto &p : reads_)
-			if (plannable(p))
-				on_a_node.insert(call_of(p));
-		for (const auto &p : reads_)
-			if (plannable(p) || p.row.node || !on_a_node.contains(call_of(p)))
-				out.push_back(as_plan_read(p));
-		// A call a run reached and could not evaluate says so, rather
-		// than that another run did not reach it.
-		std::set<std::string> reached = made_calls_, said;
-		for (const auto &row : unmade_)
-			if (row.status == read_status::not_evaluated)
-				reached.insert(row.from + "|" + row.call);
-		for (const auto &row : unmade_) {
-			const std::string call = row.from + "|" + row.call;
-			if (made_calls_.contains(call) ||
-			    (row.status == read_status::not_reached && reached.contains(call)))
-				continue;
-			plan_read read = comment_of(row);
-			if (said.insert(call + "|" + read.unplanned).second)
-				out.push_back(std::move(read));
-		}
+		std::vector<plan_read> out = made_reads();
+		std::vector<plan_read> others = unmade_reads();
+		out.insert(out.end(), std::make_move_iterator(others.begin()),
+			   std::make_move_iterator(others.end()));
 		std::stable_sort(
 			out.begin(), out.end(), [](const plan_read &a, const plan_read &b) {
 				const std::string fa = a.from.substr(0, a.from.rfind(':')),
@@ -153,6 +127,54 @@ public:
 	}
 
 private:
+	static bool plannable(const planned &p)
+	{
+		return p.suffix || (p.row.reader && !p.row.reader->compatible.empty());
+	}
+
+	static std::string call_of(const planned &p)
+	{
+		return p.row.from + "|" + p.row.call + "|" + p.row.property.value_or("");
+	}
+
+	// A read some run made on a node a plan names is that read's line: the
+	// same call on NULL (its lookup found nothing in another run) adds
+	// nothing.
+	std::vector<plan_read> made_reads() const
+	{
+		std::set<std::string> on_a_node;
+		for (const auto &p : reads_)
+			if (plannable(p))
+				on_a_node.insert(call_of(p));
+		std::vector<plan_read> out;
+		for (const auto &p : reads_)
+			if (plannable(p) || p.row.node || !on_a_node.contains(call_of(p)))
+				out.push_back(as_plan_read(p));
+		return out;
+	}
+
+	// The calls no run made, each reason once; a call a run reached and
+	// could not evaluate says so, rather than that another run did not
+	// reach it.
+	std::vector<plan_read> unmade_reads() const
+	{
+		std::set<std::string> reached = made_calls_, said;
+		for (const auto &row : unmade_)
+			if (row.status == read_status::not_evaluated)
+				reached.insert(row.from + "|" + row.call);
+		std::vector<plan_read> out;
+		for (const auto &row : unmade_) {
+			const std::string call = row.from + "|" + row.call;
+			if (made_calls_.contains(call) ||
+			    (row.status == read_status::not_reached && reached.contains(call)))
+				continue;
+			plan_read read = comment_of(row);
+			if (said.insert(call + "|" + read.unplanned).second)
+				out.push_back(std::move(read));
+		}
+		return out;
+	}
+
 	static std::string key_of(const read_row &row, const planned &p)
 	{
 		std::string where = p.suffix ? "@" + *p.suffix : "?" + p.node_why;
