@@ -941,17 +941,19 @@ TEST(Probe, ParseCacheFollowsTheHeadersItRead)
 			n += e.path().extension() == ".ast";
 		return n;
 	};
-	// Another build's folder unused for two days goes; one used an hour
-	// ago stays.
+	// Of other builds' folders, the one used last stays if used within a
+	// day; one used before it, and one unused for two days, go.
 	namespace fs = std::filesystem;
 	const auto now = fs::file_time_type::clock::now();
 	for (const auto &[name, age] : { std::pair { "stale", std::chrono::hours(48) },
+					 std::pair { "older", std::chrono::hours(2) },
 					 std::pair { "recent", std::chrono::hours(1) } }) {
 		fs::create_directories(fs::path(cache) / name);
 		fs::last_write_time(fs::path(cache) / name, now - age);
 	}
 	const probe_run first = check(boards, driver, true, with_cache);
 	EXPECT_FALSE(fs::exists(fs::path(cache) / "stale"));
+	EXPECT_FALSE(fs::exists(fs::path(cache) / "older"));
 	EXPECT_TRUE(fs::exists(fs::path(cache) / "recent"));
 	EXPECT_EQ(rows(first.doc), (std::vector<std::string> {
 					   "6 /bus-a/gauge@10 fixture,calib-micro-ohms ok 20000" }))

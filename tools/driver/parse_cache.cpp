@@ -6,7 +6,9 @@
 #include <clang-c/Index.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,22 +102,30 @@ const std::string &tool_identity()
 
 namespace {
 
-// Another build's entries are never used by this one: a build's folder
-// that no run has used for this long is removed.
+// Another build's entries are never used by this one. Of the other builds'
+// folders only the one used last is kept, and only for this long: a tool
+// rebuilt many times in a day would otherwise keep a whole set of parses
+// (over a gigabyte for the power drivers) for each build.
 constexpr auto unused_build_age = std::chrono::hours(24);
 
-// Removes the folders of other builds under @top unused for a day.
+// Removes the folders of other builds under @top, but for the one used last
+// if it was used within a day.
 void remove_unused_builds(const fs::path &top, const fs::path &own)
 {
 	std::error_code ec;
-	const auto now = fs::file_time_type::clock::now();
+	std::vector<std::pair<fs::file_time_type, fs::path>> others;
 	for (const auto &e : fs::directory_iterator(top, ec)) {
 		if (e.path() == own || !e.is_directory(ec))
 			continue;
 		const auto used = fs::last_write_time(e.path(), ec);
-		if (!ec && now - used > unused_build_age)
-			fs::remove_all(e.path(), ec);
+		if (!ec)
+			others.emplace_back(used, e.path());
 	}
+	std::sort(others.begin(), others.end(), std::greater<> {});
+	const auto now = fs::file_time_type::clock::now();
+	for (std::size_t i = 0; i < others.size(); ++i)
+		if (i > 0 || now - others[i].first > unused_build_age)
+			fs::remove_all(others[i].second, ec);
 }
 
 } // namespace
