@@ -1,16 +1,18 @@
 #!/bin/sh
-# The audit: every driver of Linux 6.1's drivers/power/supply that has an
-# of_device_id table or is an MFD cell (its platform driver's name appears
-# in drivers/mfd), checked with the kernel's own headers (the compile
+# The audit: every driver of Linux 6.1's power folders (drivers/power/supply,
+# drivers/power/reset, drivers/regulator, drivers/mfd) that has an
+# of_device_id table or is an MFD cell (scripts/matrix/drivers.sh), checked with the kernel's own headers (the compile
 # database of scripts/kernel/kbuild-db.sh) against every arm64 board of
-# Linux 6.1 (scripts/kernel/source.sh, as `make boards` takes them).  Prints
-# the matrix's summary (scripts/matrix/summary.py) and writes the JSON
-# document, the SARIF log and the maintainers' report.md
+# Linux 6.1 (scripts/kernel/source.sh, as `make boards` takes them), then
+# each driver with no board (scripts/matrix/boardless.py).  Prints the
+# summary of both (scripts/matrix/summary.py) and writes the JSON documents
+# (audit.json, boardless.json), the SARIF log and the maintainers' report.md
 # (scripts/matrix/report.py) into build/audit/.
 #
 # usage: scripts/matrix/audit.sh [path/to/tavik]      (JOBS=N: boards at once)
-# Exit status: tavik's (0, or 1 when a probe fails on some board), 2 when a
-# board cannot be loaded or a step fails.
+# Exit status: tavik's (0, or 1 when a probe fails on some board), or 1 when
+# the board-less check finds an error; 2 when a board cannot be loaded or a
+# step fails.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -46,7 +48,20 @@ status=0
 	--boards "$linux/arch/arm64/boot/dts" "$@" --quiet \
 	--unread --json --sarif "$out/audit.sarif" >"$out/audit.json" 2>"$out/audit.err" || status=$?
 log "checked in $(($(date +%s) - start)) s with $jobs jobs (exit status $status)"
-/usr/bin/python3 "$root/scripts/matrix/summary.py" "$out/audit.json" "$linux/" | tee "$out/summary.txt"
-/usr/bin/python3 "$root/scripts/matrix/report.py" "$out/audit.json" "$linux/" >"$out/report.md"
+
+# Each driver alone, with no board (scripts/matrix/boardless.py): its
+# probes on stand-in nodes, from the same parses, find what no board
+# reaches.  An error there makes the exit status 1 as a failing probe does.
+start=$(date +%s)
+JOBS=$jobs /usr/bin/python3 "$root/scripts/matrix/boardless.py" "$tool" "$linux" \
+	"$out/drivers.txt" -p "$build" --parse-cache "$cache/parses" >"$out/boardless.json" || exit 2
+log "checked without a board in $(($(date +%s) - start)) s with $jobs jobs"
+if grep -q '"severity": "error"' "$out/boardless.json" && [ "$status" -eq 0 ]; then
+	status=1
+fi
+/usr/bin/python3 "$root/scripts/matrix/summary.py" "$out/audit.json" "$linux/" "$out/boardless.json" |
+	tee "$out/summary.txt"
+/usr/bin/python3 "$root/scripts/matrix/report.py" "$out/audit.json" "$linux/" "$out/boardless.json" \
+	>"$out/report.md"
 log "report: $out/report.md"
 exit "$status"

@@ -4,9 +4,13 @@ document: grouped by board file, then by driver; each fault with its .dts
 line, the driver's line, what the kernel does there, and the fix where one
 is plain.  Within a driver, failures and errors come first, then warnings,
 then notices; boards with a failure or an error come before the others.
-Boards and drivers with nothing to report are left out.
+Boards and drivers with nothing to report are left out.  Given the
+board-less check's document (scripts/matrix/boardless.py), its findings and
+the drivers it could not check come as one more group, "Without a board",
+ranked among the boards by its worst entry.
 
-usage: report.py RUN.json [PREFIX]   (PREFIX is cut from the paths shown)"""
+usage: report.py RUN.json [PREFIX [BOARDLESS.json]]
+       (PREFIX is cut from the paths shown)"""
 
 import collections
 import json
@@ -23,10 +27,11 @@ NEAR_MISS = re.compile(r"^'([^']+)' is written where the (?:driver|power-supply 
 class Entry:
     """One line of the report: a failing probe or a finding."""
 
-    def __init__(self, level, kind, node, prop, dts, driver_line, kernel, fix, message):
+    def __init__(self, level, kind, node, prop, dts, driver_line, kernel, fix, message,
+                 stand_in=None):
         self.level, self.kind, self.node, self.prop = level, kind, node, prop
         self.dts, self.driver_line, self.kernel, self.fix = dts, driver_line, kernel, fix
-        self.message = message
+        self.message, self.stand_in = message, stand_in
 
 
 def read_row(probe, from_line, prop=None):
@@ -121,11 +126,31 @@ def collect(doc, short):
     return report
 
 
+def collect_boardless(doc, short):
+    """driver -> [Entry] of the board-less check: its findings, and a notice
+    for each driver it could not check."""
+    report = collections.defaultdict(list)
+    for d in doc["drivers"]:
+        for f in d["findings"]:
+            stand_in = f"`{f['compatible']}`" + (f" without `{f['left_out']}`"
+                                                 if f["left_out"] else ", every property read")
+            report[d["file"]].append(Entry(f["severity"], f["kind"], f["node"], f["property"],
+                                           None, short(f["from"]), "", None,
+                                           short(f["message"]), stand_in))
+        if d["outcome"] in ("error", "timed out"):
+            report[d["file"]].append(Entry("info", "not evaluated", None, None, None, None, "",
+                                           None, f"{d['outcome']}: {short(d['reason'])}"))
+    return report
+
+
 def entry_lines(e):
+    where = f": `{e.node}`" if e.node else ""
     name = f" `{e.prop}`" if e.prop else ""
-    lines = [f"- **{LABEL[e.level]}**, {e.kind}: `{e.node}`{name}"]
+    lines = [f"- **{LABEL[e.level]}**, {e.kind}{where}{name}"]
     if e.message:
         lines.append(f"  - {e.message}")
+    if e.stand_in:
+        lines.append(f"  - stand-in node: {e.stand_in}")
     if e.dts:
         lines.append(f"  - tree: `{e.dts}`")
     if e.driver_line:
@@ -141,14 +166,24 @@ def worst(entries):
     return min(RANK[e.level] for e in entries)
 
 
-def render(doc, short):
+WITHOUT_BOARD = "Without a board: each driver on stand-in nodes"
+
+
+def render(doc, short, boardless=None):
     report = collect(doc, short)
+    if boardless:
+        report[WITHOUT_BOARD] = collect_boardless(boardless, short)
     counts = collections.Counter(e.level for drivers in report.values()
                                  for entries in drivers.values() for e in entries)
     s = doc["summary"]
     out = ["# Audit report", "",
            f"{s['boards']} boards, {s['bound']} driver and board pairs bound; "
            + ", ".join(f"{HEADINGS[level]}: {counts[level]}" for level in RANK) + ".", ""]
+    if boardless:
+        outcomes = collections.Counter(d["outcome"] for d in boardless["drivers"])
+        out += [f"Without a board: {outcomes['checked']} drivers checked on stand-in nodes, "
+                f"{outcomes['no match table']} with no match table (cells that bind by their "
+                f"parent's cells), {outcomes['error'] + outcomes['timed out']} not checked.", ""]
     boards = [(tree, {d: e for d, e in drivers.items() if e}) for tree, drivers in report.items()]
     boards = [(tree, drivers) for tree, drivers in boards if drivers]
     boards.sort(key=lambda b: (min(worst(e) for e in b[1].values()), short(b[0])))
@@ -168,11 +203,15 @@ def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         doc = json.load(f)
     prefix = sys.argv[2] if len(sys.argv) > 2 else ""
+    boardless = None
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], encoding="utf-8") as f:
+            boardless = json.load(f)
 
     def short(text):
         return text.replace(prefix, "") if text and prefix else text
 
-    sys.stdout.write(render(doc, short))
+    sys.stdout.write(render(doc, short, boardless))
 
 
 main()

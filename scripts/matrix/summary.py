@@ -5,7 +5,11 @@ every driver and board pair whose probe fails, declines or depends (with the
 property read there, its error code and the condition), then every error and
 warning finding with its board and lines.
 
-usage: summary.py RUN.json [PREFIX]   (PREFIX is cut from the paths shown)"""
+Given the board-less check's document (scripts/matrix/boardless.py), its
+counts follow, with each of its findings and each driver it could not check.
+
+usage: summary.py RUN.json [PREFIX [BOARDLESS.json]]
+       (PREFIX is cut from the paths shown)"""
 
 import collections
 import json
@@ -37,6 +41,25 @@ def pair_line(probe, short):
         line += f", if {row['condition']}" if row["condition"] else ""
         line += ")"
     return line
+
+
+def boardless_lines(doc, short):
+    """The board-less check's counts, findings and the drivers it did not
+    check, with why."""
+    outcomes = collections.Counter(d["outcome"] for d in doc["drivers"])
+    findings = [(d, f) for d in doc["drivers"] for f in d["findings"]]
+    yield (f"without a board: {outcomes['checked']} drivers checked on stand-in nodes "
+           f"({sum(d['compatibles'] for d in doc['drivers'])} compatibles, "
+           f"{sum(d['runs'] for d in doc['drivers'])} runs), {outcomes['no match table']} with "
+           f"no match table, {outcomes['error']} not checked, {outcomes['timed out']} timed out; "
+           f"findings: {len(findings)}")
+    for d, f in findings:
+        left_out = f" without {f['left_out']}" if f["left_out"] else ""
+        yield (f"  {f['severity']} {f['kind']}: {short(d['file'])}: {f['compatible']}{left_out}: "
+               f"{f['property']}: {short(f['message'])} [{short(f['from'])}]")
+    for d in doc["drivers"]:
+        if d["outcome"] in ("error", "timed out"):
+            yield f"  {d['outcome']}: {short(d['file'])}: {short(d['reason'])}"
 
 
 def main():
@@ -83,6 +106,10 @@ def main():
         where = f" [{short(f['source'])}]" if f["source"] else ""
         print(f"  {f['severity']} {f['kind']}: {short(tree)}: {f['node']} "
               f"{f['property'] or ''}: {short(f['message'])}{where}")
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], encoding="utf-8") as f:
+            for line in boardless_lines(json.load(f), short):
+                print(line)
 
 
 main()

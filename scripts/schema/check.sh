@@ -51,13 +51,15 @@ for driver; do
 done
 # shellcheck disable=SC2086
 set -- $drivers
-objects=""
-for driver; do objects="$objects $driver.o"; done
-# shellcheck disable=SC2086
-build=$("$root/scripts/kernel/kbuild-db.sh" $objects | tail -n 1)
 drift=${DRIFT:-$(dirname "$tool")/audit/drift.txt}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The compile database, as the audit prepares it: an object that does not
+# build for arm64 is left out and its driver parsed with a neighbour's flags
+# (the configuration's CONFIG_OF included), never with none.
+for driver; do echo "$driver.c"; done >"$work/drivers.txt"
+build=$("$root/scripts/matrix/database.sh" "$work/drivers.txt" "$work/kbuild.log") ||
+	{ tail -n 20 "$work/kbuild.log" >&2; log "no compile database"; exit 2; }
 bindings=$work/bindings/power/supply
 mkdir -p "$bindings" "$work/boards"
 status=0
