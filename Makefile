@@ -111,7 +111,7 @@ boards: all
 matrix-ci: all
 	JOBS=$(JOBS) ./scripts/matrix/ci.sh $(BUILD)/tavik
 
-## every power-supply driver of Linux 6.1 against every arm64 board: summary, $(BUILD)/audit/audit.json and .sarif
+## every power driver of Linux 6.1 (supply, reset, regulator, mfd) on every arm64 board, then alone with no board: build/audit/report.md
 audit: all
 	JOBS=$(JOBS) ./scripts/matrix/audit.sh $(BUILD)/tavik
 
