@@ -198,8 +198,9 @@ const std::string charger = fixtures + "/driver/acme_chg.c";
 // An i2c charger: the bus core's reg (required) and the irq it parses for
 // client->irq, a string read's constant fallback as its default, both in
 // the example too; a fixed-length array read's item count; the child node
-// it looks up by name, with the reads under it; the binding passes
-// dt-doc-validate.
+// it looks up by name, with the reads under it; "#gpio-cells" beside
+// "gpio-controller", as gpiolib reads it and dt-schema asks; the binding
+// passes dt-doc-validate.
 TEST(SchemaCommand, BusReadsDefaultsItemsAndChildren)
 {
 	const scratch dir;
@@ -218,6 +219,8 @@ TEST(SchemaCommand, BusReadsDefaultsItemsAndChildren)
 	EXPECT_EQ(props["reg"]["maxItems"].as<int>(), 1);
 	EXPECT_EQ(props["interrupts"]["maxItems"].as<int>(), 1);
 	EXPECT_NE(props["interrupts"]["description"].as<std::string>().find("client->irq"),
+		  std::string::npos);
+	EXPECT_NE(props["#gpio-cells"]["description"].as<std::string>().find("gpiolib"),
 		  std::string::npos);
 	const auto required = doc["required"].as<std::vector<std::string>>();
 	EXPECT_NE(std::find(required.begin(), required.end(), "reg"), required.end());

@@ -62,6 +62,12 @@ property_model core_read(const std::string &name, const std::string &from, const
 
 void add_bus_properties(binding_model &model, const std::vector<probe::parsed_driver> &drivers)
 {
+	if (const property_model *controller = model.node.find("gpio-controller");
+	    controller && !model.node.find("#gpio-cells"))
+		model.node.properties.push_back(core_read(
+			"#gpio-cells", controller->from, "gpiolib", false,
+			"The cells of a consumer's GPIO specifier: gpiolib reads them "
+			"(of_parse_phandle_with_args_map) for each lookup on this controller."));
 	for (const auto &d : drivers) {
 		std::string bus;
 		for (const auto &r : d.reg.drivers)

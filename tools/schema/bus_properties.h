@@ -3,7 +3,8 @@
 // What the bus core reads of a client's node on the driver's behalf: an
 // i2c or spi client's "reg" (its address or chip select, without which the
 // bus registers no device), and "interrupts" where the probe takes the irq
-// the core parsed from it (client->irq, spi->irq).
+// the core parsed from it (client->irq, spi->irq); and a GPIO controller's
+// "#gpio-cells", which gpiolib reads for each consumer's lookup.
 #pragma once
 
 #include "tools/probe/analyse.h"
