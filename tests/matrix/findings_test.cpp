@@ -359,3 +359,53 @@ TEST(Findings, UnreadLeavesTheCoresReadsAndNodesWhoseProbeStopped)
 	     { probe::verdict::fails, probe::verdict::declines, probe::verdict::depends })
 		EXPECT_TRUE(unread_with(stopped).empty()) << probe::verdict_name(stopped);
 }
+
+// gpiolib reads "enable-active-high" (and "gpio-open-drain" for
+// reg-fixed-voltage) only once a lookup on a regulator's node finds its
+// gpio; the PWM core reads "pwms" and "pwm-names"; a node with a read whose
+// property is not known is not judged.
+TEST(Findings, UnreadKnowsGpiolibQuirksPwmsAndUnnamedReads)
+{
+	const annotated_tree board = load_annotated_tree(MATRIX_FIXTURES "/unread_cores.dts", {});
+	const source_map sources(board.annotated);
+	struct lookup {
+		const char *node, *property, *call;
+		read_status status;
+		bool named = true;
+	};
+	auto unread = [&](std::vector<lookup> lookups) {
+		probe::board_result result;
+		for (const auto &l : lookups) {
+			probe::probe_result probe;
+			probe.node = l.node;
+			probe.outcome = probe::verdict::completes;
+			read_row r = row(l.property, l.status, integer(32));
+			r.node = probe.node;
+			r.call = l.call;
+			if (!l.named)
+				r.property.reset();
+			probe.reads.push_back(r);
+			probe::driver_result driver;
+			driver.probes.push_back(std::move(probe));
+			result.drivers.push_back(std::move(driver));
+		}
+		std::vector<std::string> names;
+		for (const auto &f : board_findings({ board.tree, sources }, result, true))
+			names.push_back(f.node + " " + f.property.value_or("?"));
+		return names;
+	};
+	using names = std::vector<std::string>;
+	const auto ok = read_status::ok, absent = read_status::fallback;
+	EXPECT_EQ(unread({ { "/regulator-fixed", "gpios", "gpiod_get_optional", ok },
+			   { "/regulator-legacy", "gpio", "gpiod_get_optional", ok },
+			   { "/regulator-gpio", "enable-gpios", "devm_gpiod_get_optional", ok },
+			   { "/regulator-pwm", "pwm-dutycycle-unit", "of_property_read_u32", ok },
+			   { "/reboot-mode", "", "of_property_read_u32", ok, false } }),
+		  (names { "/regulator-pwm enable-active-high" }));
+	// A lookup that finds nothing, or of another gpio of regulator-gpio,
+	// has gpiolib read no quirk.
+	EXPECT_EQ(unread({ { "/regulator-fixed", "gpios", "gpiod_get_optional", absent },
+			   { "/regulator-gpio", "gpios", "devm_gpiod_get_index", ok } }),
+		  (names { "/regulator-fixed enable-active-high",
+			   "/regulator-gpio enable-active-high" }));
+}

@@ -37,6 +37,7 @@ using probe::read_status;
 //   #thermal-sensor-cells: drivers/thermal/thermal_of.c:298
 //   nvmem-cells, nvmem-cell-names: drivers/nvmem/core.c:1235, :1233
 //   #gpio-cells, gpio-ranges: drivers/gpio/gpiolib-of.c:576, :906
+//   pwms, pwm-names, #pwm-cells: drivers/pwm/core.c:753, :748, :189
 // Not among them: power-supplies and monitored-battery, which the
 // power-supply core reads only for a supply registered with its node
 // (drivers/power/supply/power_supply_core.c:1231, then :243) and for a
@@ -86,6 +87,9 @@ bool framework_property(std::string_view name)
 		"nvmem-cell-names",
 		"#gpio-cells",
 		"gpio-ranges",
+		"pwms",
+		"pwm-names",
+		"#pwm-cells",
 		"#power-supply-cells",
 		"#thermal-sensor-cells",
 	};
@@ -414,8 +418,7 @@ const device_node *monitored_battery(const host::device_tree &tree, const std::s
 	if (!ref.present || ref.value.size() != 4)
 		return nullptr;
 	const auto &v = ref.value;
-	const device_node *battery =
-		node_by_phandle(tree, host::be32(v.data()));
+	const device_node *battery = node_by_phandle(tree, host::be32(v.data()));
 	for (const auto &prop : host::node_properties(battery)) {
 		if (prop.name != "compatible")
 			continue;
@@ -478,6 +481,42 @@ void detect_near_miss(const detector_input &in)
 	battery_near_misses(in.board, *in.probe, in.batteries, in.out);
 }
 
+namespace {
+
+// A gpio the probe looked up and found, on its node: the call is one of
+// gpiolib's getters and the row's property is the gpio's.
+bool found_gpio(const probe::read_row &row)
+{
+	return row.status == read_status::ok && row.property &&
+	       (row.call.find("gpiod_get") != std::string::npos) &&
+	       (row.property->ends_with("gpios") || row.property->ends_with("gpio"));
+}
+
+// What gpiolib reads besides the gpio itself when a lookup on a regulator's
+// node finds one (of_gpio_flags_quirks(), called at drivers/gpio/gpiolib-of.c:266
+// of 6.1): "enable-active-high" on a regulator-fixed or reg-fixed-voltage
+// node, and on a regulator-gpio node for its enable gpio (:149);
+// "gpio-open-drain" on a reg-fixed-voltage node (:169).
+void add_gpiolib_quirk_reads(const host::device_tree &tree, const probe::probe_result &probe,
+			     std::map<std::string, std::set<std::string>> &read)
+{
+	for (const auto &row : probe.reads) {
+		if (!row.node || !found_gpio(row))
+			continue;
+		const device_node *np = tree.find_node(*row.node);
+		const bool fixed = host::compatible_score(np, "regulator-fixed") > 0;
+		const bool legacy = host::compatible_score(np, "reg-fixed-voltage") > 0;
+		const bool enable = row.property->starts_with("enable-gpio") &&
+				    host::compatible_score(np, "regulator-gpio") > 0;
+		if (fixed || legacy || enable)
+			read[*row.node].insert("enable-active-high");
+		if (legacy)
+			read[*row.node].insert("gpio-open-drain");
+	}
+}
+
+} // namespace
+
 void detect_unread(const detector_input &in)
 {
 	const board_view &board = in.board;
@@ -487,15 +526,21 @@ void detect_unread(const detector_input &in)
 	std::set<std::string> bound;
 	// A probe that stops early (fails, declines, or depends on what the
 	// board does not decide) may read more than it did: its node is not
-	// judged.
+	// judged.  Nor is a node with a read whose property is not known (a
+	// loop over the node's properties, reboot_mode_register()'s "mode-*"):
+	// any property there may be the one read.
 	std::set<std::string> stopped;
 	for (const auto &driver : result.drivers)
 		for (const auto &probe : driver.probes) {
 			bound.insert(probe.node);
 			if (probe.outcome != probe::verdict::completes)
 				stopped.insert(probe.node);
+			for (const auto &row : probe.reads)
+				if (row.node && !row.property)
+					stopped.insert(*row.node);
 			for (auto &[node, names] : read_names(probe))
 				read[node].insert(names.begin(), names.end());
+			add_gpiolib_quirk_reads(board.tree, probe, read);
 		}
 	for (const auto &node : bound) {
 		if (stopped.contains(node))
