@@ -337,8 +337,9 @@ TEST(Plan, HelpersSevenDeepEndAtTheInterpretersBounds)
 namespace {
 
 // What no stand-in node can bind is not planned, and says why: a cell of an
-// MFD without a compatible has its reads as comments; a file that
-// registers no driver is an error, as nothing of it can run.
+// MFD without a compatible has its reads as comments, and so has a read of
+// each child a probe walks; a file that registers no driver is an error,
+// as nothing of it can run.
 TEST(Plan, DriversNoStandInNodeBinds)
 {
 	const std::string probe_fixtures = std::string(TOOLS_FIXTURES) + "/probe";
@@ -354,6 +355,25 @@ TEST(Plan, DriversNoStandInNodeBinds)
 			  "node binds the driver\n");
 
 	const scratch_dir dir;
+	// A probe walking its children: each read is said, on no child by name.
+	const std::string walk = dir.file(
+		"walk.c",
+		"#include <linux/probe_fixture.h>\n#include \"tavik.h\"\n"
+		"static int w_probe(struct platform_device *pdev)\n{\n"
+		"\tstruct device_node *child;\n\tu32 v;\n\n"
+		"\tfor_each_child_of_node(pdev->dev.of_node, child)\n"
+		"\t\ttavik_read_u32(\"t\", child, \"reg\", &v, 0);\n\treturn 0;\n}\n"
+		"static const struct of_device_id m[] = { { .compatible = \"x,y\" }, {} };\n"
+		"static struct platform_driver w = { .probe = w_probe, "
+		".driver = { .name = \"w\", .of_match_table = m } };\n");
+	const tool_run walked =
+		run_tool({ "plan", walk, "-I", probe_fixtures + "/include", "-I", tavik_include });
+	EXPECT_EQ(walked.status, 0) << walked.err;
+	EXPECT_EQ(walked.out, "# reads of " + walk + "\n# " + walk +
+				      ":9: tavik_read_u32 reg: not evaluated: its node is each "
+				      "child the probe walks, which a plan does not name one by "
+				      "one\n");
+
 	const std::string helpers =
 		dir.file("helpers.c", "#include \"tavik.h\"\n"
 				      "int helper(struct device_node *np)\n{\n\tunsigned int v;\n"

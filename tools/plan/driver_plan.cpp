@@ -40,6 +40,11 @@ std::optional<std::string> bound_suffix(const read_row &row, std::string &why)
 	}
 	if (*row.node == device)
 		return "";
+	if (row.node->starts_with(schema::stand_in_any_child)) {
+		why = "its node is each child the probe walks, which a plan does not name one by "
+		      "one";
+		return std::nullopt;
+	}
 	if (row.node->starts_with(device + "/") &&
 	    row.node->find('/', device.size() + 1) == std::string::npos)
 		return row.node->substr(device.size());

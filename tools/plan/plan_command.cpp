@@ -28,7 +28,8 @@ A read the plan format cannot hold is a '#' comment naming its call, node
 and property where known, and why: a read of the kernel's API
 (of_property_read_*, device_property_*, ...; its fallback when known), which
 only 'tavik check --from' runs; a node a plan does not name (the parent's, a
-phandle's, one a lookup finds only on a board); an argument that comes from
+phandle's, one a lookup finds only on a board, each child the probe walks:
+the runs give the node a child of a name it does not look up); an argument that comes from
 the board or differs between the calls that make the read (not evaluated);
 a read no run reaches (not reached, and why). Where a probe's exploration
 stopped at a bound (paths, steps, loop passes, call depth), a '#' note says

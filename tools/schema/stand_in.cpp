@@ -424,11 +424,15 @@ node_values *given_to(const probe::read_row &row, node_values &values, node_valu
 // tree lacked (on the node, its parent and its children) given a value of
 // the reader's type, until a run reads nothing more (at most @passes
 // runs): the reads behind an optional property
-// (`if (of_property_read_bool(np, "x"))`) are made then.
+// (`if (of_property_read_bool(np, "x"))`) are made then.  The node has a
+// child of no name the driver looks up besides, so that a probe walking
+// its children reads theirs.
 void run_with_every_read(stand_in_runs &runs, const parsed_drivers &drivers,
-			 const std::string &compatible, const child_set &children,
-			 node_values values, node_values parent, int passes)
+			 const std::string &compatible, child_set children, node_values values,
+			 node_values parent, int passes)
 {
+	children.insert(
+		std::string(stand_in_any_child).substr(std::string(stand_in_node).size() + 1));
 	child_values in_children;
 	for (int pass = 0; pass < passes; ++pass) {
 		auto results = probe::probe_parsed(

@@ -30,7 +30,8 @@ struct stand_in_runs {
 
 // Every run interprets the same parsed @drivers.  With @every_read_passes,
 // up to that many runs a compatible follow with every property the probe
-// read given a value, so that the reads behind optional properties are made
+// read given a value, and a child of any name (stand_in_any_child), so that
+// the reads behind optional properties and in the node's children are made
 // too.  Throws tool_error when they register no driver with a compatible.
 stand_in_runs run_without_board(const std::vector<probe::parsed_driver> &drivers,
 				int every_read_passes = 0);
@@ -38,6 +39,9 @@ stand_in_runs run_without_board(const std::vector<probe::parsed_driver> &drivers
 // The node a stand-in tree binds, and the node above it.
 constexpr const char *stand_in_node = "/parent/device";
 constexpr const char *stand_in_parent = "/parent";
+// A child of the stand-in node that no driver looks up by name: the one
+// a probe walking its children finds.
+constexpr const char *stand_in_any_child = "/parent/device/any-child";
 // The node a stand-in phandle points at.
 constexpr const char *stand_in_target = "/target";
 
