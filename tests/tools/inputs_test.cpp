@@ -80,6 +80,7 @@ TEST(Inputs, FifosAreNotWaitedFor)
 	const std::string fifo = (dir.path / "fifo").string();
 	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 	const std::string ref = dir.file("ref.yaml", binding_text("allOf:\n  - $ref: fifo\n"));
+	const std::string board = dir.file("b.dts", "/dts-v1/;\n/ { };\n");
 	const struct {
 		args_t args;
 		std::string err;
@@ -95,6 +96,13 @@ TEST(Inputs, FifosAreNotWaitedFor)
 					": not a regular file (the $ref 'fifo' of " + ref + ")" },
 		{ against(dir.path.string()),
 		  "tavik schema: " + dir.path.string() + ": a folder, not a file" },
+		// An output that no process reads is not waited for either.
+		{ { "check", board, "--from", driver, "--from-I", include, "--junit", fifo },
+		  "tavik check: --junit: cannot write " + fifo +
+			  " (a FIFO that no process reads)" },
+		{ { "schema", driver, "--from-I", include, "--maintainer", "A <a@b.c>", "-o",
+		    fifo },
+		  "tavik schema: cannot write " + fifo + " (a FIFO that no process reads)" },
 	};
 	for (const auto &c : cases) {
 		const tool_run run = run_tool(c.args);

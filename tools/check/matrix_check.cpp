@@ -4,6 +4,7 @@
 #include "src/log/log_tag.h"
 #include "tools/check/check_run.h"
 #include "tools/common/errors.h"
+#include "tools/common/files.h"
 #include "tools/matrix/board_list.h"
 #include "tools/matrix/matrix_summary.h"
 #include "tools/matrix/progress.h"
@@ -13,11 +14,11 @@
 #include "tools/tree/cleanup.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace tavik::tool {
@@ -28,12 +29,13 @@ namespace {
 void write_file(const std::string &file, const std::string &option, std::string_view format,
 		const report::options &opts, const matrix::matrix_result &run)
 {
-	std::ofstream out(file, std::ios::binary | std::ios::trunc);
-	if (out)
-		report::make_reporter(format, opts)->write(out, run);
-	out.flush();
-	if (!out)
-		throw tool_error(option + " " + file + ": cannot write it");
+	std::ostringstream text;
+	report::make_reporter(format, opts)->write(text, run);
+	try {
+		write_whole_file(file, text.str());
+	} catch (const tool_error &e) {
+		throw tool_error(option + ": " + e.what());
+	}
 }
 
 // The plan's reads, as one driver.

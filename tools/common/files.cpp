@@ -102,6 +102,30 @@ std::string cannot_write(const std::string &path, int err)
 	return "cannot write " + path + (err ? std::string(" (") + std::strerror(err) + ")" : "");
 }
 
+void write_whole_file(const std::string &path, std::string_view text)
+{
+	const int fd =
+		::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+	if (fd < 0 && errno == ENXIO)
+		throw tool_error("cannot write " + path + " (a FIFO that no process reads)");
+	if (fd < 0)
+		throw tool_error(cannot_write(path, errno));
+	// Once open, writes wait for a slow reader as they would for a disk.
+	::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+	int err = 0;
+	for (std::size_t done = 0; done < text.size() && !err;) {
+		const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+		if (n > 0)
+			done += std::size_t(n);
+		else if (n < 0 && errno != EINTR)
+			err = errno;
+	}
+	if (::close(fd) != 0 && !err && errno != EINTR)
+		err = errno;
+	if (err)
+		throw tool_error(cannot_write(path, err));
+}
+
 std::shared_ptr<const std::string> cached_text(const std::string &path)
 {
 	struct known_text {

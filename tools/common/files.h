@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,5 +39,10 @@ void refuse_clashing_outputs(const std::vector<output_file> &outputs,
 
 // "cannot write FILE (reason)" for the errno a failed write left.
 std::string cannot_write(const std::string &path, int err);
+
+// Writes @text as the whole of @path, created or truncated.  A FIFO no
+// process reads is refused at once rather than waited for.  tool_error
+// "cannot write PATH (reason)" when it fails.
+void write_whole_file(const std::string &path, std::string_view text);
 
 } // namespace tavik::tool

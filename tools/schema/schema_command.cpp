@@ -21,7 +21,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace tavik::tool {
@@ -132,12 +131,7 @@ void write_output(const std::string &output, const std::string &text)
 		std::cout << text;
 		return;
 	}
-	errno = 0;
-	std::ofstream out(output);
-	out << text;
-	out.close();
-	if (!out)
-		throw tool_error(cannot_write(output, errno));
+	write_whole_file(output, text);
 }
 
 } // namespace
