@@ -119,6 +119,14 @@ TEST(Escaping, TablesShowEachByteAndForgeNoRow)
 		  1)
 		<< many.out;
 	EXPECT_TRUE(no_control_bytes(many.out));
+
+	// tavik read names the node in its call line.
+	const tool_run read = run_tool({ "read", board.path, "string", "--node", "/" + hostile_name,
+					 "--prop", "fixture,label" });
+	ASSERT_EQ(read.status, 0) << read.err;
+	EXPECT_EQ(lines_of(read.out).front(), "call:   tavik_read_string(\"cli\", " + shown_name +
+						      ", \"fixture,label\", &out)");
+	EXPECT_TRUE(no_control_bytes(read.out));
 }
 
 TEST(Escaping, JsonKeepsTheRawBytesBesideTheText)

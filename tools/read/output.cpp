@@ -48,7 +48,7 @@ void print_log(std::ostream &os, const std::vector<host::log_record> &log)
 void print_text(std::ostream &os, const call_outcome &outcome,
 		const std::vector<host::log_record> &log)
 {
-	os << "call:   " << outcome.call_text << '\n';
+	os << "call:   " << visible(outcome.call_text) << '\n';
 	os << "result: " << result_text(outcome.result) << '\n';
 	if (outcome.output == output_kind::scalar || outcome.output == output_kind::array)
 		os << "data:   " << data_text(outcome) << '\n';
