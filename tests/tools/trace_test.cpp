@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -562,6 +563,32 @@ TEST(Trace, NeedsDebugInfoAndOneBoard)
 	const tool_run not_elf = run_tool(
 		{ "check", board, "--from", driver, "--trace", trace, "--debug-info", board });
 	EXPECT_EQ(not_elf.status, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A trace or a debug-info file that is a FIFO no one writes is refused at
+// once, as every input is, not waited for.
+TEST(Trace, FifosAreNotWaitedFor)
+{
+	const scratch_dir scratch;
+	const std::string fifo = (scratch.path / "fifo").string();
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	std::string text;
+	for (const auto &l : agreeing_trace())
+		text += l + "\n";
+	const std::string trace = scratch.file("probe.trace", text);
+	const std::string include = std::string(TOOLS_FIXTURES) + "/probe/include";
+	for (const auto &[trace_file, debug_info] :
+	     { std::pair { fifo, object }, std::pair { trace, fifo } }) {
+		const tool_run run =
+			run_tool({ "check", board, "--from", driver, "--from-I", include, "--trace",
+				   trace_file, "--debug-info", debug_info });
+		EXPECT_EQ(run.status, 2) << run.err;
+		EXPECT_EQ(run.err, "tavik check: " + fifo + ": not a regular file\n");
+	}
 }
 
 } // namespace

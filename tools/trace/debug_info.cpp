@@ -6,11 +6,15 @@
 #include <elfutils/libdwfl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <dwarf.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace tavik::tool::trace {
@@ -141,8 +145,23 @@ std::string module_name(Elf *elf, const std::string &file)
 	return name;
 }
 
+void refuse_non_regular(const std::string &file)
+{
+	const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		throw tool_error(file + ": cannot open it (" + std::strerror(errno) + ")");
+	struct stat st {};
+	const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+	::close(fd);
+	if (!regular)
+		throw tool_error(file + (S_ISDIR(st.st_mode) ? ": a folder, not a file"
+							     : ": not a regular file"));
+}
+
 std::unique_ptr<debug_info::module> open_module(const std::string &file)
 {
+	// libdwfl opens it blocking: a FIFO no one writes is refused first.
+	refuse_non_regular(file);
 	auto m = std::make_unique<debug_info::module>();
 	m->file = file;
 	m->dwfl = dwfl_begin(&offline_callbacks);

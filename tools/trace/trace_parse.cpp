@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/trace/trace_parse.h"
 
+#include "tools/common/files.h"
 #include "tools/trace/trace_fields.h"
 
 #include <array>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -263,20 +263,41 @@ trace_log parse_trace(const std::string &text, const std::string &file)
 	return reader.finish();
 }
 
+namespace {
+
+// A trace of every probe of a boot is a few MiB.
+constexpr std::size_t max_trace_bytes = std::size_t { 256 } << 20;
+
+std::string standard_input_text()
+{
+	std::string text;
+	char buf[1 << 16];
+	while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+		if (text.size() + std::size_t(std::cin.gcount()) > max_trace_bytes)
+			throw tool_error("-: more than " + std::to_string(max_trace_bytes >> 20) +
+					 " MiB, the limit for a trace");
+		text.append(buf, std::size_t(std::cin.gcount()));
+	}
+	if (std::cin.bad())
+		throw tool_error("-: cannot read the trace");
+	return text;
+}
+
+} // namespace
+
 trace_log load_trace(const std::string &path)
 {
-	std::ostringstream text;
-	if (path == "-") {
-		text << std::cin.rdbuf();
-	} else {
-		std::ifstream in(path, std::ios::binary);
-		if (!in)
-			throw tool_error(path + ": cannot read the trace");
-		text << in.rdbuf();
-		if (in.bad())
-			throw tool_error(path + ": cannot read the trace");
+	if (path == "-")
+		return parse_trace(standard_input_text(), path);
+	// A regular file, opened without blocking: a FIFO no one writes is
+	// refused, not waited for.
+	std::string text;
+	try {
+		text = read_regular_file(path, max_trace_bytes);
+	} catch (const tool_error &e) {
+		throw tool_error(path + ": " + e.what());
 	}
-	return parse_trace(text.str(), path);
+	return parse_trace(text, path);
 }
 
 } // namespace tavik::tool::trace
