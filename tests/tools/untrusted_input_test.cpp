@@ -326,7 +326,8 @@ TEST(Limits, MemoryAndFileSize)
 // A driver of a million reads (47 MB of C) saves a parse far larger than
 // any real driver's; loaded, it would take gigabytes of the tool's own
 // memory.  It is left out with one line naming it and why, and the other
-// driver still runs.
+// driver still runs.  (Its parse takes seconds, and many times that on a
+// busy machine: the parse's limit is raised beyond any load.)
 TEST(Limits, AnOversizedParseIsLeftOutNamed)
 {
 	const scratch_dir dir;
@@ -344,10 +345,10 @@ TEST(Limits, AnOversizedParseIsLeftOutNamed)
 	const std::string big = dir.file("big.c", c);
 	const scratch_dir tmp;
 	const std::string tools = TOOLS_FIXTURES;
-	const tool_run run =
-		run_tool({ "check", tools + "/matrix/boards/good.dts", "--from", big, "--from",
-			   tools + "/probe/required.c", "--from-I", tools + "/probe/include" },
-			 tmp.path.string());
+	const tool_run run = run_tool({ "check", tools + "/matrix/boards/good.dts", "--from", big,
+					"--from", tools + "/probe/required.c", "--from-I",
+					tools + "/probe/include", "--parse-time", "600" },
+				      tmp.path.string());
 	EXPECT_EQ(run.status, 2) << run.err;
 	const std::string line = error_line(run);
 	const std::string start = "tavik check: " + big + ": its parse is ";
