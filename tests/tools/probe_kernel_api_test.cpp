@@ -289,3 +289,42 @@ TEST(ProbePowerOff, ClaimedByPsciAtBoot)
 }
 
 } // namespace
+
+namespace {
+
+// __power_supply_register() refuses a description with no properties:
+// -EINVAL (gpio-charger on a board without its gpios).
+TEST(ProbeBatteryInfo, ASupplyWithoutPropertiesIsRefused)
+{
+	const json with = probe_of("charger.c", "\tcharger { compatible = \"fixture,charger\"; "
+						"fixture,online; };");
+	EXPECT_EQ(with["verdict"], "completes");
+	const json without =
+		probe_of("charger.c", "\tcharger { compatible = \"fixture,charger\"; };");
+	EXPECT_EQ(without["verdict"], "fails");
+	EXPECT_EQ(without["returns"], -22);
+}
+
+} // namespace
+
+namespace {
+
+// The i2c id is matched by the client's name exactly: a compatible in
+// capitals binds through the OF table but finds no id, and the ACPI match
+// a device of the tree has no companion for finds nothing (max17042).
+TEST(ProbeIds, NoIdAndNoAcpiCompanion)
+{
+	const std::string node = "\tgauge@36 { compatible = \"%s\"; reg = <0x36>; "
+				 "fixture,capacity = <100>; };";
+	const auto with = [&node](const char *compatible) {
+		std::string body = node;
+		body.replace(body.find("%s"), 2, compatible);
+		return probe_of("acpi.c", body);
+	};
+	EXPECT_EQ(with("fixture,acpi-gauge")["verdict"], "completes");
+	const json capitals = with("FIXTURE,ACPI-GAUGE");
+	EXPECT_EQ(capitals["verdict"], "declines");
+	EXPECT_EQ(capitals["returns"], -19);
+}
+
+} // namespace

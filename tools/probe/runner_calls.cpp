@@ -514,6 +514,28 @@ value supply(const value &dev, const value &config, device_node *&of_node)
 	return v;
 }
 
+// __power_supply_register() refuses a description without a name, a
+// property list or a count of properties (power_supply_core.c:1207-1208 of
+// Linux 6.1): -EINVAL, as an error pointer.  Only fields the run knows are
+// 0 or NULL decide it (gpio-charger without gpios has no properties).
+bool refused_supply(const value &desc)
+{
+	const value d =
+		desc.kind == value_kind::address && desc.target ? desc.target->content : desc;
+	if (d.kind != value_kind::object || !d.obj)
+		return false;
+	for (const char *field : { "name", "properties", "num_properties" }) {
+		const auto found = d.obj->fields.find(field);
+		const cell *slot = found == d.obj->fields.end() ? nullptr : found->second;
+		const bool zero = slot ? slot->content.kind == value_kind::integer &&
+						  slot->content.integer == 0
+				       : d.obj->zeroed;
+		if (zero)
+			return true;
+	}
+	return false;
+}
+
 // The read power_supply_check_supplies() makes for __power_supply_register()
 // (drivers/power/supply/power_supply_core.c:231-258 of Linux 6.1): each
 // entry of the supply node's "power-supplies", by
@@ -824,6 +846,8 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return object_value(r.memory(), false);
 	if (is_devres_setup(name))
 		return value::number(0);
+	if (is_supply_registration(name) && args.size() == 3 && refused_supply(args[1]))
+		return value::number(-EINVAL);
 	if (is_supply_registration(name) && args.size() == 3) {
 		device_node *of_node = nullptr;
 		value v = supply(args[0], args[2], of_node);
@@ -840,6 +864,11 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 	// Every fwnode of a tree-created device is a device-tree node.
 	if (name == "is_of_node" && args.size() == 1 && args[0].kind == value_kind::node)
 		return value::number(args[0].np != nullptr);
+	// A device created from the tree has no ACPI companion: no ACPI id
+	// matches it (drivers/acpi/bus.c:__acpi_match_device()).
+	if (name == "acpi_match_device" && args.size() == 2 && args[1].kind == value_kind::device &&
+	    args[1].level == 0)
+		return value::number(0);
 	// A device created from the tree has no platform data.
 	if (name == "dev_get_platdata" && args.size() == 1 && args[0].kind == value_kind::device &&
 	    args[0].level == 0 && !args[0].cell_parent)
