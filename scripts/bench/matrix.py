@@ -11,8 +11,9 @@
 - memory: the peak of the audit (and of the cold parse), the tool and every
   child it runs together.
 
-Each timed step is preceded and followed by the machine's load average,
-printed in the figure's note: the machine may be shared.
+The machine may be shared: the load average before and after a step is in
+its figure's note, and the warm steps run twice each, in turn, the faster
+counting.
 
 usage: matrix.py --tool T --linux L --database DB --drivers FILE --jobs N
                  --extra DRIVER --out FILE
@@ -123,13 +124,15 @@ def timed_each(commands, jobs):
                               stderr=subprocess.PIPE, text=True)
         return argv, done
     before, start = load(), time.monotonic()
+    memory = TreeMemory(os.getpid())
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         results = list(pool.map(run, commands))
     seconds = time.monotonic() - start
+    memory.stop()
     for argv, done in results:
         if done.returncode != 0:
             sys.exit(f"matrix: {shlex.join(argv)} failed:\n{done.stderr[-2000:]}")
-    return Step(seconds, (before, load()))
+    return Step(seconds, (before, load()), memory.peak)
 
 
 def compile_commands(boards, prefixes, work):
@@ -183,7 +186,8 @@ def syntax_commands(clang, database, files):
 def check_argv(args, drivers, trees):
     # The trees first: --from takes every name that follows it.
     argv = [args.tool, "check", *trees, "-j", str(args.jobs), "-p", args.database,
-            "--parse-cache", args.cache, "-I", args.prefixes, "--quiet", "--unread", "--json"]
+            "--parse-cache", args.cache, "-I", args.prefixes, "--quiet", "--unread", "--json",
+            "--sarif", f"{args.cache}.sarif"]
     for driver in drivers:
         argv += ["--from", f"{args.linux}/{driver}"]
     return argv
@@ -192,6 +196,14 @@ def check_argv(args, drivers, trees):
 def row(figure, value, goal, note):
     return {"figure": figure, "value": round(value, 3), "goal": goal,
             "ratio": round(value / goal, 3), "note": note}
+
+
+def fastest(steps):
+    return min(steps, key=lambda s: s.seconds)
+
+
+def runs(steps):
+    return "of " + " and ".join(f"{s.seconds:.1f}" for s in steps)
 
 
 def mib(step):
@@ -219,41 +231,45 @@ def main():
         clang = libclang_compiler(args.tool)
         syntax, missing = syntax_commands(clang, args.database, files)
         log(f"clang -fsyntax-only of {len(syntax)} drivers ({len(missing)} lack an entry)")
-        syntax_before = timed_each(syntax, args.jobs)
+        syntax_runs = [timed_each(syntax, args.jobs)]
         log("tavik check with an empty parse cache, one board binding nothing")
         cold = timed_process(check_argv(args, drivers, [str(empty)]))
-        syntax_after = timed_each(syntax, args.jobs)
+        syntax_runs.append(timed_each(syntax, args.jobs))
         compiles = compile_commands(boards, args.prefixes, work)
-        log("cpp and dtc of every board")
-        compile_before = timed_each(compiles, args.jobs)
-        log("the audit, parse cache warm")
-        audit = timed_process(check_argv(args, drivers, boards), ok_codes=(0, 1))
-        compile_after = timed_each(compiles, args.jobs)
-        log(f"the audit without {args.extra}")
         fewer = [d for d in drivers if d != args.extra]
-        less = timed_process(check_argv(args, fewer, boards), ok_codes=(0, 1))
+        # Twice each, in turn, the faster counting: the machine may be shared.
+        compile_runs, audit_runs, less_runs = [], [], []
+        for _ in range(2):
+            log("cpp and dtc of every board")
+            compile_runs.append(timed_each(compiles, args.jobs))
+            log("the audit, parse cache warm")
+            audit_runs.append(timed_process(check_argv(args, drivers, boards), ok_codes=(0, 1)))
+            log(f"the audit without {args.extra}")
+            less_runs.append(timed_process(check_argv(args, fewer, boards), ok_codes=(0, 1)))
 
-    syntax_s = (syntax_before.seconds + syntax_after.seconds) / 2
-    compile_s = (compile_before.seconds + compile_after.seconds) / 2
+    syntax_step, compile_step = fastest(syntax_runs), fastest(compile_runs)
+    audit, less = fastest(audit_runs), fastest(less_runs)
+    syntax_s, compile_s = syntax_step.seconds, compile_step.seconds
     log(f"clang {syntax_s:.1f} s, cold parse {cold.seconds:.1f} s, compile {compile_s:.1f} s, "
         f"audit {audit.seconds:.1f} s, without one {less.seconds:.1f} s")
     extra = os.path.basename(args.extra)
     scope = f"{len(drivers)} drivers over {len(boards)} boards, {args.jobs} jobs"
     rows = [
         row(f"audit warm: time, check / cpp+dtc alone ({scope})", audit.seconds / compile_s, 1.3,
-            f"{audit.seconds:.1f} s against {compile_s:.1f} s (mean of "
-            f"{compile_before.seconds:.1f} and {compile_after.seconds:.1f}); "
-            f"{audit.load_text()}"),
+            f"{audit.seconds:.1f} s ({runs(audit_runs)}) against {compile_s:.1f} s "
+            f"({runs(compile_runs)}); {audit.load_text()}"),
         row(f"parse cold: time, tavik check / clang -fsyntax-only ({len(drivers)} drivers, "
             f"{args.jobs} jobs)", cold.seconds / syntax_s, 1.0,
-            f"{cold.seconds:.1f} s against {syntax_s:.1f} s ({len(syntax)} files with an entry); "
-            f"{cold.load_text()}"),
+            f"{cold.seconds:.1f} s against {syntax_s:.1f} s ({runs(syntax_runs)}; {len(syntax)} "
+            f"files with an entry); {cold.load_text()}"),
         row(f"one driver more: time, audit / audit without {extra}", audit.seconds / less.seconds,
-            1.05, f"{audit.seconds:.1f} s against {less.seconds:.1f} s; {less.load_text()}"),
-        row("audit warm: peak memory, MiB", mib(audit), 1024,
-            "the tool and its children, sampled every 0.1 s"),
+            1.05, f"{audit.seconds:.1f} s against {less.seconds:.1f} s ({runs(less_runs)}); "
+            f"{less.load_text()}"),
+        row("audit warm: peak memory, MiB", mib(max(audit_runs, key=lambda r: r.peak_bytes)), 1024,
+            "the tool and its children, sampled every 0.1 s; the larger of two runs"),
         row("parse cold: peak memory, MiB", mib(cold), 1024,
-            "the tool and its parsing children, sampled every 0.1 s"),
+            "the tool and its parsing children, sampled every 0.1 s; clang -fsyntax-only at the "
+            f"same jobs: {mib(max(syntax_runs, key=lambda r: r.peak_bytes)):.0f} MiB"),
     ]
     Path(args.out).write_text(json.dumps(rows, indent=1) + "\n")
 
