@@ -148,7 +148,7 @@ kernel-checks:
 kernel-intree:
 	./scripts/kernel/intree.sh >/dev/null
 
-## what tavik costs: arm64 instruction counts beside plain C, the footprint, the host figures
+## what tavik costs: arm64 instruction counts beside plain C, the footprint, the host figures, the audit beside dtc and clang
 bench: all
 	./scripts/bench/run.sh $(BUILD)
 

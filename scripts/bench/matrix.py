@@ -207,7 +207,7 @@ def runs(steps):
 
 
 def mib(step):
-    return step.peak_bytes / (1 << 20)
+    return round(step.peak_bytes / (1 << 20))
 
 
 def main():
