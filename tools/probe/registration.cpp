@@ -116,10 +116,11 @@ std::optional<std::string> literal_body(CXTranslationUnit tu, CXCursor c)
 // The string a macro named @name stands for, when its last definition in
 // the parse (the file, a header or the command line: KBUILD_MODNAME) is
 // string literals; "" otherwise, as a name that is not known.
-std::string macro_string(CXTranslationUnit tu, const std::string &name)
+std::string macro_string(CXTranslationUnit tu, const std::vector<CXCursor> &top,
+			 const std::string &name)
 {
 	std::string text;
-	for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu)))
+	for (const CXCursor c : top)
 		if (clang_getCursorKind(c) == CXCursor_MacroDefinition &&
 		    clang::spelling(c) == name)
 			text = literal_body(tu, c).value_or("");
@@ -127,25 +128,32 @@ std::string macro_string(CXTranslationUnit tu, const std::string &name)
 }
 
 // The string `.key = "text"` or `.key = MACRO` gives, MACRO a string.
-std::string designated_text(CXTranslationUnit tu, const std::vector<std::string> &words,
-			    std::size_t begin, std::size_t end, const std::string &key)
+std::string designated_text(CXTranslationUnit tu, const std::vector<CXCursor> &top,
+			    const std::vector<std::string> &words, std::size_t begin,
+			    std::size_t end, const std::string &key)
 {
 	const std::string word = designated_name(words, begin, end, key);
 	if (is_string_literal(word))
 		return word.substr(1, word.size() - 2);
-	return word.empty() || word.front() == '"' ? "" : macro_string(tu, word);
+	return word.empty() || word.front() == '"' ? "" : macro_string(tu, top, word);
+}
+
+// The definition of the function @name in the main file, among @top.
+std::optional<CXCursor> function_among(const std::vector<CXCursor> &top, const std::string &name)
+{
+	std::optional<CXCursor> found;
+	for (const CXCursor c : top)
+		if (clang_getCursorKind(c) == CXCursor_FunctionDecl && is_main(c) &&
+		    clang_isCursorDefinition(c) && clang::spelling(c) == name)
+			found = c;
+	return found;
 }
 
 } // namespace
 
 std::optional<CXCursor> find_function(CXTranslationUnit tu, const std::string &name)
 {
-	std::optional<CXCursor> found;
-	for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu)))
-		if (clang_getCursorKind(c) == CXCursor_FunctionDecl && is_main(c) &&
-		    clang_isCursorDefinition(c) && clang::spelling(c) == name)
-			found = c;
-	return found;
+	return function_among(clang::children(clang_getTranslationUnitCursor(tu)), name);
 }
 
 namespace {
@@ -195,7 +203,10 @@ registration find_registration(CXTranslationUnit tu)
 {
 	registration reg;
 	std::vector<std::pair<std::string, std::vector<match_entry>>> tables;
-	for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu))) {
+	// The unit's top-level cursors, the preprocessor's included, listed
+	// once: a kernel driver's headers make them many thousands.
+	const std::vector<CXCursor> top = clang::children(clang_getTranslationUnitCursor(tu));
+	for (const CXCursor c : top) {
 		if (clang_getCursorKind(c) != CXCursor_VarDecl || !is_main(c))
 			continue;
 		const std::string type = clang::take(clang_getTypeSpelling(clang_getCursorType(c)));
@@ -231,15 +242,15 @@ registration find_registration(CXTranslationUnit tu)
 		d.probe_name = designated_name(words, i + 4, end, "probe_new");
 		if (d.probe_name.empty())
 			d.probe_name = designated_name(words, i + 4, end, "probe");
-		d.driver_name = designated_text(tu, words, i + 4, end, "name");
+		d.driver_name = designated_text(tu, top, words, i + 4, end, "name");
 		d.id_table = designated_name(words, i + 4, end, "id_table");
 		const std::string table = designated_name(words, i + 4, end, "of_match_table");
 		for (auto &[name, entries] : tables)
 			if (name == table)
 				d.of_match = entries;
-		if (const auto fn = find_function(tu, d.probe_name))
+		if (const auto fn = function_among(top, d.probe_name))
 			d.probe = *fn;
-		for (const CXCursor c : clang::children(clang_getTranslationUnitCursor(tu)))
+		for (const CXCursor c : top)
 			if (clang_getCursorKind(c) == CXCursor_VarDecl && is_main(c) &&
 			    !d.id_table.empty() && clang::spelling(c) == d.id_table &&
 			    clang_isCursorDefinition(c))
