@@ -242,6 +242,28 @@ TEST(SchemaCommand, NoRegForAPlatformDevice)
 	EXPECT_FALSE(YAML::Load(run.out)["properties"]["interrupts"]);
 }
 
+// A platform driver that reads reg-names gets reg beside it, as the OF
+// platform code makes resources of it and dt-schema asks; the binding
+// passes dt-doc-validate.
+TEST(SchemaCommand, RegBesideRegNames)
+{
+	const scratch dir;
+	const std::string file = dir.path() + "/bindings/power/supply/acme,pm.yaml";
+	std::filesystem::create_directories(dir.path() + "/bindings/power/supply");
+	const command_output run =
+		run_command({ TAVIK_TOOL, "schema", fixtures + "/driver/acme_pm.c", "--from-I",
+			      PROBE_FIXTURE_INCLUDE, "-o", file });
+	ASSERT_EQ(run.status, 0) << run.err;
+	const YAML::Node props = YAML::LoadFile(file)["properties"];
+	EXPECT_TRUE(props["reg-names"]);
+	EXPECT_NE(props["reg"]["description"].as<std::string>().find("of_device_alloc"),
+		  std::string::npos);
+	const command_output check =
+		run_command({ DT_DOC_VALIDATE, "-u", dir.path() + "/bindings", file });
+	EXPECT_EQ(check.status, 0);
+	EXPECT_EQ(check.out + check.err, "");
+}
+
 } // namespace
 
 namespace {

@@ -68,6 +68,12 @@ void add_bus_properties(binding_model &model, const std::vector<probe::parsed_dr
 			"#gpio-cells", controller->from, "gpiolib", false,
 			"The cells of a consumer's GPIO specifier: gpiolib reads them "
 			"(of_parse_phandle_with_args_map) for each lookup on this controller."));
+	if (const property_model *names = model.node.find("reg-names");
+	    names && !model.node.find("reg"))
+		model.node.properties.push_back(core_read(
+			"reg", names->from, "the OF platform code", false,
+			"The node's register ranges, which reg-names names: the OF platform code "
+			"makes a memory resource of each before the probe (of_device_alloc)."));
 	for (const auto &d : drivers) {
 		std::string bus;
 		for (const auto &r : d.reg.drivers)
