@@ -12,7 +12,7 @@
   child it runs together.
 
 The machine may be shared: the load average before and after a step is in
-its figure's note, and the warm steps run twice each, in turn, the faster
+its figure's note, and the warm steps run three times each, in turn, the fastest
 counting.
 
 usage: matrix.py --tool T --linux L --database DB --drivers FILE --jobs N
@@ -203,7 +203,7 @@ def fastest(steps):
 
 
 def runs(steps):
-    return "of " + " and ".join(f"{s.seconds:.1f}" for s in steps)
+    return "of " + ", ".join(f"{s.seconds:.1f}" for s in steps)
 
 
 def mib(step):
@@ -237,9 +237,9 @@ def main():
         syntax_runs.append(timed_each(syntax, args.jobs))
         compiles = compile_commands(boards, args.prefixes, work)
         fewer = [d for d in drivers if d != args.extra]
-        # Twice each, in turn, the faster counting: the machine may be shared.
+        # Three times each, in turn, the fastest counting: the machine may be shared.
         compile_runs, audit_runs, less_runs = [], [], []
-        for _ in range(2):
+        for _ in range(3):
             log("cpp and dtc of every board")
             compile_runs.append(timed_each(compiles, args.jobs))
             log("the audit, parse cache warm")
@@ -266,7 +266,7 @@ def main():
             1.05, f"{audit.seconds:.1f} s against {less.seconds:.1f} s ({runs(less_runs)}); "
             f"{less.load_text()}"),
         row("audit warm: peak memory, MiB", mib(max(audit_runs, key=lambda r: r.peak_bytes)), 1024,
-            "the tool and its children, sampled every 0.1 s; the larger of two runs"),
+            "the tool and its children, sampled every 0.1 s; the largest of three runs"),
         row("parse cold: peak memory, MiB", mib(cold), 1024,
             "the tool and its parsing children, sampled every 0.1 s; clang -fsyntax-only at the "
             f"same jobs: {mib(max(syntax_runs, key=lambda r: r.peak_bytes)):.0f} MiB"),

@@ -258,15 +258,15 @@ std::unique_ptr<other_files> other_files::from_parses(const wanted_files &wanted
 									: it->second.error));
 			return false;
 		}
+		std::unique_ptr<translation_unit> unit;
 		try {
-			out->files_.push_back(
-				{ shown_name(path, wanted.shown),
-				  std::make_unique<translation_unit>(it->second.parse),
-				  functions });
+			unit = std::make_unique<translation_unit>(it->second.parse);
 		} catch (const tool_error &e) {
 			notes.push_back(not_followed(e.what()));
 			return false;
 		}
+		out->files_.push_back(
+			{ shown_name(path, wanted.shown), std::move(unit), functions });
 		return true;
 	});
 	out->index();
@@ -281,14 +281,14 @@ std::unique_ptr<other_files> other_files::find(const translation_unit &unit,
 	const wanted_files files = wanted(unit, shown, options);
 	take_in_order(files, [&](const std::string &path,
 				 const std::vector<std::string> &functions) {
+		std::unique_ptr<translation_unit> unit;
 		try {
-			out->files_.push_back({ shown_name(path, shown),
-						std::make_unique<translation_unit>(path, options),
-						functions });
+			unit = std::make_unique<translation_unit>(path, options);
 		} catch (const tool_error &e) {
 			std::cerr << not_followed(e.what());
 			return false;
 		}
+		out->files_.push_back({ shown_name(path, shown), std::move(unit), functions });
 		return true;
 	});
 	out->index();
