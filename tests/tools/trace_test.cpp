@@ -592,3 +592,37 @@ TEST(Trace, FifosAreNotWaitedFor)
 }
 
 } // namespace
+
+namespace {
+
+// A board's string and a trace's model holding bytes that are not UTF-8
+// give the JSON document as every document does: U+FFFD in the value, the
+// raw bytes beside, and the trace's disagreement on the value.
+TEST(Trace, JsonOfABoardWithBytesThatAreNotUtf8)
+{
+	const scratch_dir scratch;
+	std::ifstream in(board);
+	std::string text { std::istreambuf_iterator<char>(in), {} };
+	text.replace(text.find("\"main\\t1\""), 9, "\"m\\xff\"");
+	text.replace(text.find("\"Fixture phone\""), 15, "\"Fixture \\xfe\"");
+	const std::string odd_board = scratch.file("board.dts", text);
+	lines_t trace = agreeing_trace();
+	const std::size_t model = trace[2].find("Fixture phone");
+	ASSERT_NE(model, std::string::npos);
+	trace[2].replace(model, 13, "Fixture \xfe");
+	const trace_run run = check(scratch, trace, true, odd_board);
+	ASSERT_NE(run.status, 2) << run.err;
+	ASSERT_TRUE(run.doc.is_object()) << run.out;
+	const json *label = nullptr;
+	for (const auto &row : probe0(run)["reads"])
+		if (row["property"] == "label")
+			label = &row;
+	ASSERT_NE(label, nullptr) << run.out;
+	EXPECT_EQ((*label)["value"], "m\xef\xbf\xbd") << label->dump();
+	EXPECT_EQ((*label)["value_bytes"], "6dff") << label->dump();
+	EXPECT_EQ((*label)["trace"]["outcome"], "differs") << label->dump();
+	EXPECT_EQ(run.doc["trace"]["model"], "Fixture \xef\xbf\xbd");
+	EXPECT_EQ(run.doc["trace"]["model_bytes"], "4669787475726520fe");
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "tools/check/matrix_check.h"
 #include "tools/common/errors.h"
 #include "tools/common/files.h"
+#include "tools/common/json_text.h"
 #include "tools/matrix/board_list.h"
 #include "tools/probe/analyse.h"
 #include "tools/report/json_report.h"
@@ -154,7 +155,7 @@ int check_against_trace(const check_request &request)
 	matrix::checked_board board;
 	board.result.tree = tree_file;
 	board.result.drivers = probe::probe_drivers(tree, request.drivers, request.scan);
-	const std::string prediction = request.json ? report::board_json(board).dump() : "";
+	const std::string prediction = request.json ? utf8_dump(report::board_json(board), -1) : "";
 	const trace::trace_request traced { request.trace, request.debug_info, request.json };
 	return trace::run_trace_check(std::cout, traced, tree, board.result, request.drivers,
 				      prediction);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/trace/trace_report.h"
 
+#include "tools/common/json_text.h"
 #include "tools/trace/compare_values.h"
 
 #include <nlohmann/json.hpp>
@@ -247,7 +248,7 @@ void print_comparison_json(std::ostream &os, const trace_comparison &c, const tr
 			 { "other_probes", c.other_probes },
 			 { "summary", { { "rows", rows }, { "verdicts", verdicts } } },
 			 { "exit", comparison_exit_status(c) } };
-	os << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+	os << utf8_dump(std::move(doc)) << '\n';
 }
 
 } // namespace tavik::tool::trace
