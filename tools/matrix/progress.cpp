@@ -3,6 +3,7 @@
 
 #include "tools/common/text.h"
 
+#include <cmath>
 #include <unistd.h>
 
 namespace tavik::tool::matrix {
@@ -11,7 +12,7 @@ namespace {
 
 std::string duration_text(double seconds)
 {
-	const long s = static_cast<long>(seconds + 0.5);
+	const long s = std::lround(seconds);
 	if (s >= 60)
 		return std::to_string(s / 60) + "m" + (s % 60 < 10 ? "0" : "") +
 		       std::to_string(s % 60) + "s";
