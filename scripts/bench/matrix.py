@@ -99,17 +99,19 @@ class Step:
 
 
 def timed_process(argv, ok_codes=(0,)):
-    before, start = load(), time.monotonic()
-    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    memory = TreeMemory(child.pid)
-    _, status, usage = os.wait4(child.pid, 0)
-    seconds = time.monotonic() - start
-    memory.stop()
-    child.returncode = os.waitstatus_to_exitcode(status)
-    errors = child.stderr.read()
-    child.stderr.close()
-    if child.returncode not in ok_codes:
-        sys.exit(f"matrix: {argv[0]} exited with {child.returncode}:\n{errors[-2000:]}")
+    # Its messages go to a file: a pipe read only at the end could fill and stop it.
+    with tempfile.TemporaryFile(mode="w+") as messages:
+        before, start = load(), time.monotonic()
+        child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=messages)
+        memory = TreeMemory(child.pid)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.monotonic() - start
+        memory.stop()
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode not in ok_codes:
+            messages.seek(0)
+            sys.exit(f"matrix: {argv[0]} exited with {child.returncode}:\n"
+                     f"{messages.read()[-2000:]}")
     # ru_maxrss is the largest single process, in KiB: a floor for the
     # sampled sum, which can miss a short peak.
     peak = max(memory.peak, usage.ru_maxrss * 1024)
