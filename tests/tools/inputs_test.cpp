@@ -96,6 +96,10 @@ TEST(Inputs, FifosAreNotWaitedFor)
 					": not a regular file (the $ref 'fifo' of " + ref + ")" },
 		{ against(dir.path.string()),
 		  "tavik schema: " + dir.path.string() + ": a folder, not a file" },
+		// A header included first is opened by the parse: told at once.
+		{ { "check", board, "--from", driver, "--from-I", include, "--from-include", fifo },
+		  "tavik check: --from-include: " + fifo +
+			  ": not a regular file (see tavik check --help)" },
 		// An output that no process reads is not waited for either.
 		{ { "check", board, "--from", driver, "--from-I", include, "--junit", fifo },
 		  "tavik check: --junit: cannot write " + fifo +

@@ -3,7 +3,27 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 namespace tavik::tool {
+
+namespace {
+
+// A header given on the command line must be a regular file: the parse
+// would wait for ever on a FIFO that no one writes.  Told without opening
+// it.
+std::string regular_file(const std::string &file)
+{
+	std::error_code ec;
+	const auto status = std::filesystem::status(file, ec);
+	if (ec)
+		return file + ": " + ec.message();
+	return std::filesystem::is_regular_file(status) ? "" : file + ": not a regular file";
+}
+
+} // namespace
 
 void add_scan_options(CLI::App &command, scan_options &options, bool short_flags)
 {
@@ -15,7 +35,8 @@ void add_scan_options(CLI::App &command, scan_options &options, bool short_flags
 		->type_name("NAME[=VALUE]");
 	command.add_option(short_flags ? "--include" : "--from-include", options.include_files,
 			   "a header the driver's build includes first (repeatable)")
-		->type_name("FILE");
+		->type_name("FILE")
+		->check(regular_file);
 	command.add_flag("--verbose", options.verbose,
 			 "name the arguments of the build's compile command that are dropped");
 	command.add_option_function<std::uint64_t>(
