@@ -53,6 +53,7 @@ constexpr arg psy_out[] = { node, output };
 constexpr arg n_p_cells_i_o[] = { node, property, cells_name, index, output };
 constexpr arg n_p_cells[] = { node, property, cells_name };
 constexpr arg d_con[] = { device, con_id };
+constexpr arg d_con_f_flags_label[] = { device, con_id, fwnode, flags, label };
 constexpr arg f_p_cells_c_i_o[] = { fwnode, property, cells_name, count, index, output };
 constexpr arg n_compat_child[] = { node, compatible };
 constexpr arg f_con_i_flags_label[] = { fwnode, con_id, index, flags, label };
@@ -627,6 +628,10 @@ std::vector<entry> framework_lookups()
 		out.push_back(consumer(name, d_con_flags, kind::lookup,
 				       [](const call &c) { return gpio_get(c, true, false); }));
 	out.push_back(consumer("gpiod_count", d_con, kind::count, gpio_count));
+	// include/linux/gpio/consumer.h:596: the same at 0, the child after con_id.
+	out.push_back(consumer("devm_fwnode_get_gpiod_from_child", d_con_f_flags_label,
+			       kind::lookup,
+			       [](const call &c) { return gpio_get(c, false, false); }));
 	// include/linux/gpio/consumer.h:574: devm_fwnode_gpiod_get_index() at 0.
 	out.push_back(consumer("devm_fwnode_gpiod_get", d_f_con_flags_label, kind::lookup,
 			       [](const call &c) { return gpio_get(c, false, false); }));

@@ -52,6 +52,8 @@ const struct kapi_consumer_call kapi_consumer_calls[] = {
 	{ "devm_fwnode_gpiod_get_index", B, "led", "enable", 0 },
 	{ "devm_fwnode_gpiod_get", B, "led", "led", 0 },
 	{ "devm_fwnode_gpiod_get", B, "led", "power", 0 },
+	{ "devm_fwnode_get_gpiod_from_child", B, "led", "led", 0 },
+	{ "devm_fwnode_get_gpiod_from_child", B, "led", NULL, 0 },
 	{ "gpiod_get", G, NULL, NULL, 0 },	/* the provider's node is disabled */
 	{ "gpiod_get", G, NULL, "hogged", 0 },	/* a line the chip hogs */
 	{ "gpiod_get_index", A, NULL, "enable", 2 },	/* past the list */

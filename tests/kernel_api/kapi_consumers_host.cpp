@@ -142,7 +142,8 @@ std::vector<std::string> consumer_call_lines(const host::device_tree &tree, unsi
 	if (name == "gpiod_count")
 		answer = o.not_known.empty() ? std::to_string(o.result)
 					     : "not known: " + o.not_known;
-	else if (name.find("gpiod_get") != std::string_view::npos)
+	else if (name.find("gpiod_get") != std::string_view::npos ||
+		 name.find("get_gpiod") != std::string_view::npos)
 		answer = gpio_answer(o, call);
 	else if (name.find("regulator_get") != std::string_view::npos)
 		answer = regulator_answer(o, name);

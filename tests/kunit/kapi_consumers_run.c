@@ -135,6 +135,8 @@ static struct gpio_desc *get_gpio(const struct kapi_consumer_call *c, struct dev
 	if (!strcmp(fn, "gpiod_get_index_optional"))
 		return *devm ? devm_gpiod_get_index_optional(dev, c->id, c->index, GPIOD_ASIS)
 			     : gpiod_get_index_optional(dev, c->id, c->index, GPIOD_ASIS);
+	if (!strcmp(fn, "fwnode_get_gpiod_from_child") && *devm)
+		return devm_fwnode_get_gpiod_from_child(dev, c->id, child, GPIOD_ASIS, "tavik");
 	if (!strcmp(fn, "fwnode_gpiod_get") && *devm)
 		return devm_fwnode_gpiod_get(dev, child, c->id, GPIOD_ASIS, "tavik");
 	if (!strcmp(fn, "fwnode_gpiod_get_index"))
