@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -372,6 +373,7 @@ TEST(Findings, UnreadKnowsGpiolibQuirksPwmsAndUnnamedReads)
 		const char *node, *property, *call;
 		read_status status;
 		bool named = true;
+		std::int64_t result = 0;
 	};
 	auto unread = [&](std::vector<lookup> lookups) {
 		probe::board_result result;
@@ -379,7 +381,7 @@ TEST(Findings, UnreadKnowsGpiolibQuirksPwmsAndUnnamedReads)
 			probe::probe_result probe;
 			probe.node = l.node;
 			probe.outcome = probe::verdict::completes;
-			read_row r = row(l.property, l.status, integer(32));
+			read_row r = row(l.property, l.status, integer(32), l.result);
 			r.node = probe.node;
 			r.call = l.call;
 			if (!l.named)
@@ -408,4 +410,12 @@ TEST(Findings, UnreadKnowsGpiolibQuirksPwmsAndUnnamedReads)
 			   { "/regulator-gpio", "gpios", "devm_gpiod_get_index", ok } }),
 		  (names { "/regulator-fixed enable-active-high",
 			   "/regulator-gpio enable-active-high" }));
+	// gpiolib reads the flags before it requests the line: a request that
+	// fails as busy, or a lookup whose order of requests is not known,
+	// leaves no notice.
+	EXPECT_EQ(unread({ { "/regulator-fixed", "gpios", "gpiod_get_optional",
+			     read_status::not_evaluated, true, 0 },
+			   { "/regulator-legacy", "gpio", "gpiod_get_optional", read_status::failed,
+			     true, -EBUSY } }),
+		  names {});
 }

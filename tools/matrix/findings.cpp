@@ -2,6 +2,7 @@
 #include "tools/matrix/findings.h"
 
 #include "host/big_endian.h"
+#include "host/errno.h"
 
 #include <algorithm>
 #include <cctype>
@@ -483,13 +484,16 @@ void detect_near_miss(const detector_input &in)
 
 namespace {
 
-// A gpio the probe looked up and found, on its node: the call is one of
-// gpiolib's getters and the row's property is the gpio's.
-bool found_gpio(const probe::read_row &row)
+// A gpio lookup of gpiolib's getters that may have found the line on its
+// node: it succeeded, failed only at the request (-EBUSY, after the flags
+// were read), or is not evaluated (which of two nodes naming one line
+// requests it first); none of these leaves an unread notice to doubt.
+bool gpio_may_be_found(const probe::read_row &row)
 {
-	return row.status == read_status::ok && row.property &&
-	       (row.call.find("gpiod_get") != std::string::npos) &&
-	       (row.property->ends_with("gpios") || row.property->ends_with("gpio"));
+	const bool gpio = row.property && row.call.find("gpiod_get") != std::string::npos &&
+			  (row.property->ends_with("gpios") || row.property->ends_with("gpio"));
+	return gpio && (row.status == read_status::ok || row.status == read_status::not_evaluated ||
+			(row.result && *row.result == -EBUSY));
 }
 
 // What gpiolib reads besides the gpio itself when a lookup on a regulator's
@@ -501,7 +505,7 @@ void add_gpiolib_quirk_reads(const host::device_tree &tree, const probe::probe_r
 			     std::map<std::string, std::set<std::string>> &read)
 {
 	for (const auto &row : probe.reads) {
-		if (!row.node || !found_gpio(row))
+		if (!row.node || !gpio_may_be_found(row))
 			continue;
 		const device_node *np = tree.find_node(*row.node);
 		const bool fixed = host::compatible_score(np, "regulator-fixed") > 0;
