@@ -5,6 +5,8 @@
 // supply.c on boards written here, each row as Linux 6.1 reads it.
 #include "run_tool.h"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -326,5 +328,107 @@ TEST(ProbeIds, NoIdAndNoAcpiCompanion)
 	EXPECT_EQ(capitals["verdict"], "declines");
 	EXPECT_EQ(capitals["returns"], -19);
 }
+
+} // namespace
+
+namespace {
+
+struct registration_case {
+	const char *what;
+	std::string body; // the node's properties after its compatible
+	const char *kind; // fixture,vreg-KIND picks the description
+	const char *verdict;
+	std::int64_t returns; // 0: none
+	const char *depends;  // a part of depends_on, or ""
+};
+
+class RegulatorRegistration : public testing::TestWithParam<registration_case> {};
+
+// machine_constraints_voltage() of 6.1 at devm_regulator_register(): both
+// bounds or none, and at least one voltage the description lists between
+// them; where the list is the driver's own, it is not evaluated.  A NULL
+// "regulator-name" makes devm_kstrdup() NULL (gpio-regulator's -ENOMEM).
+TEST_P(RegulatorRegistration, AsTheCoreChecksTheConstraints)
+{
+	const auto &c = GetParam();
+	const json probe = probe_of("vreg.c", std::string("\tvreg { compatible = \"fixture,vreg-") +
+						      c.kind + "\"; " + c.body + " };");
+	EXPECT_EQ(probe["verdict"], c.verdict) << c.what;
+	if (c.returns)
+		EXPECT_EQ(probe["returns"], c.returns) << c.what;
+	else
+		EXPECT_TRUE(probe["returns"].is_null()) << c.what;
+	const std::string depends = probe["depends_on"].is_null() ? "" : probe["depends_on"];
+	EXPECT_NE(depends.find(c.depends), std::string::npos) << c.what << ": " << depends;
+}
+
+const std::string named = "regulator-name = \"v\"; ";
+const std::string bounds = named + "regulator-min-microvolt = <700000>; "
+				   "regulator-max-microvolt = <1000000>;";
+
+INSTANTIATE_TEST_SUITE_P(
+	Probe, RegulatorRegistration,
+	testing::Values(
+		registration_case { "linear, within", bounds, "linear", "completes", 0, "" },
+		registration_case { "no bounds at all", named, "linear", "completes", 0, "" },
+		registration_case { "no max", named + "regulator-min-microvolt = <700000>;",
+				    "linear", "fails", -22, "" },
+		registration_case { "no min", named + "regulator-max-microvolt = <700000>;",
+				    "linear", "fails", -22, "" },
+		registration_case { "a u16 min reads as none",
+				    named + "regulator-min-microvolt = /bits/ 16 <700>; "
+					    "regulator-max-microvolt = <1000000>;",
+				    "linear", "fails", -22, "" },
+		registration_case { "max below min",
+				    named + "regulator-min-microvolt = <900000>; "
+					    "regulator-max-microvolt = <800000>;",
+				    "linear", "fails", -22, "" },
+		registration_case { "a bound past INT_MAX is negative",
+				    named + "regulator-min-microvolt = <700000>; "
+					    "regulator-max-microvolt = <0x80000000>;",
+				    "linear", "fails", -22, "" },
+		registration_case { "above the linear range",
+				    named + "regulator-min-microvolt = <1240000>; "
+					    "regulator-max-microvolt = <1250000>;",
+				    "linear", "fails", -22, "" },
+		registration_case { "the range's first selector",
+				    named + "regulator-min-microvolt = <600000>; "
+					    "regulator-max-microvolt = <600000>;",
+				    "linear", "completes", 0, "" },
+		registration_case { "below the range's first selector",
+				    named + "regulator-min-microvolt = <580000>; "
+					    "regulator-max-microvolt = <590000>;",
+				    "linear", "fails", -22, "" },
+		registration_case { "between two table entries",
+				    named + "regulator-min-microvolt = <2000000>; "
+					    "regulator-max-microvolt = <3000000>;",
+				    "table", "fails", -22, "" },
+		registration_case { "a table entry",
+				    named + "regulator-min-microvolt = <3300000>; "
+					    "regulator-max-microvolt = <3300000>;",
+				    "table", "completes", 0, "" },
+		registration_case { "one voltage, only a max: any voltage",
+				    named + "regulator-max-microvolt = <1000000>;", "fixed",
+				    "completes", 0, "" },
+		registration_case { "one voltage, no max",
+				    named + "regulator-min-microvolt = <1800000>;", "fixed",
+				    "fails", -22, "" },
+		registration_case { "no list_voltage", named + "regulator-min-microvolt = <1>;",
+				    "switch", "completes", 0, "" },
+		registration_case { "the driver's own list", bounds, "own", "depends", 0,
+				    "vreg_list_voltage() lists are not evaluated" },
+		registration_case { "the driver's own list, no max",
+				    named + "regulator-min-microvolt = <1000000>;", "own", "fails",
+				    -22, "" },
+		registration_case { "no regulator-name",
+				    "regulator-min-microvolt = <700000>; "
+				    "regulator-max-microvolt = <1000000>;",
+				    "linear", "fails", -12, "" }),
+	[](const testing::TestParamInfo<registration_case> &i) {
+		std::string name;
+		for (const char ch : std::string(i.param.what))
+			name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+		return name;
+	});
 
 } // namespace

@@ -61,7 +61,7 @@ bool runner::decide(const value &v, CXCursor cond)
 	const bool taken = i < choices_.size() ? choices_[i] : true;
 	result.decisions.push_back({ source_text(cond), from(cond), taken });
 	result.choices.push_back(taken);
-	last_ = { false, "", from(cond) };
+	last_ = { v.board_decides, v.origin, from(cond), v.origin_read };
 	return taken;
 }
 

@@ -12,6 +12,7 @@
 #include "tools/driver/clang_cursor.h"
 #include "tools/probe/kernel_api.h"
 #include "tools/probe/other_files.h"
+#include "tools/probe/regulator_core.h"
 #include "tools/probe/runner.h"
 #include "tools/probe/syntax.h"
 #include "tools/probe/tavik_reads.h"
@@ -416,6 +417,9 @@ value kernel_call(runner &r, CXCursor call, const std::string &name, const std::
 	if (!handled)
 		return {};
 	value ret = out.result;
+	if (name == "of_get_regulator_init_data" && !out.not_evaluated && out.np &&
+	    out.result.kind == value_kind::integer && out.result.integer != 0)
+		ret = regulator_init_data(r.memory(), out.np);
 	ret.origin = r.from(call);
 	ret.read_value = out.type.is_count; // a count's value is what it returns
 	// The regulator core's reads of the regulator's node, each a row.
@@ -653,7 +657,7 @@ std::optional<value> error_pointer(const std::string &name, const std::vector<va
 	if (args.size() != 1)
 		return std::nullopt;
 	const value &a = args[0];
-	if (name == "ERR_PTR" || name == "ERR_CAST")
+	if (name == "ERR_PTR" || name == "ERR_CAST" || (!a.known() && a.board_decides))
 		return a;
 	const std::optional<bool> error = is_error_pointer(a);
 	if (!error)
@@ -788,6 +792,24 @@ std::optional<value> overflowed_array(const std::string &name, const std::vector
 	return null;
 }
 
+// kstrdup() and devm_kstrdup() of a known string: a copy of it, or NULL
+// for a NULL string (gpio-regulator's name without "regulator-name").
+std::optional<value> duplicated_string(const std::string &name, const std::vector<value> &args)
+{
+	const std::size_t at = name == "devm_kstrdup" ? 1 : 0;
+	if ((name != "kstrdup" && name != "devm_kstrdup") || args.size() != at + 2)
+		return std::nullopt;
+	const value &s = args[at];
+	if (s.kind == value_kind::text)
+		return value::of_text(s.text);
+	if (s.kind != value_kind::integer || s.integer != 0)
+		return std::nullopt;
+	value null = value::number(0);
+	null.origin = s.origin;
+	null.origin_read = s.origin_read;
+	return null;
+}
+
 // The kernel helpers that pass a node or an error on, allocate, or log.
 std::optional<value> kernel_helper(runner &r, const std::string &name,
 				   const std::vector<value> &args)
@@ -844,8 +866,12 @@ std::optional<value> kernel_helper(runner &r, const std::string &name,
 		return object_value(r.memory(), true);
 	if (name == "devm_kmalloc" || name == "kmalloc")
 		return object_value(r.memory(), false);
+	if (auto v = duplicated_string(name, args))
+		return *v;
 	if (is_devres_setup(name))
 		return value::number(0);
+	if (auto v = regulator_registration(name, args))
+		return *v;
 	if (is_supply_registration(name) && args.size() == 3 && refused_supply(args[1]))
 		return value::number(-EINVAL);
 	if (is_supply_registration(name) && args.size() == 3) {

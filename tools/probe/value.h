@@ -70,6 +70,10 @@ struct value {
 	// Unknown, but at least 0 (request_any_context_irq(): which of its
 	// success codes is the irq chip's): a check for an error is decided.
 	bool non_negative = false;
+	// Unknown, but what the board holds decides it (a check of a core the
+	// run does not evaluate): a branch on it is the board's, not an error
+	// of the environment, and the verdict depends on it.
+	bool board_decides = false;
 	// Taken from the matched entry's data (its .data, the i2c id's
 	// driver_data, or a table entry they pick): it differs by compatible.
 	bool from_match = false;
