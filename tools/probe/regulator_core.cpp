@@ -177,9 +177,13 @@ std::optional<value> voltage_constraints(const object *desc, const object *const
 	if ((list && list->kind == value_kind::integer && list->integer == 0) ||
 	    (count && *count == 0))
 		return std::nullopt; // no voltages to check the constraints against
-	if (!list || list->kind != value_kind::function || !count)
-		return not_evaluated(
-			"the regulator_desc's n_voltages or ops->list_voltage is not known");
+	if (!list || list->kind != value_kind::function)
+		return not_evaluated("the regulator_desc's ops->list_voltage is not known");
+	if (!count)
+		return not_evaluated("the regulator_desc's n_voltages is not known" +
+				     (desc->fields.contains("n_voltages")
+					      ? ": " + desc->fields.at("n_voltages")->content.why
+					      : std::string()));
 	auto cmin = int_field(constraints, "min_uV");
 	auto cmax = int_field(constraints, "max_uV");
 	if (!cmin || !cmax)
