@@ -1079,6 +1079,52 @@ TEST(ProbeMemory, ACycleOfPointersKeepsItsValuesAndIsFreed)
 
 namespace {
 
+// A match table's data that is a table of structs ended by an empty entry,
+// walked by a pointer to find each child's entry (qcom-rpmh-regulator's
+// shape): a child the table names reads its entry's fields, and a child it
+// does not name meets the empty entry and fails, for the table given as an
+// array and by its address.
+TEST(ProbeMemory, APointerWalksAStaticTableToItsEmptyEntry)
+{
+	const scratch_dir scratch;
+	const auto node = [](const std::string &name, const std::string &compat,
+			     const std::string &children) {
+		return "\t\t" + name + " { compatible = \"fixture,table-walk-" + compat +
+		       "\"; reg = <0x" + name.substr(name.find('@') + 1) + ">;\n" + children +
+		       "\t\t};\n";
+	};
+	const std::string board = board_with(
+		scratch, "\tbus { compatible = \"simple-bus\"; #address-cells = <1>; "
+			 "#size-cells = <0>;\n" +
+				 node("pa@10", "a",
+				      "\t\t\tldo2 { regulator-max-microvolt = <3000000>; };\n"
+				      "\t\t\tsmps1 { };\n") +
+				 node("pb@20", "b",
+				      "\t\t\tbob { regulator-max-microvolt = <3600000>; };\n") +
+				 node("pc@30", "a", "\t\t\tldo9 { };\n") +
+				 node("pd@40", "a",
+				      "\t\t\tldo1 { regulator-max-microvolt = <1900000>; };\n") +
+				 "\t};");
+	const probe_run run = check(board, "table_walk.c");
+	ASSERT_FALSE(run.doc.is_null()) << run.err;
+	std::vector<std::string> verdicts;
+	for (const auto &p : run.doc["drivers"][0]["probes"])
+		verdicts.push_back(p["node"].get<std::string>() + " " +
+				   p["verdict"].get<std::string>() +
+				   (p["returns"].is_null() ? "" : " " + p["returns"].dump()));
+	EXPECT_EQ(verdicts, (std::vector<std::string> {
+				    "/bus/pa@10 completes",
+				    "/bus/pb@20 completes",
+				    "/bus/pc@30 fails -22",
+				    "/bus/pd@40 fails -34",
+			    }))
+		<< run.err;
+}
+
+} // namespace
+
+namespace {
+
 // A driver's name given by a macro is the string the macro stands for: one
 // defined in the file, and KBUILD_MODNAME from the command line, as the
 // kernel's build gives it, and string literals joined.  A macro whose

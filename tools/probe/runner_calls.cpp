@@ -24,6 +24,9 @@
 #include <set>
 #include <string_view>
 
+// The host tree's of_node_name_eq(), as Linux 6.1 compares a node's name.
+extern "C" bool of_node_name_eq(const struct device_node *np, const char *name);
+
 namespace tavik::tool::probe {
 
 namespace {
@@ -705,7 +708,8 @@ std::optional<value> matched_index(const value &array, const value &count, const
 
 // The kernel's compares of known strings: strcmp() and strncmp() by their
 // sign, sysfs_streq() (a trailing newline ignored), match_string() over a
-// known array.
+// known array, of_node_name_eq() of a known node (false for NULL) and
+// name.
 std::optional<value> string_compare(const std::string &name, const std::vector<value> &args)
 {
 	const auto text = [&](std::size_t i) -> const std::string * {
@@ -730,6 +734,9 @@ std::optional<value> string_compare(const std::string &name, const std::vector<v
 	}
 	if (name == "match_string" && args.size() == 3 && text(2))
 		return matched_index(args[0], args[1], *text(2));
+	if (name == "of_node_name_eq" && args.size() == 2 && args[0].kind == value_kind::node &&
+	    text(1))
+		return value::number(of_node_name_eq(args[0].np, text(1)->c_str()));
 	return std::nullopt;
 }
 

@@ -115,6 +115,18 @@ value pointed_struct(arena &memory, const value &pointer)
 	return slot.content;
 }
 
+// The struct a member is taken from when @obj is a table of structs: its
+// first element, which a pointer to the table points at.
+object *table_start(object *obj)
+{
+	if (obj->fields.empty() && !obj->elements.empty() && !obj->part) {
+		const value &first = obj->elements.front()->content;
+		if (first.kind == value_kind::object && first.obj)
+			return first.obj;
+	}
+	return obj;
+}
+
 value member_of(runner &r, const value &pointer, const std::string &name, CXCursor expr)
 {
 	value base = pointed_struct(r.memory(), pointer);
@@ -151,7 +163,7 @@ value member_of(runner &r, const value &pointer, const std::string &name, CXCurs
 			return value::of_node(base.np->sibling());
 		return unknown_of(expr, "the node's '" + name + "' is not modelled");
 	case value_kind::object: {
-		const auto slot = base.obj->field(name);
+		const auto slot = table_start(base.obj)->field(name);
 		r.note_use(*slot);
 		value v = slot->content;
 		v.from_match = v.from_match || pointer.from_match || base.from_match;
@@ -266,6 +278,30 @@ void place_element(object &array, std::size_t index, cell *slot)
 	array.elements[index] = slot;
 }
 
+// A table of structs (`static const struct x table[] = { {...}, ... }`):
+// each element is the part of the table its offset in bytes is on, so that a pointer walking the
+// table (`for (d = table; d->name; d++)`) meets the elements; the table itself stands for its first
+// element, as the array decays to a pointer to it.
+void link_elements(object &table, CXType type)
+{
+	if (type.kind != CXType_ConstantArray)
+		return;
+	const long long size = clang_Type_getSizeOf(clang_getArrayElementType(type));
+	if (size <= 0)
+		return;
+	for (std::size_t k = 0; k < table.elements.size(); ++k) {
+		const value &element = table.elements[k]->content;
+		if (element.kind != value_kind::object || !element.obj || element.obj->part ||
+		    element.obj == &table)
+			continue;
+		element.obj->first = &table;
+		element.obj->part = true;
+		element.obj->offset = std::int64_t(k) * size;
+		if (k > 0)
+			table.others[element.obj->offset] = element.obj;
+	}
+}
+
 // An initializer list as the object it makes: a struct's fields by name
 // (positional ones by the struct's field order), an array's elements (by
 // their designators, or in order).  What the list leaves out is zero, as C
@@ -312,6 +348,7 @@ value object_of_init(runner &r, CXCursor init, frame &f)
 			v.obj->elements.push_back(slot);
 		}
 	}
+	link_elements(*v.obj, type);
 	return v;
 }
 
@@ -464,13 +501,21 @@ std::int64_t pointee_size(CXCursor pointer)
 
 // `object + n`, `object - n` where @pointer, the left side, points at
 // @size bytes: an object of the same allocation, that many bytes on.
-std::optional<value> pointer_moved(const std::string &op, const value &a, const value &b,
+std::optional<value> pointer_moved(const std::string &op, const value &pointer, const value &b,
 				   std::int64_t size)
 {
+	// A table of structs' address (`d = table`, `&table`) points at its
+	// first element, which the table stands for.
+	const bool table = pointer.kind == value_kind::address && pointer.target &&
+			   pointer.target->content.kind == value_kind::object &&
+			   pointer.target->content.obj &&
+			   table_start(pointer.target->content.obj) != pointer.target->content.obj;
+	const value &a = table ? pointer.target->content : pointer;
 	if (a.kind != value_kind::object || !a.obj || b.kind != value_kind::integer ||
 	    (op != "+" && op != "-") || size <= 0)
 		return std::nullopt;
 	value v = a;
+	v.from_match = v.from_match || pointer.from_match;
 	v.obj = object_past(a.obj, (op == "+" ? b.integer : -b.integer) * size);
 	return v;
 }
@@ -779,8 +824,9 @@ cell *runner::lvalue(CXCursor expr, frame &f)
 	}
 	if (kind == CXCursor_MemberRefExpr && !kids.empty()) {
 		const value base = pointed_struct(memory_, struct_base(*this, kids[0], f));
-		return base.kind == value_kind::object ? base.obj->field(member_name(expr))
-						       : nullptr;
+		return base.kind == value_kind::object
+			       ? table_start(base.obj)->field(member_name(expr))
+			       : nullptr;
 	}
 	if (kind == CXCursor_ArraySubscriptExpr && kids.size() == 2) {
 		value base = pointee(eval(kids[0], f));
