@@ -101,7 +101,7 @@ int of_property_read_variable_u64_array(const struct device_node *np, const char
 	std::size_t len = 0;
 	int err = 0;
 	const std::uint8_t *v = value_of_size(np, propname, static_cast<std::uint32_t>(sz_min * 8),
-					    static_cast<std::uint32_t>(sz_max * 8), &len, &err);
+					      static_cast<std::uint32_t>(sz_max * 8), &len, &err);
 	if (!v)
 		return err;
 	const std::size_t count = sz_max ? len / 8 : sz_min;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "tools/common/deep_stack.h"
 
-
 #include <exception>
 #include <pthread.h>
 

@@ -2,8 +2,8 @@
 //
 // Texts shown to a person or written for another program, one rule for all
 // of them: every text output escapes through visible(), every JSON output
-// through make_utf8(), every XML output through xml_text().  Names and values come from trees, drivers and file names, so
-// they may hold any byte:
+// through make_utf8(), every XML output through xml_text().  Names and values come from trees,
+// drivers and file names, so they may hold any byte:
 // - text for a person (tables, verdict lines, messages): control characters
 //   (C0, DEL and C1) and bytes that are not well-formed UTF-8 as \xNN, so
 //   that a line stays one line and a terminal is never driven by the input;

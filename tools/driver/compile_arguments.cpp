@@ -14,28 +14,63 @@ using namespace std::string_view_literals;
 
 // Options kept whose value is the next argument.
 constexpr std::array kept_with_value = {
-	"-I"sv,	       "-D"sv,	      "-U"sv,	      "-isystem"sv, "-iquote"sv,
+	"-I"sv,		"-D"sv,	       "-U"sv,	     "-isystem"sv, "-iquote"sv,
 	"-idirafter"sv, "-isysroot"sv, "-include"sv, "-imacros"sv, "-target"sv,
 };
 
 // Dropped options whose value is the next argument: outputs, dependency
 // files, options for other tools or for clang's internals, loaded files.
 constexpr std::array dropped_with_value = {
-	"-o"sv,		 "-MF"sv,	  "-MT"sv,	 "-MQ"sv,	"-MJ"sv,
-	"-x"sv,		 "-Xclang"sv,	  "-Xassembler"sv, "-Xlinker"sv, "-Xpreprocessor"sv,
-	"-Xanalyzer"sv,	 "-mllvm"sv,	  "-load"sv,	 "-include-pch"sv, "-ivfsoverlay"sv,
-	"--config"sv,	 "-arch"sv,	  "-B"sv,	 "-L"sv,	"-l"sv,
-	"-u"sv,		 "-z"sv,	  "-T"sv,	 "-serialize-diagnostics"sv,
-	"-working-directory"sv, "-dependency-file"sv, "-iprefix"sv,
+	"-o"sv,
+	"-MF"sv,
+	"-MT"sv,
+	"-MQ"sv,
+	"-MJ"sv,
+	"-x"sv,
+	"-Xclang"sv,
+	"-Xassembler"sv,
+	"-Xlinker"sv,
+	"-Xpreprocessor"sv,
+	"-Xanalyzer"sv,
+	"-mllvm"sv,
+	"-load"sv,
+	"-include-pch"sv,
+	"-ivfsoverlay"sv,
+	"--config"sv,
+	"-arch"sv,
+	"-B"sv,
+	"-L"sv,
+	"-l"sv,
+	"-u"sv,
+	"-z"sv,
+	"-T"sv,
+	"-serialize-diagnostics"sv,
+	"-working-directory"sv,
+	"-dependency-file"sv,
+	"-iprefix"sv,
 };
 
 // -f options that load or write files, or load code.
 constexpr std::array dropped_f_prefixes = {
-	"-fplugin"sv,	    "-fpass-plugin"sv,	 "-fmodule"sv,	     "-fimplicit-module"sv,
-	"-fprebuilt-module"sv, "-fprofile"sv,	 "-fcs-profile"sv,   "-fcoverage"sv,
-	"-ftime-trace"sv,   "-fsave-optimization-record"sv, "-foptimization-record"sv,
-	"-fcrash-diagnostics"sv, "-frewrite"sv,	 "-fdump"sv,	     "-fproc-stat-report"sv,
-	"-fembed-bitcode"sv, "-fthinlto"sv,	 "-fbasic-block-sections"sv, "-fdepfile"sv,
+	"-fplugin"sv,
+	"-fpass-plugin"sv,
+	"-fmodule"sv,
+	"-fimplicit-module"sv,
+	"-fprebuilt-module"sv,
+	"-fprofile"sv,
+	"-fcs-profile"sv,
+	"-fcoverage"sv,
+	"-ftime-trace"sv,
+	"-fsave-optimization-record"sv,
+	"-foptimization-record"sv,
+	"-fcrash-diagnostics"sv,
+	"-frewrite"sv,
+	"-fdump"sv,
+	"-fproc-stat-report"sv,
+	"-fembed-bitcode"sv,
+	"-fthinlto"sv,
+	"-fbasic-block-sections"sv,
+	"-fdepfile"sv,
 	"-fsyntax-only"sv,
 };
 
@@ -64,11 +99,10 @@ bool names_a_path(std::string_view arg)
 // folder attached.
 bool is_kept_joined(std::string_view arg)
 {
-	if (arg.size() > 2 && (arg.starts_with("-I") || arg.starts_with("-D") ||
-			       arg.starts_with("-U")))
+	if (arg.size() > 2 &&
+	    (arg.starts_with("-I") || arg.starts_with("-D") || arg.starts_with("-U")))
 		return true;
-	constexpr std::array joined = { "-isystem"sv, "-iquote"sv, "-idirafter"sv,
-					"-isysroot"sv };
+	constexpr std::array joined = { "-isystem"sv, "-iquote"sv, "-idirafter"sv, "-isysroot"sv };
 	return starts_with_any(arg, joined);
 }
 
@@ -84,8 +118,9 @@ bool is_kept_flag(std::string_view arg)
 		return arg.find('/') == std::string_view::npos;
 	if (arg.starts_with("-f")) {
 		// -fno-X turns off what -fX turns on: the same family.
-		const std::string positive =
-			arg.starts_with("-fno-") ? "-f" + std::string(arg.substr(5)) : std::string(arg);
+		const std::string positive = arg.starts_with("-fno-")
+						     ? "-f" + std::string(arg.substr(5))
+						     : std::string(arg);
 		return !starts_with_any(positive, dropped_f_prefixes) && !names_a_path(arg);
 	}
 	// Warnings, but not -Wp, -Wa, -Wl: options handed to the preprocessor,

@@ -34,8 +34,9 @@ bool is_integer(const probe::read_type &type)
 
 } // namespace
 
-std::optional<std::string> failed_read_reason(const probe::read_type &type, std::int64_t result,
-					      const std::optional<std::span<const std::uint8_t>> &value)
+std::optional<std::string>
+failed_read_reason(const probe::read_type &type, std::int64_t result,
+		   const std::optional<std::span<const std::uint8_t>> &value)
 {
 	if (result == -EINVAL && !value)
 		return "the property is absent";
@@ -57,9 +58,8 @@ void explain_failed_reads(const host::device_tree &tree, probe::board_result &re
 	for (auto &driver : result.drivers)
 		for (auto &probe : driver.probes)
 			for (auto &row : probe.reads) {
-				const bool read_failed =
-					row.status == probe::read_status::failed ||
-					row.status == probe::read_status::fallback;
+				const bool read_failed = row.status == probe::read_status::failed ||
+							 row.status == probe::read_status::fallback;
 				if (!read_failed || row.reason || !row.result || *row.result >= 0 ||
 				    !row.node || !row.property)
 					continue;

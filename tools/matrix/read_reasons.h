@@ -18,8 +18,9 @@ namespace tavik::tool::matrix {
 // The reason of a failed read of @type that returned @result, where the
 // property holds @value (none when absent); none when the code is not one
 // a property's shape explains.
-std::optional<std::string> failed_read_reason(const probe::read_type &type, std::int64_t result,
-					      const std::optional<std::span<const std::uint8_t>> &value);
+std::optional<std::string>
+failed_read_reason(const probe::read_type &type, std::int64_t result,
+		   const std::optional<std::span<const std::uint8_t>> &value);
 
 // Gives each row of @result's probes whose read failed (failed or
 // fallback) and that has no reason the one failed_read_reason() finds in

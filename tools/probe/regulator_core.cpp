@@ -97,9 +97,8 @@ value not_evaluated(const std::string &why)
 // the run knows the description: regulator_list_voltage_linear() and
 // regulator_list_voltage_table() of drivers/regulator/helpers.c.  nullopt
 // and @why otherwise.
-std::optional<std::vector<std::int64_t>> listed_voltages(const object *desc,
-							 const std::string &list, int count,
-							 std::string &why)
+std::optional<std::vector<std::int64_t>>
+listed_voltages(const object *desc, const std::string &list, int count, std::string &why)
 {
 	const auto min_sel = int_field(desc, "linear_min_sel");
 	if (!min_sel) {
@@ -115,15 +114,16 @@ std::optional<std::vector<std::int64_t>> listed_voltages(const object *desc,
 			return std::nullopt;
 		}
 		for (int i = 0; i < count; ++i)
-			out.push_back(i < *min_sel ? 0
-						   : std::int32_t(std::uint32_t(*min_uv) +
-								  std::uint32_t(*step) *
-									  std::uint32_t(i - *min_sel)));
+			out.push_back(i < *min_sel
+					      ? 0
+					      : std::int32_t(std::uint32_t(*min_uv) +
+							     std::uint32_t(*step) *
+								     std::uint32_t(i - *min_sel)));
 		return out;
 	}
 	if (list == "regulator_list_voltage_table") {
-		const object *table = pointed(field_of(desc, "volt_table") ? *field_of(desc, "volt_table")
-									   : value());
+		const object *table = pointed(
+			field_of(desc, "volt_table") ? *field_of(desc, "volt_table") : value());
 		for (int i = 0; i < count; ++i) {
 			if (i < *min_sel) {
 				out.push_back(0);
@@ -134,7 +134,8 @@ std::optional<std::vector<std::int64_t>> listed_voltages(const object *desc,
 				why = "the regulator_desc's volt_table is not known";
 				return std::nullopt;
 			}
-			out.push_back(std::int32_t(table->elements[std::size_t(i)]->content.integer));
+			out.push_back(
+				std::int32_t(table->elements[std::size_t(i)]->content.integer));
 		}
 		return out;
 	}
@@ -231,11 +232,9 @@ value regulator_init_data(arena &memory, device_node *np)
 	return init;
 }
 
-std::optional<value> regulator_registration(const std::string &name,
-					    const std::vector<value> &args)
+std::optional<value> regulator_registration(const std::string &name, const std::vector<value> &args)
 {
-	if ((name != "regulator_register" && name != "devm_regulator_register") ||
-	    args.size() != 3)
+	if ((name != "regulator_register" && name != "devm_regulator_register") || args.size() != 3)
 		return std::nullopt;
 	const object *desc = pointed(args[1]);
 	const object *config = pointed(args[2]);

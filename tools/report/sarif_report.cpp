@@ -106,8 +106,8 @@ json finding_result(const finding &f, const std::string &board, const path_roots
 	if (f.property)
 		message += " " + *f.property;
 	message += ": " + f.message + " (" + board + ")";
-	return result_of(rule_index(f.kind), sarif_level(f.level), message, f.from, f.source,
-			 board, roots);
+	return result_of(rule_index(f.kind), sarif_level(f.level), message, f.from, f.source, board,
+			 roots);
 }
 
 std::optional<std::string> node_source(const checked_board &board, const std::string &node)
@@ -153,12 +153,12 @@ json sarif_log(const matrix_result &result, const std::string &version, const pa
 		for (const auto &driver : board.result.drivers)
 			for (const auto &probe : driver.probes)
 				if (probe.outcome == probe::verdict::fails)
-					results.push_back(result_of(
-						0, "error",
-						driver.file + " fails on " + tree + " at " +
-							probe.node,
-						probe.at, node_source(board, probe.node), tree,
-						roots));
+					results.push_back(
+						result_of(0, "error",
+							  driver.file + " fails on " + tree +
+								  " at " + probe.node,
+							  probe.at, node_source(board, probe.node),
+							  tree, roots));
 		for (const auto &f : board.findings)
 			results.push_back(finding_result(f, tree, roots));
 	}
