@@ -374,7 +374,8 @@ const struct kapi_case kapi_cases[] = {
 	  .node = PROVIDERS, .prop = "args-bad", .text = "#kapi-cells", .result = -EINVAL_,
 	  .log = "OF: " PROVIDERS ": could not find phandle 2147483632" },
 	/* The count: every entry that parses, to the end; a list that does not
-	 * parse is its error; no cells name counts the cells. */
+	 * parse is its error; no cells name counts the cells.
+	 */
 	{ .name = "count of phandles with arguments", .fn = KAPI_OF_COUNT_PHANDLE_WITH_ARGS,
 	  .node = PROVIDERS, .prop = "args-ok", .text = "#kapi-cells", .result = 2 },
 	{ .name = "count of phandles with too few arguments",
